@@ -1,0 +1,52 @@
+#include "ExcerptName.h"
+
+#include "Texts.h"
+
+#include <QFileInfo>
+
+namespace {
+// True only for an existing file that is not a directory.
+bool fileExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+// The phrase with its first bar replaced literally; the rest of the phrase is kept as it is.
+QString prefixWith(const QString &phrase, const QString &replacement)
+{
+    QString prefix = phrase;
+    const qsizetype bar = prefix.indexOf(QLatin1Char('|'));
+    if (bar >= 0)
+        prefix.replace(bar, 1, replacement);
+    return prefix;
+}
+} // namespace
+
+QString ExtractFilePath(const QString &fileName)
+{
+    const qsizetype sep = fileName.lastIndexOf(QLatin1Char('/'));
+    return fileName.left(sep + 1);
+}
+
+QString ExtractFileName(const QString &fileName)
+{
+    const qsizetype sep = fileName.lastIndexOf(QLatin1Char('/'));
+    return fileName.mid(sep + 1);
+}
+
+QString SuggestExcerptName(const QString &fileName)
+{
+    if (!fileExists(fileName))
+        return fileName;
+    const QString dir = ExtractFilePath(fileName);
+    const QString name = ExtractFileName(fileName);
+    const QString phrase = Texts::excerptPhrase();
+    QString candidate = dir + prefixWith(phrase, QStringLiteral(" ")) + QLatin1Char(' ') + name;
+    for (unsigned n = 1; n <= 20; ++n) {
+        if (!fileExists(candidate))
+            return candidate;
+        candidate = dir + prefixWith(phrase, QStringLiteral(" (%1) ").arg(n)) + QLatin1Char(' ') + name;
+    }
+    return candidate;
+}

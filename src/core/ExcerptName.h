@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The proposed name of an excerpt of fileName: in the same directory, built from the localizable phrase
+// "Excerpt|from" and the input's name, the first of "Excerpt from N", "Excerpt (1) from N" ...
+// "Excerpt (19) from N" that names no existing file (a directory does not count); "Excerpt (20) from N"
+// when all of those exist; fileName itself when it names no existing file. Opens and changes nothing.
+QString SuggestExcerptName(const QString &fileName);
+
+// The directory part of a path, up to and including its last separator, and the name part after it.
+QString ExtractFilePath(const QString &fileName);
+QString ExtractFileName(const QString &fileName);

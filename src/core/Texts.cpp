@@ -1,0 +1,52 @@
+#include "Texts.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Texts", text);
+}
+
+// Fills the first "%s" literally: the argument's own characters (a '%' included) mean nothing.
+QString fill(const QString &pattern, const QString &arg)
+{
+    QString result = pattern;
+    const qsizetype at = result.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        result.replace(at, 2, arg);
+    return result;
+}
+} // namespace
+
+namespace Texts {
+QString title() { return tr("Quorvane"); }
+QString start() { return tr("Start"); }
+QString end() { return tr("End"); }
+QString current() { return tr("Current"); }
+QString fileNotSupported(const QString &path) { return fill(tr("File \"%s\" not supported"), path); }
+QString excerptPhrase() { return tr("Excerpt|from"); }
+QString saving() { return tr("Saving"); }
+QString cannotReplaceOutput() { return tr("Cannot replace output file"); }
+QString inputOutputMustDiffer() { return tr("Input and output files must be diferent"); }
+QString seconds() { return tr("seconds"); }
+QString isADirectory() { return tr("is a directory"); }
+QString multipleDropsNotAllowed() { return tr("Multiple dropped files are not allowed"); }
+QString integerOverflow() { return tr("Integer overflow"); }
+QString rangeCheckError() { return tr("Range check error"); }
+QString classNotRegistered() { return tr("Class not registered"); }
+QString interfaceNotSupported() { return tr("Interface not supported"); }
+QString oleError(unsigned code)
+{
+    QString text = tr("OLE error %.8x");
+    const qsizetype at = text.indexOf(QLatin1String("%.8x"));
+    if (at >= 0)
+        text.replace(at, 4, QStringLiteral("%1").arg(code, 8, 16, QLatin1Char('0')).toUpper());
+    return text;
+}
+QString layoutLoadError(const QString &fileName) { return fill(tr("Error loading previously saved settings file: %s"), fileName); }
+QString layoutDeleteQuestion() { return tr("Would you like to delete it?"); }
+QString layoutSaveError() { return tr("Unable to save settings"); }
+QString failedToSetData(const QString &valueName) { return fill(tr("Failed to set data for '%s'"), valueName); }
+QString invalidDataType(const QString &valueName) { return fill(tr("Invalid data type for '%s'"), valueName); }
+} // namespace Texts

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The program's string table: every user-visible text of the program's own code, translated through
+// Qt's translation system (context "Texts"). Captions and hints of menus, toolbar and dialogs live with
+// their windows.
+namespace Texts {
+QString title();                     // "Quorvane"
+QString start();                     // "Start"
+QString end();                       // "End"
+QString current();                   // "Current"
+QString fileNotSupported(const QString &path); // File "<path>" not supported
+QString excerptPhrase();             // "Excerpt|from": the bar marks the counter's place
+QString saving();                    // "Saving"
+QString cannotReplaceOutput();       // "Cannot replace output file"
+QString inputOutputMustDiffer();     // "Input and output files must be diferent"
+QString seconds();                   // "seconds"
+QString isADirectory();              // "is a directory"
+QString multipleDropsNotAllowed();   // "Multiple dropped files are not allowed"
+QString integerOverflow();           // "Integer overflow"
+QString rangeCheckError();           // "Range check error"
+QString classNotRegistered();        // "Class not registered"
+QString interfaceNotSupported();     // "Interface not supported"
+QString oleError(unsigned code);     // "OLE error %.8x" with eight upper-case hex digits
+QString layoutLoadError(const QString &fileName); // "Error loading previously saved settings file: %s"
+QString layoutDeleteQuestion();      // "Would you like to delete it?"
+QString layoutSaveError();           // "Unable to save settings"
+QString failedToSetData(const QString &valueName); // "Failed to set data for '%s'"
+QString invalidDataType(const QString &valueName); // "Invalid data type for '%s'"
+} // namespace Texts
