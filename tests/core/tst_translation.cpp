@@ -80,6 +80,13 @@ QStringList placeholders(const QString &text)
     found.sort();
     return found;
 }
+
+// Whether a caption has a keyboard accelerator ("&&" is a literal ampersand).
+bool hasAccelerator(QString text)
+{
+    text.remove(QLatin1String("&&"));
+    return text.contains(QLatin1Char('&'));
+}
 } // namespace
 
 void TestTranslation::cleanup()
@@ -240,7 +247,10 @@ void TestTranslation::tsFileComplete()
         const QByteArray where = (m.context + QLatin1String(": ") + m.source).toUtf8();
         if (m.type == QLatin1String("vanished") || m.type == QLatin1String("obsolete"))
             continue;
-        QCOMPARE(placeholders(m.translation.isEmpty() ? m.source : m.translation), placeholders(m.source));
+        if (!m.translation.isEmpty()) {
+            QVERIFY2(placeholders(m.translation) == placeholders(m.source), where.constData());
+            QVERIFY2(hasAccelerator(m.translation) == hasAccelerator(m.source), where.constData());
+        }
         if (m.context != QLatin1String("Texts"))
             continue;
         QVERIFY2(m.type.isEmpty() && !m.translation.isEmpty(), where.constData());
