@@ -170,9 +170,10 @@
         <translation>Datei „%s“ wird nicht unterstützt</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Excerpt|from</source>
-        <translatorcomment>The bar is where the counter goes: the name is the phrase with the bar replaced by one space, or by &quot; (N) &quot; once that name is taken, then one space and the input&apos;s name. &quot;Neuer Ausschnitt|aus&quot; gives &quot;Neuer Ausschnitt aus Song.ogg&quot; and &quot;Neuer Ausschnitt (2) aus Song.ogg&quot;: the counter follows the noun, as in &quot;Neuer Ordner (2)&quot;. A bar at either end of the phrase would leave a leading or a double space in the name.</translatorcomment>
+        <extracomment>The bar is where the counter &quot; (1) &quot; goes in a proposed file name, followed by a space and the input&apos;s name; without a counter it becomes one space. Put it between two words.</extracomment>
+        <translatorcomment>&quot;Neuer Ausschnitt|aus&quot; gives &quot;Neuer Ausschnitt aus Song.ogg&quot; and &quot;Neuer Ausschnitt (2) aus Song.ogg&quot;: the counter follows the noun phrase, as in &quot;Neuer Ordner (2)&quot;, one word later than in English. A bar at either end of the phrase would leave a leading or a double space in the name.</translatorcomment>
         <translation>Neuer Ausschnitt|aus</translation>
     </message>
     <message>

@@ -25,6 +25,8 @@ QString start() { return tr("Start"); }
 QString end() { return tr("End"); }
 QString current() { return tr("Current"); }
 QString fileNotSupported(const QString &path) { return fill(tr("File \"%s\" not supported"), path); }
+//: The bar is where the counter " (1) " goes in a proposed file name, followed by a space and the
+//: input's name; without a counter it becomes one space. Put it between two words.
 QString excerptPhrase() { return tr("Excerpt|from"); }
 QString saving() { return tr("Saving"); }
 QString cannotReplaceOutput() { return tr("Cannot replace output file"); }
