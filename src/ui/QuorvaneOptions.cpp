@@ -41,6 +41,10 @@ TCountEdit::TCountEdit(QWidget *parent)
     setRange(CountMin, CountMax);
     setSingleStep(1);
     setAccelerated(false);
+    // Typing changes the editor's text; setting or stepping the value rewrites it with its signals
+    // blocked and reports through textChanged instead.
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TCountEdit::countTextChanged);
+    connect(this, &QSpinBox::textChanged, this, &TCountEdit::countTextChanged);
 }
 
 int TCountEdit::valueOfText(const QString &text) const
@@ -197,7 +201,7 @@ void TQuorvaneOptions::buildControls()
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BCustomize, &QPushButton::clicked, this, &TQuorvaneOptions::BCustomizeClick);
-    connect(SpinEdit1, &QSpinBox::textChanged, this, &TQuorvaneOptions::UpdatePrecision);
+    connect(SpinEdit1, &TCountEdit::countTextChanged, this, &TQuorvaneOptions::UpdatePrecision);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TQuorvaneOptions::UpdatePrecision);
     SpinEdit1->installEventFilter(this);
 

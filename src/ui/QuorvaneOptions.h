@@ -30,6 +30,10 @@ public:
     void fixup(QString &input) const override;
     void stepBy(int steps) override;
 
+signals:
+    // The text changed, whether or not it reads as a new count.
+    void countTextChanged();
+
 protected:
     int valueFromText(const QString &text) const override;
 
