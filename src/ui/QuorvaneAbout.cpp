@@ -39,6 +39,8 @@ QLabel *centredLabel(const QString &text, const QString &name, QWidget *parent)
 TAbout::TAbout(QWidget *parent)
     : QDialog(parent)
 {
+    // The picture lives in this static library; its resource must be registered explicitly.
+    Q_INIT_RESOURCE(about);
     setObjectName(QStringLiteral("About"));
     buildControls();
     FormCreate();
@@ -124,7 +126,8 @@ void TAbout::FormCreate()
 void TAbout::setAlphaBlendValue(int value)
 {
     m_alphaBlendValue = value;
-    setWindowOpacity(value / 255.0);
+    if (!qFuzzyCompare(windowOpacity(), value / 255.0))
+        setWindowOpacity(value / 255.0);
 }
 
 void TAbout::setTimer(int intervalMs, TimerHandler handler)
