@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Interfaces.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The filter graph manager (CLSID_FilterGraph): holds the filters, connects their pins, runs them on one
+// streaming thread and queues their events. Releasing the last reference stops the graph (joining the
+// thread) and frees the filters.
+class FilterGraph final : public IGraphBuilder,
+                          public IMediaControl,
+                          public IMediaEventEx,
+                          private IFilterGraphSite {
+public:
+    FilterGraph();
+    ~FilterGraph() override;
+
+    HResult AddFilter(const std::shared_ptr<IBaseFilter> &filter, const QString &name) override;
+    HResult Connect(const std::shared_ptr<IPin> &out, const std::shared_ptr<IPin> &in) override;
+
+    HResult Run() override;
+    HResult Stop() override;
+    HResult GetState(long timeoutMs, FILTER_STATE *state) override;
+
+    HResult SetNotifyWindow(QObject *receiver, int messageType, LONG_PTR instance) override;
+    HResult GetEvent(long *code, LONG_PTR *param1, LONG_PTR *param2, long timeoutMs) override;
+    HResult FreeEventParams(long code, LONG_PTR param1, LONG_PTR param2) override;
+    QString lastErrorMessage() const override;
+
+private:
+    struct Event {
+        long code;
+        LONG_PTR param1;
+        LONG_PTR param2;
+    };
+
+    void Notify(long code, LONG_PTR param1, LONG_PTR param2) override;
+    void ReportError(HResult hr, const QString &message) override;
+    bool StopRequested() const override;
+    void queueEvent(const Event &event);
+    void streamingThread(std::vector<std::shared_ptr<IStreamingSource>> sources);
+    void stopFilters();
+
+    std::vector<std::shared_ptr<IBaseFilter>> m_filters;
+    FILTER_STATE m_state = State_Stopped;
+    std::thread m_thread;
+    std::atomic<bool> m_stopRequested{false};
+
+    mutable std::mutex m_eventMutex;
+    std::condition_variable m_eventAdded;
+    std::deque<Event> m_events;
+    QPointer<QObject> m_receiver;
+    int m_messageType = 0;
+    bool m_completeQueued = false;
+    bool m_errorQueued = false;
+    QString m_errorMessage;
+};
