@@ -1,0 +1,661 @@
+#include "QuorvaneMain.h"
+
+#include "Application.h"
+#include "Error.h"
+#include "ExcerptName.h"
+#include "ExplorerDrop.h"
+#include "PlaybackSession.h"
+#include "QuorvaneSave.h"
+#include "Texts.h"
+#include "TrackBar.h"
+#include "commands/ActionManager.h"
+#include "commands/Command.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+std::function<void(const QString &)> &stepObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
+// The 13 images of the window, by index.
+const char *const imageFiles[] = {
+    "goto-start", "goto-end", "play", "stop", "mark-start", "mark-end", "save",
+    "step-forward", "step-back", "close", "open", "exit", "preferences",
+};
+
+QIcon image(int index)
+{
+    if (index < 0 || index >= int(std::size(imageFiles)))
+        return {};
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(imageFiles[index])));
+}
+
+constexpr int DesignClientWidth = 426;
+constexpr int DesignClientHeight = 122;
+constexpr int DesignPanelWidths[] = {105, 105, 120, 110};
+} // namespace
+
+TQuorvaneMain::TQuorvaneMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("QuorvaneMain"));
+    m_session = std::make_unique<PlaybackSession>(State, *this);
+    createComponents();
+    createCommands();
+    createDefaultLayout();
+    ActionManager->rebuild();
+    resize(designSize());
+    LoadLayout();
+
+    qApp->installEventFilter(this);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TQuorvaneMain::ApplicationIdle);
+
+    TApplication::runGuarded([this] { FormCreate(); });
+
+    // Commands start with the state their rules give them; the idle refresh keeps them current.
+    for (TCommand *command : commands()) {
+        if (command != DummyUpdateAction)
+            TApplication::runGuarded([command] { command->update(); });
+    }
+    SaveAs->setEnabled(State.HasValidSelection());
+}
+
+TQuorvaneMain::~TQuorvaneMain()
+{
+    qApp->removeEventFilter(this);
+    if (TrackBar)
+        TrackBar->OnChange = nullptr;
+    State.ResetState();
+}
+
+void TQuorvaneMain::setStepObserver(std::function<void(const QString &)> observer)
+{
+    stepObserver() = std::move(observer);
+}
+
+void TQuorvaneMain::step(const char *name)
+{
+    if (stepObserver())
+        stepObserver()(QLatin1String(name));
+}
+
+void TQuorvaneMain::createComponents()
+{
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    MainMenu->setNativeMenuBar(false);
+    setMenuBar(MainMenu);
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    TrackBar = new TTrackBar(central);
+    TrackBar->setObjectName(QStringLiteral("TrackBar"));
+    TrackBar->setContentsMargins(4, 0, 4, 0);
+    TrackBar->OnChange = [this] { TApplication::runGuarded([this] { TrackBarChange(); }); };
+    column->addWidget(TrackBar);
+
+    ToolBar = new QToolBar(QStringLiteral("ToolBar"), central);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setContentsMargins(5, 4, 5, 4);
+    ToolBar->layout()->setSpacing(10);
+    ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(ToolBar, 1);
+    setCentralWidget(central);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        auto *label = new QLabel(StatusBar);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setIndent(2);
+        if (i < 3) {
+            label->setFixedWidth(DesignPanelWidths[i]);
+            StatusBar->addWidget(label);
+        } else {
+            label->setMinimumWidth(DesignPanelWidths[i]);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            StatusBar->addWidget(label, 1);
+        }
+        m_panels.append(label);
+    }
+    setStatusBar(StatusBar);
+
+    Update = new QTimer(this);
+    Update->setObjectName(QStringLiteral("Update"));
+    Update->setInterval(1000);
+    connect(Update, &QTimer::timeout, this, [this] { TApplication::runGuarded([this] { UpdateTimer(); }); });
+
+    ActionManager = new TActionManager(this);
+    ActionManager->setObjectName(QStringLiteral("ActionManager"));
+    ActionManager->attach(MainMenu, ToolBar);
+
+    OpenDialog = std::make_unique<TFileDialog>(TFileDialog::Kind::Open, this);
+    SaveDialog = std::make_unique<TFileDialog>(TFileDialog::Kind::Save, this);
+
+    ExplorerDrop1 = new TExplorerDrop(this);
+    ExplorerDrop1->setAllowFolders(false);
+    ExplorerDrop1->OnDropped = [this](QObject *sender, const QStringList &files, int count, int x, int y) {
+        ExplorerDrop1Dropped(sender, files, count, x, y);
+    };
+    ExplorerDrop1->OnFolderNotAllowed = [this](QObject *sender, const QString &fileName) {
+        ExplorerDrop1FolderNotAllowed(sender, fileName);
+    };
+    ExplorerDrop1->setDestinationControl(this);
+    ExplorerDrop1->setEnabled(true);
+}
+
+TCommand *TQuorvaneMain::addCommand(TActionList *list, const QString &name, const QString &category,
+                                    const QString &caption, const QString &hint, const QKeySequence &shortcut,
+                                    int imageIndex)
+{
+    auto *command = new TCommand(name, category, list ? static_cast<QObject *>(list) : ActionManager);
+    command->setCaption(caption);
+    command->setHint(hint);
+    command->setShortcut(shortcut);
+    command->setImage(imageIndex, image(imageIndex));
+    if (list)
+        list->add(command);
+    else
+        ActionManager->addCommand(command);
+    // The command's own action carries the shortcut; it works while this window is active.
+    addAction(command->action());
+    return command;
+}
+
+void TQuorvaneMain::createCommands()
+{
+    OggActionList = new TActionList(QStringLiteral("OggActionList"), tr("Media Actions"), this);
+    FileActionList = new TActionList(QStringLiteral("FileActionList"), tr("File Actions"), this);
+    DummyActionList = new TActionList(QStringLiteral("DummyActionList"), QString(), this);
+    OggActionList->setOnUpdate([this](TCommand &command) { return OggActionListUpdate(command); });
+
+    const QString go = tr("Go");
+    const QString playback = tr("Playback");
+    const QString edit = tr("Edit");
+    const QString file = tr("File");
+    const QString options = tr("Options");
+    const QString help = tr("Help");
+    using K = QKeySequence;
+
+    GotoStart = addCommand(OggActionList, QStringLiteral("GotoStart"), go, tr("&Start"), tr("Go to beginning"),
+                           K(Qt::Key_A), 0);
+    GotoEnd = addCommand(OggActionList, QStringLiteral("GotoEnd"), go, tr("&End"), tr("Go to end"),
+                         K(Qt::Key_S), 1);
+    Play = addCommand(OggActionList, QStringLiteral("Play"), playback, tr("&Play"), tr("Play|Play file"),
+                      K(Qt::Key_W), 2);
+    Stop = addCommand(OggActionList, QStringLiteral("Stop"), playback, tr("&Stop"), tr("Stop|Stop playback"),
+                      K(Qt::Key_Q), 3);
+    MarkStart = addCommand(OggActionList, QStringLiteral("MarkStart"), edit, tr("Mark &Start"),
+                           tr("Mark selection start"), K(Qt::CTRL | Qt::Key_Z), 4);
+    MarkEnd = addCommand(OggActionList, QStringLiteral("MarkEnd"), edit, tr("Mark &End"),
+                         tr("Mark selection end"), K(Qt::CTRL | Qt::Key_X), 5);
+    GotoNext = addCommand(OggActionList, QStringLiteral("GotoNext"), go, tr("&Next"), tr("Next|Step forward"),
+                          K(Qt::Key_X), 7);
+    GotoPrev = addCommand(OggActionList, QStringLiteral("GotoPrev"), go, tr("&Previous"),
+                          tr("Previous|Step back"), K(Qt::Key_Z), 8);
+    GotoMarkStart = addCommand(OggActionList, QStringLiteral("GotoMarkStart"), go, tr("Se&lection Start"),
+                               tr("Go to selection start"), K(Qt::SHIFT | Qt::Key_Z), 4);
+    GotoMarkEnd = addCommand(OggActionList, QStringLiteral("GotoMarkEnd"), go, tr("Selec&tion End"),
+                             tr("Go to selection end"), K(Qt::SHIFT | Qt::Key_X), 5);
+
+    Open = addCommand(FileActionList, QStringLiteral("Open"), file, tr("&Open..."),
+                      tr("Open|Opens an existing file"), K(Qt::CTRL | Qt::Key_O), 10);
+    SaveAs = addCommand(FileActionList, QStringLiteral("SaveAs"), file, tr("&Save As..."),
+                        tr("Save As|Saves selection with a new name"), K(Qt::CTRL | Qt::Key_S), 6);
+    Close = addCommand(FileActionList, QStringLiteral("Close"), file, tr("&Close"), tr("Close|Closes opened file"),
+                       K(Qt::CTRL | Qt::Key_K), 9);
+    FileExit = addCommand(FileActionList, QStringLiteral("FileExit"), file, tr("&Exit"),
+                          tr("Exit|Quits the application"), K(), 11);
+
+    AlwaysOnTop = addCommand(nullptr, QStringLiteral("AlwaysOnTop"), options, tr("Always on &Top"),
+                             tr("Keeps window always on top"), K(), -1);
+    Preferences = addCommand(nullptr, QStringLiteral("Preferences"), options, tr("&Preferences..."),
+                             tr("Configure program options"), K(Qt::CTRL | Qt::Key_P), 12);
+    About = addCommand(nullptr, QStringLiteral("About"), help, tr("About"), tr("Shows program information"), K(), -1);
+    CustomizeActionBars1 = addCommand(nullptr, QStringLiteral("CustomizeActionBars1"), options,
+                                      tr("&Customize..."), tr("Customize toolbar and menu items"), K(), -1);
+    AllowResize = addCommand(nullptr, QStringLiteral("AllowResize"), options, tr("Allow &Resize"),
+                             tr("Makes window full resizable"), K(), -1);
+
+    DummyUpdateAction = new TCommand(QStringLiteral("DummyUpdateAction"), QString(), DummyActionList);
+    DummyActionList->add(DummyUpdateAction);
+
+    auto rule = [](bool (TEditState::*predicate)() const, TEditState &state) {
+        return [predicate, &state](TCommand &command) { command.setEnabled((state.*predicate)()); };
+    };
+    GotoStart->setOnUpdate(rule(&TEditState::GotoStartUpdate, State));
+    GotoPrev->setOnUpdate(rule(&TEditState::GotoStartUpdate, State));
+    GotoEnd->setOnUpdate(rule(&TEditState::GotoEndUpdate, State));
+    GotoNext->setOnUpdate(rule(&TEditState::GotoEndUpdate, State));
+    Play->setOnUpdate([this](TCommand &command) { command.setEnabled(State.PlayUpdate()); });
+    Stop->setOnUpdate([this](TCommand &command) { command.setEnabled(State.StopUpdate()); });
+    for (TCommand *command : {MarkStart, MarkEnd, GotoMarkStart, GotoMarkEnd})
+        command->setOnUpdate([](TCommand &c) { c.setEnabled(TEditState::AlwaysEnabledUpdate()); });
+    Close->setOnUpdate([this](TCommand &command) { command.setEnabled(State.CloseUpdate()); });
+    AllowResize->setOnUpdate([this](TCommand &) { AllowResizeUpdate(); });
+    DummyUpdateAction->setOnUpdate([this](TCommand &) { UpdateDummyActionUpdate(); });
+
+    GotoStart->setOnExecute([this] { GotoStartExecute(); });
+    GotoEnd->setOnExecute([this] { GotoEndExecute(); });
+    Play->setOnExecute([this] { PlayExecute(); });
+    Stop->setOnExecute([this] { StopExecute(); });
+    MarkStart->setOnExecute([this] { MarkStartExecute(); });
+    MarkEnd->setOnExecute([this] { MarkEndExecute(); });
+    GotoNext->setOnExecute([this] { GotoNextExecute(); });
+    GotoPrev->setOnExecute([this] { GotoPrevExecute(); });
+    GotoMarkStart->setOnExecute([this] { GotoMarkStartExecute(); });
+    GotoMarkEnd->setOnExecute([this] { GotoMarkEndExecute(); });
+    Open->setOnExecute([this] {
+        if (OpenDialog->Execute())
+            OpenExecute();
+    });
+    SaveAs->setOnExecute([this] {
+        SaveAsBeforeExecute();
+        if (SaveDialog->Execute())
+            SaveAsExecute();
+    });
+    Close->setOnExecute([this] { CloseExecute(); });
+    FileExit->setOnExecute([this] { close(); });
+    AlwaysOnTop->setAutoCheck(true);
+    AlwaysOnTop->setOnExecute([this] { AlwaysOnTopExecute(); });
+    Preferences->setOnExecute([this] { Configuracin1Click(); });
+    About->setOnExecute([this] { AboutExecute(); });
+    CustomizeActionBars1->setOnExecute([this] { CustomizeActionBars1Execute(); });
+    AllowResize->setAutoCheck(true);
+    AllowResize->setOnExecute([this] { AllowResizeExecute(); });
+    DummyUpdateAction->setOnExecute([this] { UpdateDummyActionExecute(); });
+
+    ActionManager->addList(FileActionList);
+    ActionManager->addList(OggActionList);
+}
+
+void TQuorvaneMain::createDefaultLayout()
+{
+    using Item = TActionBarItem;
+    const TChangesAllowed none = TChangesAllowed::none();
+    const TChangesAllowed moveOnly = TChangesAllowed::moveOnly();
+
+    TActionBar menu;
+    menu.caption = QStringLiteral("Main Menu");
+    menu.kind = TActionBarKind::MenuBar;
+    menu.items = {
+        Item::submenuItem(tr("&File"),
+                          {Item::commandItem(QStringLiteral("Open")), Item::commandItem(QStringLiteral("SaveAs")),
+                           Item::commandItem(QStringLiteral("Close")), Item::separatorItem(),
+                           Item::commandItem(QStringLiteral("FileExit"))},
+                          none),
+        Item::submenuItem(tr("&Edit"),
+                          {Item::commandItem(QStringLiteral("MarkStart")), Item::commandItem(QStringLiteral("MarkEnd"))}),
+        Item::submenuItem(tr("&Go"),
+                          {Item::commandItem(QStringLiteral("GotoStart")), Item::commandItem(QStringLiteral("GotoEnd")),
+                           Item::commandItem(QStringLiteral("GotoMarkStart")),
+                           Item::commandItem(QStringLiteral("GotoMarkEnd")),
+                           Item::commandItem(QStringLiteral("GotoPrev")), Item::commandItem(QStringLiteral("GotoNext"))}),
+        Item::submenuItem(tr("&Playback"),
+                          {Item::commandItem(QStringLiteral("Play")), Item::commandItem(QStringLiteral("Stop"))}),
+        Item::submenuItem(tr("&Options"),
+                          {Item::commandItem(QStringLiteral("AlwaysOnTop")), Item::separatorItem(),
+                           Item::commandItem(QStringLiteral("Preferences"), QString(), moveOnly)},
+                          moveOnly),
+        Item::submenuItem(tr("&Help"), {Item::commandItem(QStringLiteral("About"), tr("&About"))}, none),
+    };
+
+    TActionBar tools;
+    tools.caption = QStringLiteral("ToolBar");
+    tools.kind = TActionBarKind::ToolBar;
+    tools.captionOptions = TCaptionOptions::None;
+    tools.items = {
+        Item::commandItem(QStringLiteral("Open")),
+        Item::commandItem(QStringLiteral("SaveAs"), tr("S&ave As...")),
+        Item::separatorItem(),
+        Item::commandItem(QStringLiteral("Play"), tr("Pla&y")),
+        Item::commandItem(QStringLiteral("Stop"), tr("S&top")),
+        Item::separatorItem(),
+        Item::commandItem(QStringLiteral("GotoStart"), tr("Sta&rt")),
+        Item::commandItem(QStringLiteral("GotoPrev")),
+        Item::commandItem(QStringLiteral("GotoNext")),
+        Item::commandItem(QStringLiteral("GotoEnd"), tr("En&d")),
+        Item::separatorItem(),
+        Item::commandItem(QStringLiteral("MarkStart")),
+        Item::commandItem(QStringLiteral("MarkEnd")),
+    };
+
+    ActionManager->setDefaultBars({menu, tools});
+    ActionManager->setBars({menu, tools});
+}
+
+QList<TCommand *> TQuorvaneMain::commands() const
+{
+    QList<TCommand *> all = OggActionList->commands();
+    all += FileActionList->commands();
+    all += ActionManager->ownCommands();
+    all += DummyActionList->commands();
+    return all;
+}
+
+TCommand *TQuorvaneMain::findCommand(const QString &name) const
+{
+    for (TCommand *command : commands()) {
+        if (command->name() == name)
+            return command;
+    }
+    return nullptr;
+}
+
+QSize TQuorvaneMain::designSize() const
+{
+    // The design's client area, grown where the desktop's font or style needs more room.
+    const int menuHeight = qMax(27, MainMenu->sizeHint().height());
+    const int trackHeight = qMax(40, TrackBar->sizeHint().height());
+    const int toolHeight = qMax(35, ToolBar->sizeHint().height());
+    const int statusHeight = qMax(20, StatusBar->sizeHint().height());
+    int width = qMax(DesignClientWidth, MainMenu->sizeHint().width());
+    width = qMax(width, ToolBar->sizeHint().width());
+    int panels = DesignPanelWidths[3];
+    for (int i = 0; i < 3; ++i)
+        panels += m_panels[i]->width();
+    width = qMax(width, panels + 8);
+    return QSize(width, qMax(DesignClientHeight, menuHeight + trackHeight + toolHeight + statusHeight));
+}
+
+QString TQuorvaneMain::panelText(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels[index]->text() : QString();
+}
+
+QLabel *TQuorvaneMain::panel(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels[index] : nullptr;
+}
+
+void TQuorvaneMain::setPanelText(int index, const QString &text)
+{
+    // Only a real change may touch the label: a repaint wakes the event loop, which runs the idle
+    // refresh again.
+    if (m_panels[index]->text() != text)
+        m_panels[index]->setText(text);
+}
+
+void TQuorvaneMain::setHint(const QString &hint)
+{
+    if (m_hint == hint)
+        return;
+    m_hint = hint;
+    if (m_hintHandlerSet)
+        AppShowHint();
+}
+
+// Display operations.
+
+void TQuorvaneMain::SetStatusTime(int index, const QString &label, REFERENCE_TIME t)
+{
+    setPanelText(index, label + QLatin1String(": ") + FormatMediaTime(t));
+}
+
+void TQuorvaneMain::ShowCurrent()
+{
+    SetTrackPositionSilently(ToSeconds(State.Current));
+    SetStatusTime(2, Texts::current(), State.Current);
+}
+
+void TQuorvaneMain::ShowSelection()
+{
+    TrackBar->setSelStart(ToSeconds(State.SelStart));
+    TrackBar->setSelEnd(ToSeconds(State.SelEnd));
+    SetStatusTime(0, Texts::start(), State.SelStart);
+    SetStatusTime(1, Texts::end(), State.SelEnd);
+}
+
+void TQuorvaneMain::SetTrackPositionSilently(int position)
+{
+    TrackBar->SetTrackPositionSilently(position);
+}
+
+void TQuorvaneMain::FitStatusPanels()
+{
+    ShowCurrent();
+    ShowSelection();
+    for (int i = 0; i < 3; ++i) {
+        QLabel *label = m_panels[i];
+        label->setFixedWidth(label->fontMetrics().horizontalAdvance(label->text()) + 30);
+    }
+}
+
+// Creation and closing.
+
+void TQuorvaneMain::FormCreate()
+{
+    step("LockSize");
+    LockSize();
+    step("ResetState");
+    State.ResetState();
+    step("LoadSettings");
+    LoadSettings();
+    step("LayoutFileName");
+    ActionManager->setFileName(LayoutFileName());
+    step("HintHandler");
+    m_hintHandlerSet = true;
+    step("Caption");
+    setWindowTitle(Texts::title());
+    step("DisableTrackBar");
+    TrackBar->setEnabled(false);
+    step("FitStatusPanels");
+    FitStatusPanels();
+}
+
+void TQuorvaneMain::FormClose()
+{
+    step("Close");
+    Close->execute();
+    step("SaveSettings");
+    SaveSettings();
+    if (State.Prefs.RestoreLayout) {
+        step("RestoreDefaultLayout");
+        RestoreDefaultLayout();
+    }
+}
+
+void TQuorvaneMain::FormResize() {}
+
+void TQuorvaneMain::closeEvent(QCloseEvent *event)
+{
+    // A failing step is shown; the window still closes, so that the user can always quit.
+    TApplication::runGuarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TQuorvaneMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+// Execute handlers.
+
+void TQuorvaneMain::GotoStartExecute() { State.GotoStart(); }
+void TQuorvaneMain::GotoEndExecute() { State.GotoEnd(); }
+void TQuorvaneMain::GotoNextExecute() { State.GotoNext(); }
+void TQuorvaneMain::GotoPrevExecute() { State.GotoPrev(); }
+void TQuorvaneMain::GotoMarkStartExecute() { State.GotoMarkStart(); }
+void TQuorvaneMain::GotoMarkEndExecute() { State.GotoMarkEnd(); }
+void TQuorvaneMain::MarkStartExecute() { State.MarkStart(); }
+void TQuorvaneMain::MarkEndExecute() { State.MarkEnd(); }
+void TQuorvaneMain::PlayExecute() { m_session->PlayExecute(); }
+void TQuorvaneMain::StopExecute() { m_session->StopExecute(); }
+void TQuorvaneMain::OpenExecute() { m_session->OpenExecute(); }
+void TQuorvaneMain::CloseExecute() { m_session->CloseExecute(); }
+
+void TQuorvaneMain::SaveAsBeforeExecute()
+{
+    SaveDialog->FileName = SuggestExcerptName(OpenDialog->FileName);
+}
+
+void TQuorvaneMain::SaveAsExecute()
+{
+    Stop->execute();
+    if (ProgressDialog)
+        ProgressDialog->SaveExcerpt(OpenDialog->FileName, SaveDialog->FileName, State.SelStart, State.SelEnd);
+}
+
+void TQuorvaneMain::UpdateDummyActionExecute() {}
+
+// Rules.
+
+bool TQuorvaneMain::OggActionListUpdate(TCommand &command)
+{
+    if (State.OggActionListUpdate())
+        return false;
+    command.setEnabled(false);
+    return true;
+}
+
+void TQuorvaneMain::UpdateDummyActionUpdate()
+{
+    ShowCurrent();
+    ShowSelection();
+    SaveAs->setEnabled(State.HasValidSelection());
+}
+
+// Events.
+
+void TQuorvaneMain::TrackBarChange()
+{
+    if (State.Prefs.StopOnMove)
+        Stop->execute();
+    State.SeekTo(FromSeconds(TrackBar->value()));
+}
+
+void TQuorvaneMain::UpdateTimer() { State.RefreshCurrent(); }
+
+void TQuorvaneMain::AppShowHint() { setPanelText(3, m_hint); }
+
+void TQuorvaneMain::PlaybackEvent() { m_session->PlaybackEvent(); }
+
+QString TQuorvaneMain::hintUnderMouse() const
+{
+    for (QWidget *w = m_hover.data(); w; w = w->parentWidget()) {
+        if (auto *menu = qobject_cast<QMenu *>(w))
+            return menu->activeAction() ? menu->activeAction()->statusTip() : QString();
+        if (auto *button = qobject_cast<QToolButton *>(w); button && button->defaultAction())
+            return button->defaultAction()->statusTip();
+        if (!w->statusTip().isEmpty())
+            return w->statusTip();
+        if (w->isWindow())
+            break;
+    }
+    return {};
+}
+
+void TQuorvaneMain::ApplicationIdle()
+{
+    setHint(hintUnderMouse());
+    if (!isVisible() || !isEnabled())
+        return;
+    // A modal dialog (save progress, preferences, About, a message box) pauses the refresh.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        return;
+    TApplication::runGuarded([this] {
+        DummyUpdateAction->update();
+        for (TCommand *command : ActionManager->visibleToolBarCommands())
+            command->update();
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (TCommand *command : ActionManager->menuCommands(menu))
+                command->update();
+        }
+    });
+}
+
+void TQuorvaneMain::refreshShortcut(const QKeySequence &pressed)
+{
+    // A command's action reacts to its key only while enabled, and the idle refresh keeps only the
+    // commands on visible bars current: the command that owns the key is brought up to date first.
+    for (TCommand *command : commands()) {
+        if (!command->shortcut().isEmpty() && command->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+            TApplication::runGuarded([command] { command->update(); });
+    }
+}
+
+bool TQuorvaneMain::event(QEvent *event)
+{
+    if (event->type() == PlaybackEventType) {
+        TApplication::runGuarded([this] { PlaybackEvent(); });
+        return true;
+    }
+    // The fourth panel shows the hint (AppShowHint); Qt's temporary status messages would hide the
+    // panels.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
+bool TQuorvaneMain::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+        if (watched->isWidgetType())
+            m_hover = static_cast<QWidget *>(watched);
+        break;
+    case QEvent::Leave:
+        if (watched == m_hover.data())
+            m_hover = nullptr;
+        break;
+    case QEvent::ShortcutOverride:
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            refreshShortcut(QKeySequence(key->keyCombination()));
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// IPlaybackView.
+
+QString TQuorvaneMain::openFileName() const { return OpenDialog->FileName; }
+void TQuorvaneMain::setCaption(const QString &caption) { setWindowTitle(caption); }
+void TQuorvaneMain::setTrackPositionSilently(int position) { SetTrackPositionSilently(position); }
+void TQuorvaneMain::setTrackMax(int maximum) { TrackBar->setMaximum(maximum); }
+void TQuorvaneMain::setTrackSelStart(int position) { TrackBar->setSelStart(position); }
+void TQuorvaneMain::setTrackSelEnd(int position) { TrackBar->setSelEnd(position); }
+void TQuorvaneMain::setTrackEnabled(bool enabled) { TrackBar->setEnabled(enabled); }
+void TQuorvaneMain::focusTrack() { TrackBar->setFocus(); }
+
+void TQuorvaneMain::setPositionTimerEnabled(bool enabled)
+{
+    if (!enabled)
+        Update->stop();
+    else if (!Update->isActive())
+        Update->start();
+}
+
+void TQuorvaneMain::executeStop() { Stop->execute(); }
+void TQuorvaneMain::executeClose() { Close->execute(); }
