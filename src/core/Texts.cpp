@@ -51,4 +51,16 @@ QString layoutDeleteQuestion() { return tr("Would you like to delete it?"); }
 QString layoutSaveError() { return tr("Unable to save settings"); }
 QString failedToSetData(const QString &valueName) { return fill(tr("Failed to set data for '%s'"), valueName); }
 QString invalidDataType(const QString &valueName) { return fill(tr("Invalid data type for '%s'"), valueName); }
+QString inputEmpty() { return tr("The input file is empty"); }
+QString notAnOggFile() { return tr("The input is not an Ogg file"); }
+QString inputDamaged() { return tr("The input file is damaged or truncated"); }
+QString inputDamagedAt(qint64 offsetBytes) { return tr("The input file is damaged at byte %1").arg(offsetBytes); }
+QString chainedFile() { return tr("The input is made of several chained Ogg files, which cannot be cut"); }
+QString streamCannotBeCut(const QString &stream) { return tr("Stream %1 cannot be cut").arg(stream); }
+QString streamWithoutGranules(const QString &stream) { return tr("Stream %1 has no granule positions").arg(stream); }
+QString streamName(qint64 serial, const QString &codec) { return tr("%1 (%2)").arg(serial).arg(codec); }
+QString noMuxerInput(const QString &stream) { return tr("No input of the multiplexer accepts stream %1").arg(stream); }
+QString noMuxerOutput() { return tr("The multiplexer has no output"); }
+QString selectionOutsideFile() { return tr("The selection lies beyond the end of the file"); }
+QString emptySelection() { return tr("The selection is empty"); }
 } // namespace Texts

@@ -28,4 +28,17 @@ QString layoutDeleteQuestion();      // "Would you like to delete it?"
 QString layoutSaveError();           // "Unable to save settings"
 QString failedToSetData(const QString &valueName); // "Failed to set data for '%s'"
 QString invalidDataType(const QString &valueName); // "Invalid data type for '%s'"
+// Failures of the cut engine.
+QString inputEmpty();                // "The input file is empty"
+QString notAnOggFile();              // "The input is not an Ogg file"
+QString inputDamaged();              // "The input file is damaged or truncated"
+QString inputDamagedAt(qint64 offsetBytes); // "The input file is damaged at byte %1"
+QString chainedFile();               // "The input is made of several chained Ogg files, which cannot be cut"
+QString streamCannotBeCut(const QString &stream);   // "Stream %1 cannot be cut"
+QString streamWithoutGranules(const QString &stream); // "Stream %1 has no granule positions"
+QString streamName(qint64 serial, const QString &codec); // "%1 (%2)": serial number and codec
+QString noMuxerInput(const QString &stream);        // "No input of the multiplexer accepts stream %1"
+QString noMuxerOutput();             // "The multiplexer has no output"
+QString selectionOutsideFile();      // "The selection lies beyond the end of the file"
+QString emptySelection();            // "The selection is empty"
 } // namespace Texts
