@@ -1,9 +1,11 @@
 #include "Application.h"
 #include "QuorvaneMain.h"
+#include "Translations.h"
 
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    installTranslations(app);
     TQuorvaneWindows windows;
     windows.QuorvaneMain->show();
     const int result = app.exec();
