@@ -25,6 +25,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// The images live in the library's resources, which a static library must register itself.
+static void initResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace {
 std::function<void(const QString &)> &stepObserver()
 {
@@ -53,7 +59,9 @@ constexpr int DesignPanelWidths[] = {105, 105, 120, 110};
 TQuorvaneMain::TQuorvaneMain(QWidget *parent)
     : QMainWindow(parent)
 {
+    initResources();
     setObjectName(QStringLiteral("QuorvaneMain"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app-icon.svg")));
     m_session = std::make_unique<PlaybackSession>(State, *this);
     createComponents();
     createCommands();
