@@ -1,0 +1,110 @@
+#pragma once
+
+#include "LayoutEdit.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QMimeData;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TActionManager;
+class TCommand;
+
+// The customization dialog of the menu bar and the toolbar. Not modal, not stay-on-top. It works on
+// the action manager's bars directly and rebuilds them after every change:
+// - Toolbars: the bars with a check mark that shows or hides each, the toolbar's caption option and
+//   the reset of a bar to its default layout;
+// - Commands: the commands grouped by category or by list, with a separator entry; an entry is
+//   dragged onto the menu bar, one of its menus or the toolbar, or onto the arrangement of a bar,
+//   where items are also moved and removed (by dragging, or with the buttons) within each item's
+//   allowed changes;
+// - Options: recently used menu entries, large icons, tips, shortcut keys in tips, menu animations.
+// shown() and closed() let the main window run its size hooks.
+class TCustomizeDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char *MimeType = "application/x-quorvane-bar-item";
+
+    explicit TCustomizeDlg(TActionManager *manager, QWidget *parent = nullptr);
+
+    // The payload of a drag: a command, a separator, or an item already on a bar.
+    static QMimeData *commandMime(const QString &commandName);
+    static QMimeData *separatorMime();
+    static QMimeData *itemMime(const LayoutEdit::Path &path);
+    // Carries the drop's effect out: inserts or moves to where. False when it is not allowed.
+    bool dropAt(const QMimeData *mime, const LayoutEdit::Path &where);
+    // Removes an item the payload names (dropped on the command list). False when not allowed.
+    bool dropRemove(const QMimeData *mime);
+
+    // Where a drop at a point of the real menu bar or toolbar lands; bar -1 when nowhere.
+    LayoutEdit::Path barDropPoint(QWidget *barWidget, const QPoint &pos) const;
+
+    // Keyboard actions (the buttons).
+    bool addSelectedCommand();
+    bool moveSelected(int delta);
+    bool removeSelected();
+
+    // The widgets, for tests.
+    QListWidget *barList() const { return m_barList; }
+    QComboBox *captionOptions() const { return m_captionOptions; }
+    QComboBox *groupBy() const { return m_groupBy; }
+    QListWidget *groupList() const { return m_groupList; }
+    QListWidget *commandList() const { return m_commandList; }
+    QComboBox *arrangedBar() const { return m_arrangedBar; }
+    QTreeWidget *arrangement() const { return m_arrangement; }
+    LayoutEdit::Path selectedPath() const;
+    void selectPath(const LayoutEdit::Path &path);
+
+signals:
+    void shown();
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *makeToolbarsPage();
+    QWidget *makeCommandsPage();
+    QWidget *makeOptionsPage();
+    void changed(); // rebuild the bars and refresh the dialog
+    void refreshBars();
+    void refreshGroups();
+    void refreshCommands();
+    void refreshArrangement();
+    void refreshButtons();
+    void fillTree(QTreeWidgetItem *parent, const QList<TActionBarItem> &items, const LayoutEdit::Path &base);
+    void setBarsAcceptDrops(bool accept);
+    QList<TCommand *> commandsOfGroup(int group) const;
+
+    TActionManager *m_manager;
+    bool m_refreshing = false;
+    bool m_open = false;
+    QListWidget *m_barList = nullptr;
+    QComboBox *m_captionOptions = nullptr;
+    QPushButton *m_reset = nullptr;
+    QComboBox *m_groupBy = nullptr;
+    QListWidget *m_groupList = nullptr;
+    QListWidget *m_commandList = nullptr;
+    QComboBox *m_arrangedBar = nullptr;
+    QTreeWidget *m_arrangement = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_up = nullptr;
+    QPushButton *m_down = nullptr;
+    QPushButton *m_remove = nullptr;
+    QCheckBox *m_showCaption = nullptr;
+    QCheckBox *m_recentlyUsed = nullptr;
+    QCheckBox *m_fullMenus = nullptr;
+    QCheckBox *m_largeIcons = nullptr;
+    QCheckBox *m_tips = nullptr;
+    QCheckBox *m_shortcutsInTips = nullptr;
+    QComboBox *m_animation = nullptr;
+    QPointer<QWidget> m_menuBarWidget;
+    QPointer<QWidget> m_toolBarWidget;
+};
