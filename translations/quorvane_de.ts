@@ -4,7 +4,7 @@
 <context>
     <name>TAbout</name>
     <message>
-        <location filename="../src/ui/QuorvaneAbout.cpp" line="+49"/>
+        <location filename="../src/ui/QuorvaneAbout.cpp" line="+51"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
@@ -35,9 +35,465 @@
     </message>
 </context>
 <context>
+    <name>TCustomizeDlg</name>
+    <message>
+        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+209"/>
+        <source>Customize</source>
+        <translation>Anpassen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&amp;Toolbars</source>
+        <translation>&amp;Werkzeugleisten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Actions</source>
+        <translation>&amp;Aktionen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Options</source>
+        <translation>&amp;Optionen</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Selective</source>
+        <translation>Ausgewählte</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Reset</source>
+        <translation>&amp;Zurücksetzen</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Captio&amp;ns:</source>
+        <translation>Besc&amp;hriftungen:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Categories</source>
+        <translation>Kategorien</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Action lists</source>
+        <translation>Aktionslisten</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>A&amp;dd</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move &amp;Up</source>
+        <translation>Nach ob&amp;en</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move Do&amp;wn</source>
+        <translation>Nach &amp;unten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Re&amp;move</source>
+        <translation>Ent&amp;fernen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Show capt&amp;ion</source>
+        <translation>Beschriftung an&amp;zeigen</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Co&amp;mmands:</source>
+        <translation>&amp;Befehle:</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Personalized menus and toolbars</source>
+        <translation>Persönlich angepasste Menüs und Werkzeugleisten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Menus show &amp;recently used commands first</source>
+        <translation>&amp;Zuletzt benutzte Befehle in Menüs zuerst zeigen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Show f&amp;ull menus after a short delay</source>
+        <translation>Nach kurzer Verzögerung &amp;vollständige Menüs zeigen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Other</source>
+        <translation>Sonstiges</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Large icons</source>
+        <translation>&amp;Große Symbole</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Show &amp;tips on toolbars</source>
+        <translation>&amp;Tipps auf Werkzeugleisten zeigen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Show &amp;shortcut keys in tips</source>
+        <translation>Tasten&amp;kürzel in Tipps zeigen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>(None)</source>
+        <translation>(Keine)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Random</source>
+        <translation>Zufällig</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Unfold</source>
+        <translation>Entfalten</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Slide</source>
+        <translation>Gleiten</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Fade</source>
+        <translation>Einblenden</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Menu a&amp;nimations:</source>
+        <translation>Me&amp;nüanimationen:</translation>
+    </message>
+    <message>
+        <location line="+152"/>
+        <source>(Action Manager)</source>
+        <translation>(Aktionsverwaltung)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>(Separator)</source>
+        <translation>(Trennlinie)</translation>
+    </message>
+</context>
+<context>
+    <name>TQuorvaneMain</name>
+    <message>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+200"/>
+        <source>Media Actions</source>
+        <translation>Medienaktionen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>File Actions</source>
+        <translation>Dateiaktionen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Go</source>
+        <translation>Navigation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Start</source>
+        <translation>Zum &amp;Anfang</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Go to beginning</source>
+        <translation>Zum Anfang springen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;End</source>
+        <translation>Zum &amp;Ende</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Go to end</source>
+        <translation>Zum Ende springen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Play</source>
+        <translation>&amp;Abspielen</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Play|Play file</source>
+        <translation>Abspielen|Datei abspielen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Stop|Stop playback</source>
+        <translation>Stopp|Wiedergabe anhalten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Mark &amp;Start</source>
+        <translation>&amp;Anfang markieren</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mark selection start</source>
+        <translation>Auswahlanfang markieren</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mark &amp;End</source>
+        <translation>&amp;Ende markieren</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mark selection end</source>
+        <translation>Auswahlende markieren</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Next</source>
+        <translation>&amp;Vorwärts</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Next|Step forward</source>
+        <translation>Vorwärts|Einen Schritt vorwärts</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Previous</source>
+        <translation>&amp;Rückwärts</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Previous|Step back</source>
+        <translation>Rückwärts|Einen Schritt zurück</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Se&amp;lection Start</source>
+        <translation>Zum Aus&amp;wahlanfang</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Go to selection start</source>
+        <translation>Zum Auswahlanfang springen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Selec&amp;tion End</source>
+        <translation>Zum Auswahle&amp;nde</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Go to selection end</source>
+        <translation>Zum Auswahlende springen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Open...</source>
+        <translation>Ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open|Opens an existing file</source>
+        <translation>Öffnen|Öffnet eine vorhandene Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Save As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save As|Saves selection with a new name</source>
+        <translation>Speichern unter|Speichert die Auswahl unter einem neuen Namen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Close|Closes opened file</source>
+        <translation>Schließen|Schließt die geöffnete Datei</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Exit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Exit|Quits the application</source>
+        <translation>Beenden|Beendet das Programm</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Always on &amp;Top</source>
+        <translation>Immer im &amp;Vordergrund</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Keeps window always on top</source>
+        <translation>Hält das Fenster immer im Vordergrund</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Preferences...</source>
+        <translation>&amp;Einstellungen...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Configure program options</source>
+        <translation>Programmeinstellungen festlegen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Shows program information</source>
+        <translation>Zeigt Informationen über das Programm</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Customize...</source>
+        <translation>&amp;Anpassen...</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Customize toolbar and menu items</source>
+        <translation>Werkzeugleiste und Menüeinträge anpassen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Allow &amp;Resize</source>
+        <translation>Fenstergröße &amp;freigeben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Makes window full resizable</source>
+        <translation>Macht die Fenstergröße frei veränderbar</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Go</source>
+        <translation>&amp;Navigation</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Playback</source>
+        <translation>&amp;Wiedergabe</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Options</source>
+        <translation>&amp;Optionen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&amp;About</source>
+        <translation>&amp;Über</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>S&amp;ave As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pla&amp;y</source>
+        <translation>Abs&amp;pielen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>S&amp;top</source>
+        <translation>S&amp;topp</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Sta&amp;rt</source>
+        <translation>A&amp;nfang</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>En&amp;d</source>
+        <translation>En&amp;de</translation>
+    </message>
+</context>
+<context>
     <name>TQuorvaneOptions</name>
     <message>
-        <location filename="../src/ui/QuorvaneOptions.cpp" line="+108"/>
+        <location filename="../src/ui/QuorvaneOptions.cpp" line="+112"/>
         <source>Preferences</source>
         <translation>Einstellungen</translation>
     </message>
@@ -255,6 +711,66 @@
         <location line="+1"/>
         <source>Invalid data type for &apos;%s&apos;</source>
         <translation>Ungültiger Datentyp für „%s“</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The input file is empty</source>
+        <translation>Die Eingabedatei ist leer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The input is not an Ogg file</source>
+        <translation>Die Eingabe ist keine Ogg-Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The input file is damaged or truncated</source>
+        <translation>Die Eingabedatei ist beschädigt oder unvollständig</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The input file is damaged at byte %1</source>
+        <translation>Die Eingabedatei ist bei Byte %1 beschädigt</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The input is made of several chained Ogg files, which cannot be cut</source>
+        <translation>Die Eingabe besteht aus mehreren verketteten Ogg-Dateien, die nicht geschnitten werden können</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stream %1 cannot be cut</source>
+        <translation>Datenstrom %1 kann nicht geschnitten werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stream %1 has no granule positions</source>
+        <translation>Datenstrom %1 hat keine Granule-Positionen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No input of the multiplexer accepts stream %1</source>
+        <translation>Kein Eingang des Multiplexers nimmt Datenstrom %1 an</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The multiplexer has no output</source>
+        <translation>Der Multiplexer hat keinen Ausgang</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The selection lies beyond the end of the file</source>
+        <translation>Die Auswahl liegt hinter dem Dateiende</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The selection is empty</source>
+        <translation>Die Auswahl ist leer</translation>
     </message>
 </context>
 </TS>
