@@ -95,9 +95,11 @@ bool TExplorerDrop::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         // The drop is taken before it is read, so that the source sees it accepted even when a
-        // handler refuses what was dropped.
+        // handler refuses what was dropped. The data belongs to the drag and ends with this event.
         drop->acceptProposedAction();
-        HandleDrop(drop->mimeData(), drop->position().toPoint());
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        const QPoint point = drop->position().toPoint();
+        QMetaObject::invokeMethod(this, [this, urls, point] { HandleDrop(urls, point); }, Qt::QueuedConnection);
         return true;
     }
     default:
@@ -105,12 +107,11 @@ bool TExplorerDrop::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-void TExplorerDrop::HandleDrop(const QMimeData *data, const QPoint &point)
+void TExplorerDrop::HandleDrop(const QList<QUrl> &urls, const QPoint &point)
 {
     if (OnBeginDrop)
         OnBeginDrop(this);
     m_files.clear();
-    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
     const int x = point.x();
     const int y = point.y();
     for (const QUrl &url : urls) {

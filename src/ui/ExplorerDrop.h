@@ -6,6 +6,7 @@
 #include <functional>
 
 class QMimeData;
+class QUrl;
 class QWidget;
 
 // Lets a widget accept files dropped from the desktop's file manager. The component filters the
@@ -13,6 +14,10 @@ class QWidget;
 // dropped names in drop order, filtered by AllowFolders, and the drop point in the destination's
 // coordinates, reported through three events. An error thrown by a handler ends the drop there and
 // propagates to the caller.
+//
+// The drop event itself only accepts the drop and takes a copy of its addresses; the names are read
+// and the events raised from a queued call right after it. The file manager thus gets its answer at
+// once, and a handler may show a modal message or open a file without holding the drag protocol.
 class TExplorerDrop : public QObject {
     Q_OBJECT
 public:
@@ -40,9 +45,9 @@ public:
     const QStringList &FFiles() const { return m_files; }
     int FFileCount() const { return m_fileCount; }
 
-    // Processes one drop of data at point (destination coordinates). Only local file URLs are names;
+    // Processes one drop of urls at point (destination coordinates). Only local file URLs are names;
     // other URLs are not file names and are passed over without an event.
-    void HandleDrop(const QMimeData *data, const QPoint &point);
+    void HandleDrop(const QList<QUrl> &urls, const QPoint &point);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

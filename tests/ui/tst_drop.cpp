@@ -90,6 +90,8 @@ bool dropOn(QWidget *target, const QList<QUrl> &urls, QPoint at = QPoint(17, 23)
         return false;
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+    // The component reads the drop right after the event.
+    QCoreApplication::sendPostedEvents();
     return drop.isAccepted();
 }
 } // namespace
@@ -223,8 +225,12 @@ void TstDrop::handlerErrorEndsTheDrop()
     QApplication::sendEvent(&window, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent event(QPointF(5, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // The drop event answers the drag source at once; the handlers run after it.
+    QApplication::sendEvent(&window, &event);
+    QVERIFY(event.isAccepted());
+    QVERIFY(log.entries.isEmpty());
     try {
-        QApplication::sendEvent(&window, &event);
+        QCoreApplication::sendPostedEvents();
         QFAIL("no error");
     } catch (const Error &e) {
         QCOMPARE(e.message(), p(QStringLiteral("Live")) + QStringLiteral(" is a directory"));
