@@ -39,8 +39,8 @@ QLabel *centredLabel(const QString &text, const QString &name, QWidget *parent)
 TAbout::TAbout(QWidget *parent)
     : QDialog(parent)
 {
-    // The picture lives in this static library; its resource must be registered explicitly.
-    Q_INIT_RESOURCE(about);
+    // The picture is the program's icon, a resource of this static library: register it explicitly.
+    Q_INIT_RESOURCE(icons);
     setObjectName(QStringLiteral("About"));
     buildControls();
     FormCreate();
@@ -55,7 +55,7 @@ void TAbout::buildControls()
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(48, 48);
-    Image1->setPixmap(QIcon(QStringLiteral(":/about/about.svg")).pixmap(QSize(48, 48)));
+    Image1->setPixmap(QIcon(QStringLiteral(":/icons/app-icon.svg")).pixmap(QSize(48, 48)));
 
     Label1 = centredLabel(tr("Quorvane - Version 1.1.7"), QStringLiteral("Label1"), this);
     QFont titleFont = Label1->font();
