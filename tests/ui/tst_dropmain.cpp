@@ -1,0 +1,184 @@
+// Files dropped on the real main window: one file opens, anything else is refused with one message.
+#include "Application.h"
+#include "EditState.h"
+#include "QuorvaneMain.h"
+#include "SettingsKey.h"
+#include "TrackBar.h"
+#include "VorbisFixture.h"
+#include "commands/Command.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+class TstDropMain : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void oneFileOpens();
+    void droppedNameStaysInOpenDialog();
+    void twoFilesAreRefused();
+    void twoFilesKeepTheOpenFile();
+    void folderIsRefused_data();
+    void folderIsRefused();
+    void unsupportedFileShowsOpenError();
+    void dropStillWorksAfterAlwaysOnTop();
+
+private:
+    QString path(const QString &name) const { return QDir(m_media.path()).filePath(name); }
+    // Drags urls over the widget under the mouse (the trackbar, a child of the window) and drops them.
+    bool drop(const QStringList &names);
+    TQuorvaneMain &main() { return *m_windows->QuorvaneMain; }
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_media;
+    std::unique_ptr<TQuorvaneWindows> m_windows;
+    QStringList m_errors;
+};
+
+void TstDropMain::initTestCase()
+{
+    QVERIFY(m_config.isValid() && m_media.isValid());
+    ConfigDirectory::setOverride(m_config.path());
+    TApplication::setErrorReporter([this](const QString &text) { m_errors << text; });
+    QString error;
+    QVERIFY2(writeVorbisFixture(path(QStringLiteral("one.ogg")), 44100, 2, 2.0, {}, &error), qPrintable(error));
+    QVERIFY2(writeVorbisFixture(path(QStringLiteral("two.ogg")), 22050, 1, 1.0, {}, &error), qPrintable(error));
+    QVERIFY(QDir(m_media.path()).mkdir(QStringLiteral("Live")));
+    QFile junk(path(QStringLiteral("junk.ogg")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+}
+
+void TstDropMain::init()
+{
+    m_errors.clear();
+    m_windows = std::make_unique<TQuorvaneWindows>();
+    main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TstDropMain::cleanup()
+{
+    m_windows.reset();
+}
+
+bool TstDropMain::drop(const QStringList &names)
+{
+    QList<QUrl> urls;
+    for (const QString &name : names)
+        urls << QUrl::fromLocalFile(path(name));
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget *target = main().TrackBar;
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropEvent);
+    QCoreApplication::sendPostedEvents();
+    return dropEvent.isAccepted();
+}
+
+void TstDropMain::oneFileOpens()
+{
+    QVERIFY(drop({QStringLiteral("one.ogg")}));
+    QCOMPARE(m_errors, QStringList());
+    QVERIFY(main().State.IsFileOpen());
+    QVERIFY(main().State.Duration > 19'000'000 && main().State.Duration < 21'000'000);
+    QVERIFY(main().windowTitle().contains(QStringLiteral("one.ogg")));
+}
+
+void TstDropMain::droppedNameStaysInOpenDialog()
+{
+    QVERIFY(drop({QStringLiteral("two.ogg")}));
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(main().OpenDialog->FileName, path(QStringLiteral("two.ogg")));
+}
+
+void TstDropMain::twoFilesAreRefused()
+{
+    const QString before = main().OpenDialog->FileName;
+    QVERIFY(drop({QStringLiteral("one.ogg"), QStringLiteral("two.ogg")}));
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Multiple dropped files are not allowed.")});
+    QVERIFY(!main().State.IsFileOpen());
+    QCOMPARE(main().OpenDialog->FileName, before);
+}
+
+void TstDropMain::twoFilesKeepTheOpenFile()
+{
+    QVERIFY(drop({QStringLiteral("one.ogg")}));
+    const auto graph = main().State.Graph;
+    QVERIFY(graph);
+    QVERIFY(drop({QStringLiteral("two.ogg"), QStringLiteral("two.ogg")}));
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Multiple dropped files are not allowed.")});
+    QCOMPARE(main().State.Graph, graph);
+    QCOMPARE(main().OpenDialog->FileName, path(QStringLiteral("one.ogg")));
+}
+
+void TstDropMain::folderIsRefused_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("refused");
+    const QString live = QStringLiteral("Live");
+    const QString one = QStringLiteral("one.ogg");
+    const QString two = QStringLiteral("two.ogg");
+    const QString gone = QStringLiteral("gone.ogg");
+    QTest::newRow("folder alone") << QStringList{live} << live;
+    QTest::newRow("folder after a file") << QStringList{one, live} << live;
+    QTest::newRow("between two files") << QStringList{one, live, two} << live;
+    QTest::newRow("two folders") << QStringList{live, live} << live;
+    QTest::newRow("missing file first") << QStringList{gone, live, one} << gone;
+}
+
+void TstDropMain::folderIsRefused()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, refused);
+    QVERIFY(drop(names));
+    QCOMPARE(m_errors, QStringList{path(refused) + QStringLiteral(" is a directory.")});
+    QVERIFY(!main().State.IsFileOpen());
+}
+
+void TstDropMain::unsupportedFileShowsOpenError()
+{
+    QVERIFY(drop({QStringLiteral("junk.ogg")}));
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.constFirst(), QStringLiteral("File \"%1\" not supported.").arg(path(QStringLiteral("junk.ogg"))));
+}
+
+void TstDropMain::dropStillWorksAfterAlwaysOnTop()
+{
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(main().AlwaysOnTop->execute());
+        QVERIFY(QTest::qWaitForWindowExposed(&main()));
+        QCOMPARE(main().windowFlags().testFlag(Qt::WindowStaysOnTopHint), i == 0);
+        QVERIFY(main().acceptDrops());
+        QVERIFY(drop({i == 0 ? QStringLiteral("one.ogg") : QStringLiteral("two.ogg")}));
+        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(main().openFileName(), path(i == 0 ? QStringLiteral("one.ogg") : QStringLiteral("two.ogg")));
+        QVERIFY(main().State.IsFileOpen());
+    }
+}
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TstDropMain test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dropmain.moc"
