@@ -161,7 +161,6 @@ void TQuorvaneOptions::buildControls()
     BCustomize = new QPushButton(tr("C&ustomize..."), GroupBox3);
     BCustomize->setObjectName(QStringLiteral("BCustomize"));
     BCustomize->setToolTip(tr("Customize toolbar and menu items"));
-    BCustomize->setAutoDefault(false);
     auto *gui = new QVBoxLayout(GroupBox3);
     gui->addWidget(CBRemPosition);
     gui->addWidget(CBRestoreLayout);
@@ -177,7 +176,6 @@ void TQuorvaneOptions::buildControls()
     BOK->setDefault(true);
     BCancel = new QPushButton(tr("&Cancel"), this);
     BCancel->setObjectName(QStringLiteral("BCancel"));
-    BCancel->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BOK);

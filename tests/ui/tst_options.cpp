@@ -376,6 +376,15 @@ void TstOptions::escapeClosesWithCancel()
     QVERIFY(!execWith(dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); }));
     QVERIFY(!execWith(dlg, [&] { dlg.BCancel->click(); }));
     QVERIFY(execWith(dlg, [&] { dlg.BOK->click(); }));
+    // Enter presses the button that has the focus, and OK from anywhere else.
+    QVERIFY(!execWith(dlg, [&] {
+        dlg.BCancel->setFocus();
+        QTest::keyClick(dlg.BCancel, Qt::Key_Return);
+    }));
+    QVERIFY(execWith(dlg, [&] {
+        dlg.CBStopOnEnd->setFocus();
+        QTest::keyClick(dlg.CBStopOnEnd, Qt::Key_Return);
+    }));
 }
 
 void TstOptions::customizeDropsEditsAndRunsHandler()
