@@ -14,6 +14,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -384,10 +385,16 @@ QSize TQuorvaneMain::designSize() const
     const int statusHeight = qMax(20, StatusBar->sizeHint().height());
     int width = qMax(DesignClientWidth, MainMenu->sizeHint().width());
     width = qMax(width, ToolBar->sizeHint().width());
+    // The first three panels get their text's width plus 30 (FitStatusPanels); the hint panel keeps
+    // at least its design width.
+    const QString labels[] = {Texts::start(), Texts::end(), Texts::current()};
     int panels = DesignPanelWidths[3];
-    for (int i = 0; i < 3; ++i)
-        panels += m_panels[i]->width();
-    width = qMax(width, panels + 8);
+    for (int i = 0; i < 3; ++i) {
+        const QString text = labels[i] + QLatin1String(": ") + FormatMediaTime(0);
+        panels += qMax(DesignPanelWidths[i], m_panels[i]->fontMetrics().horizontalAdvance(text) + 30);
+    }
+    const int spacing = StatusBar->layout() ? StatusBar->layout()->spacing() : 0;
+    width = qMax(width, panels + 4 * qMax(spacing, 0) + 12);
     return QSize(width, qMax(DesignClientHeight, menuHeight + trackHeight + toolHeight + statusHeight));
 }
 
@@ -566,7 +573,7 @@ void TQuorvaneMain::PlaybackEvent() { m_session->PlaybackEvent(); }
 
 QString TQuorvaneMain::hintUnderMouse() const
 {
-    for (QWidget *w = m_hover.data(); w; w = w->parentWidget()) {
+    for (QWidget *w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget()) {
         if (auto *menu = qobject_cast<QMenu *>(w))
             return menu->activeAction() ? menu->activeAction()->statusTip() : QString();
         if (auto *button = qobject_cast<QToolButton *>(w); button && button->defaultAction())
@@ -624,16 +631,6 @@ bool TQuorvaneMain::event(QEvent *event)
 bool TQuorvaneMain::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::Enter:
-    case QEvent::MouseMove:
-    case QEvent::HoverMove:
-        if (watched->isWidgetType())
-            m_hover = static_cast<QWidget *>(watched);
-        break;
-    case QEvent::Leave:
-        if (watched == m_hover.data())
-            m_hover = nullptr;
-        break;
     case QEvent::ShortcutOverride:
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
             const auto *key = static_cast<QKeyEvent *>(event);

@@ -5,7 +5,6 @@
 #include "commands/FileDialog.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -204,5 +203,4 @@ private:
     QList<QLabel *> m_panels;
     QString m_hint;
     bool m_hintHandlerSet = false;
-    QPointer<QWidget> m_hover; // the widget under the mouse, for the hint
 };

@@ -100,6 +100,7 @@ bool TCommand::execute()
         setChecked(!isChecked());
     if (m_onExecute)
         m_onExecute();
+    emit executed();
     return true;
 }
 

@@ -75,6 +75,8 @@ public:
 signals:
     // Caption, hint, image, shortcut, enabled or checked state changed.
     void changed();
+    // The execute handler has run to its end.
+    void executed();
 
 private:
     friend class TActionList;

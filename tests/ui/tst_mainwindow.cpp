@@ -1,0 +1,645 @@
+// The main window over a real playback graph on generated Ogg Vorbis files.
+#include "Application.h"
+#include "Error.h"
+#include "ExcerptName.h"
+#include "QuorvaneMain.h"
+#include "Texts.h"
+#include "TrackBar.h"
+#include "VorbisFixture.h"
+#include "commands/ActionManager.h"
+#include "commands/Command.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <limits>
+#include <memory>
+
+namespace {
+// Runs the event loop until the queue has run empty once (aboutToBlock never fires inside qWait).
+void waitForIdle()
+{
+    QSignalSpy idle(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock);
+    QTimer::singleShot(50, [] {});
+    idle.wait(1000);
+}
+
+// Waits until the graph has settled in the given state (bounded).
+bool waitForState(TEditState &state, FILTER_STATE wanted)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (state.Graph && state.Graph->GetState(10) == wanted)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+QToolButton *toolButton(TQuorvaneMain &w, const QString &command)
+{
+    QAction *proxy = w.ActionManager->toolBarProxy(command);
+    return proxy ? qobject_cast<QToolButton *>(w.ToolBar->widgetForAction(proxy)) : nullptr;
+}
+
+// Records every error text instead of showing a box.
+struct ErrorRecorder {
+    QStringList texts;
+    ErrorRecorder()
+    {
+        TApplication::setErrorReporter([this](const QString &text) { texts << text; });
+    }
+    ~ErrorRecorder() { TApplication::setErrorReporter({}); }
+};
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw Error(QStringLiteral("Thrown from an event handler"));
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startState();
+    void creationAndCloseOrder_data();
+    void creationAndCloseOrder();
+    void errorInFormCreateEndsItThere();
+    void hintSplit_data();
+    void hintSplit();
+    void shortcutsFollowRules();
+    void shortcutOfCommandOnNoBar();
+    void trackBarMove_data();
+    void trackBarMove();
+    void lastTrackPositionSeeksToDuration();
+    void idleRefreshFollowsSeek();
+    void idleRefreshIsQuietAtRest();
+    void positionTimerOnlyWhilePlaying();
+    void menuEntriesRefreshWhenOpened();
+    void openDialogOpensChosenFile();
+    void saveDialogProposesExcerptName();
+    void errorText_data();
+    void errorText();
+    void errorsFromHandlersAreShownAndLoopGoesOn();
+
+private:
+    void openFixture(TQuorvaneMain &w);
+
+    QTemporaryDir m_dir;
+    QString m_file; // 30.5 s, 44.1 kHz stereo
+    std::unique_ptr<TQuorvaneWindows> m_windows;
+    TQuorvaneMain *w = nullptr;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("tone.ogg"));
+    QString error;
+    QVERIFY2(writeVorbisFixture(m_file, 44100, 2, 30.5, {}, &error), qPrintable(error));
+}
+
+void TestMainWindow::init()
+{
+    m_windows = std::make_unique<TQuorvaneWindows>();
+    w = m_windows->QuorvaneMain.get();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+void TestMainWindow::cleanup()
+{
+    TQuorvaneMain::setStepObserver({});
+    m_windows.reset();
+    w = nullptr;
+}
+
+void TestMainWindow::openFixture(TQuorvaneMain &window)
+{
+    window.OpenDialog->FileName = m_file;
+    window.OpenExecute();
+    QVERIFY(window.State.IsFileOpen());
+    QVERIFY(window.State.Duration > 30 * MediaTime::Second);
+    QVERIFY(waitForState(window.State, State_Paused));
+}
+
+void TestMainWindow::startState()
+{
+    QCOMPARE(w->panelText(0), QStringLiteral("Start: 00:00:00.000"));
+    QCOMPARE(w->panelText(1), QStringLiteral("End: 00:00:00.000"));
+    QCOMPARE(w->panelText(2), QStringLiteral("Current: 00:00:00.000"));
+    QCOMPARE(w->panelText(3), QString());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Quorvane"));
+    QVERIFY(!w->TrackBar->isEnabled());
+    QCOMPARE(w->TrackBar->maximum(), 0);
+    QVERIFY(!w->Update->isActive());
+
+    // Each of the first three panels is as wide as its text plus 30.
+    for (int i = 0; i < 3; ++i) {
+        QLabel *label = w->panel(i);
+        QCOMPARE(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 30);
+    }
+
+    waitForIdle();
+    const QStringList disabled = {
+        QStringLiteral("GotoStart"), QStringLiteral("GotoEnd"),      QStringLiteral("Play"),
+        QStringLiteral("Stop"),      QStringLiteral("MarkStart"),    QStringLiteral("MarkEnd"),
+        QStringLiteral("GotoNext"),  QStringLiteral("GotoPrev"),     QStringLiteral("GotoMarkStart"),
+        QStringLiteral("GotoMarkEnd"), QStringLiteral("Close"),      QStringLiteral("SaveAs"),
+    };
+    const QStringList enabled = {QStringLiteral("Open"), QStringLiteral("FileExit"), QStringLiteral("AlwaysOnTop"),
+                                 QStringLiteral("Preferences"), QStringLiteral("About")};
+    for (const QString &name : disabled) {
+        QVERIFY2(!w->findCommand(name)->isEnabled(), qPrintable(name));
+        if (QToolButton *button = toolButton(*w, name))
+            QVERIFY2(!button->isEnabled(), qPrintable(name));
+    }
+    for (const QString &name : enabled) {
+        QVERIFY2(w->findCommand(name)->isEnabled(), qPrintable(name));
+        if (QToolButton *button = toolButton(*w, name))
+            QVERIFY2(button->isEnabled(), qPrintable(name));
+    }
+
+    // The default bars.
+    QStringList menus;
+    for (QAction *action : w->MainMenu->actions())
+        menus << action->text();
+    QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"),
+                                 QStringLiteral("&Playback"), QStringLiteral("&Options"), QStringLiteral("&Help")}));
+    QStringList tools;
+    for (QAction *action : w->ToolBar->actions())
+        tools << (action->isSeparator() ? QStringLiteral("-") : w->ActionManager->commandOf(action)->name());
+    QCOMPARE(tools.join(QLatin1Char(' ')),
+             QStringLiteral("Open SaveAs - Play Stop - GotoStart GotoPrev GotoNext GotoEnd - MarkStart MarkEnd"));
+    for (QAction *action : w->ToolBar->actions()) {
+        if (!action->isSeparator())
+            QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
+    }
+}
+
+void TestMainWindow::creationAndCloseOrder_data()
+{
+    QTest::addColumn<bool>("fileOpen");
+    QTest::addColumn<bool>("restoreLayout");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("no file") << false << false
+                             << QStringList{QStringLiteral("Close"), QStringLiteral("SaveSettings")};
+    QTest::newRow("file open") << true << false
+                               << QStringList{QStringLiteral("Close"), QStringLiteral("CloseExecuted"),
+                                              QStringLiteral("SaveSettings")};
+    QTest::newRow("restore layout") << true << true
+                                    << QStringList{QStringLiteral("Close"), QStringLiteral("CloseExecuted"),
+                                                   QStringLiteral("SaveSettings"),
+                                                   QStringLiteral("RestoreDefaultLayout")};
+}
+
+void TestMainWindow::creationAndCloseOrder()
+{
+    QFETCH(bool, fileOpen);
+    QFETCH(bool, restoreLayout);
+    QFETCH(QStringList, expected);
+
+    // Creation runs its steps in order.
+    QStringList steps;
+    TQuorvaneMain::setStepObserver([&steps](const QString &step) { steps << step; });
+    {
+        TQuorvaneMain fresh;
+        QCOMPARE(steps, (QStringList{QStringLiteral("LockSize"), QStringLiteral("ResetState"),
+                                     QStringLiteral("LoadSettings"), QStringLiteral("LayoutFileName"),
+                                     QStringLiteral("HintHandler"), QStringLiteral("Caption"),
+                                     QStringLiteral("DisableTrackBar"), QStringLiteral("FitStatusPanels")}));
+    }
+
+    if (fileOpen)
+        openFixture(*w);
+    w->State.Prefs.RestoreLayout = restoreLayout;
+    steps.clear();
+    connect(w->Close, &TCommand::executed, this, [&steps] { steps << QStringLiteral("CloseExecuted"); });
+    w->FileExit->execute();
+    QCOMPARE(steps, expected);
+    QVERIFY(!w->State.IsFileOpen());
+    QVERIFY(!w->isVisible());
+}
+
+void TestMainWindow::errorInFormCreateEndsItThere()
+{
+    ErrorRecorder errors;
+    TQuorvaneMain::setStepObserver([](const QString &step) {
+        if (step == QLatin1String("Caption"))
+            throw Error(QStringLiteral("Cannot set the caption"));
+    });
+    TQuorvaneMain fresh;
+    QCOMPARE(errors.texts, QStringList{QStringLiteral("Cannot set the caption.")});
+    // The steps after the failing one did not run; the window is usable all the same.
+    QVERIFY(fresh.windowTitle() != QStringLiteral("Quorvane"));
+    QVERIFY(fresh.TrackBar->isEnabled());
+    QCOMPARE(fresh.panelText(0), QString());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QVERIFY(fresh.Open->isEnabled());
+}
+
+void TestMainWindow::hintSplit_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("tooltip");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Play") << QStringLiteral("Play") << QStringLiteral("Play") << QStringLiteral("Play file");
+    QTest::newRow("Open") << QStringLiteral("Open") << QStringLiteral("Open") << QStringLiteral("Opens an existing file");
+    QTest::newRow("SaveAs") << QStringLiteral("SaveAs") << QStringLiteral("Save As")
+                            << QStringLiteral("Saves selection with a new name");
+    QTest::newRow("no bar") << QStringLiteral("GotoStart") << QStringLiteral("Go to beginning")
+                            << QStringLiteral("Go to beginning");
+    QTest::newRow("MarkEnd") << QStringLiteral("MarkEnd") << QStringLiteral("Mark selection end")
+                             << QStringLiteral("Mark selection end");
+}
+
+void TestMainWindow::hintSplit()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, tooltip);
+    QFETCH(QString, status);
+
+    QToolButton *button = toolButton(*w, command);
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), tooltip);
+    QTest::mouseMove(button, button->rect().center());
+    w->ApplicationIdle();
+    QCOMPARE(w->hint(), status);
+    QCOMPARE(w->panelText(3), status);
+
+    // Away from the buttons the hint is empty again.
+    QTest::mouseMove(w->panel(0), w->panel(0)->rect().center());
+    w->ApplicationIdle();
+    QCOMPARE(w->panelText(3), QString());
+}
+
+void TestMainWindow::shortcutsFollowRules()
+{
+    openFixture(*w);
+    QSignalSpy played(w->Play, &TCommand::executed);
+    QSignalSpy stopped(w->Stop, &TCommand::executed);
+
+    // Q while paused: Stop is disabled, nothing happens.
+    QTest::keyClick(w, Qt::Key_Q);
+    QCOMPARE(stopped.count(), 0);
+
+    QTest::keyClick(w, Qt::Key_W);
+    QCOMPARE(played.count(), 1);
+    QVERIFY(waitForState(w->State, State_Running));
+    QVERIFY(w->Update->isActive());
+
+    // W while playing: Play is disabled, nothing happens.
+    QTest::keyClick(w, Qt::Key_W);
+    QCOMPARE(played.count(), 1);
+
+    QTest::keyClick(w, Qt::Key_Q);
+    QCOMPARE(stopped.count(), 1);
+    QVERIFY(waitForState(w->State, State_Paused));
+    QVERIFY(!w->Update->isActive());
+
+    QTest::keyClick(w, Qt::Key_Q);
+    QCOMPARE(stopped.count(), 1);
+
+    // S goes to the end, then X (Next) is disabled; A goes back to the start.
+    QTest::keyClick(w, Qt::Key_S);
+    QCOMPARE(w->State.Current, w->State.Duration);
+    QSignalSpy next(w->GotoNext, &TCommand::executed);
+    QTest::keyClick(w, Qt::Key_X);
+    QCOMPARE(next.count(), 0);
+    QTest::keyClick(w, Qt::Key_A);
+    QCOMPARE(w->State.Current, REFERENCE_TIME(0));
+}
+
+void TestMainWindow::shortcutOfCommandOnNoBar()
+{
+    // Shift+Z and Ctrl+X belong to commands that no visible bar refreshes; they work as soon as a file
+    // is open, and not before.
+    QSignalSpy gotoMark(w->GotoMarkEnd, &TCommand::executed);
+    QTest::keyClick(w, Qt::Key_X, Qt::ShiftModifier);
+    QCOMPARE(gotoMark.count(), 0);
+
+    openFixture(*w);
+    QVERIFY(!w->GotoMarkEnd->isEnabled()); // still the state of the start
+    QTest::keyClick(w, Qt::Key_X, Qt::ShiftModifier);
+    QCOMPARE(gotoMark.count(), 1);
+    QCOMPARE(w->State.Current, w->State.Duration);
+
+    QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier); // MarkEnd at the end: nothing changes
+    QTest::keyClick(w, Qt::Key_A);
+    QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier); // MarkEnd at 0
+    QCOMPARE(w->State.SelEnd, REFERENCE_TIME(0));
+    QTest::keyClick(w, Qt::Key_Z, Qt::ShiftModifier);   // GotoMarkStart
+    QCOMPARE(w->State.Current, REFERENCE_TIME(0));
+}
+
+void TestMainWindow::trackBarMove_data()
+{
+    QTest::addColumn<bool>("stopOnMove");
+    QTest::newRow("StopOnMove set") << true;
+    QTest::newRow("StopOnMove clear") << false;
+}
+
+void TestMainWindow::trackBarMove()
+{
+    QFETCH(bool, stopOnMove);
+    openFixture(*w);
+    w->State.Prefs.StopOnMove = stopOnMove;
+    QVERIFY(w->TrackBar->isEnabled());
+    QCOMPARE(w->TrackBar->maximum(), 31);
+
+    QVERIFY(w->Play->execute());
+    QVERIFY(waitForState(w->State, State_Running));
+
+    // A page step of the user moves ten positions and seeks there.
+    w->TrackBar->setFocus();
+    QTest::keyClick(w->TrackBar, Qt::Key_PageUp);
+    QCOMPARE(w->TrackBar->value(), 10);
+    QVERIFY2(qAbs(w->State.Current - 10 * MediaTime::Second) < MediaTime::Second / 2,
+             qPrintable(FormatMediaTime(w->State.Current)));
+    QVERIFY(waitForState(w->State, stopOnMove ? State_Paused : State_Running));
+    QCOMPARE(w->Update->isActive(), !stopOnMove);
+
+    // A drag of the handle with the mouse goes the same way.
+    QStyleOptionSlider opt;
+    opt.initFrom(w->TrackBar);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = w->TrackBar->minimum();
+    opt.maximum = w->TrackBar->maximum();
+    opt.sliderPosition = opt.sliderValue = w->TrackBar->value();
+    opt.tickPosition = w->TrackBar->tickPosition();
+    opt.tickInterval = w->TrackBar->tickInterval();
+    const QPoint handle = w->TrackBar->style()
+                              ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, w->TrackBar)
+                              .center();
+    const QPoint far(w->TrackBar->width() * 3 / 4, handle.y());
+    QTest::mousePress(w->TrackBar, Qt::LeftButton, {}, handle);
+    QTest::mouseMove(w->TrackBar, (handle + far) / 2);
+    QTest::mouseMove(w->TrackBar, far);
+    QTest::mouseRelease(w->TrackBar, Qt::LeftButton, {}, far);
+    QVERIFY2(w->TrackBar->value() > 15, qPrintable(QString::number(w->TrackBar->value())));
+    QVERIFY(qAbs(w->State.Current - FromSeconds(w->TrackBar->value())) < MediaTime::Second / 2);
+    QVERIFY(waitForState(w->State, stopOnMove ? State_Paused : State_Running));
+}
+
+void TestMainWindow::lastTrackPositionSeeksToDuration()
+{
+    openFixture(*w);
+    w->TrackBar->setFocus();
+    QTest::keyClick(w->TrackBar, Qt::Key_End);
+    QCOMPARE(w->TrackBar->value(), ToSeconds(w->State.Duration) + 1);
+    QCOMPARE(w->State.Current, w->State.Duration);
+    waitForIdle();
+    QCOMPARE(w->panelText(2), Texts::current() + QStringLiteral(": ") + FormatMediaTime(w->State.Duration));
+    // The display does not pull the cursor back below the last position's second.
+    QCOMPARE(w->TrackBar->value(), ToSeconds(w->State.Duration));
+}
+
+void TestMainWindow::idleRefreshFollowsSeek()
+{
+    openFixture(*w);
+    waitForIdle();
+    QCOMPARE(w->panelText(1), QStringLiteral("End: ") + FormatMediaTime(w->State.Duration));
+    QVERIFY(w->SaveAs->isEnabled());
+    QVERIFY(!w->findCommand(QStringLiteral("GotoStart"))->isEnabled());
+    QVERIFY(!toolButton(*w, QStringLiteral("GotoStart"))->isEnabled());
+
+    w->State.SeekTo(12 * MediaTime::Second + 345 * MediaTime::Millisecond);
+    const REFERENCE_TIME at = w->State.Current;
+    QVERIFY(at > 11 * MediaTime::Second);
+    waitForIdle();
+    QCOMPARE(w->panelText(2), QStringLiteral("Current: ") + FormatMediaTime(at));
+    QCOMPARE(w->TrackBar->value(), ToSeconds(at));
+    QVERIFY(toolButton(*w, QStringLiteral("GotoStart"))->isEnabled());
+    QVERIFY(toolButton(*w, QStringLiteral("GotoPrev"))->isEnabled());
+
+    // An inverted selection disables Save As at the next refresh.
+    w->State.MarkStart();
+    w->State.GotoStart();
+    w->State.MarkEnd();
+    waitForIdle();
+    QVERIFY(!w->SaveAs->isEnabled());
+    QVERIFY(!toolButton(*w, QStringLiteral("SaveAs"))->isEnabled());
+    QCOMPARE(w->panelText(0), QStringLiteral("Start: ") + FormatMediaTime(at));
+    QCOMPARE(w->panelText(1), QStringLiteral("End: 00:00:00.000"));
+    QCOMPARE(w->TrackBar->selStart(), ToSeconds(at));
+    QCOMPARE(w->TrackBar->selEnd(), 0);
+}
+
+void TestMainWindow::idleRefreshIsQuietAtRest()
+{
+    // A refresh that changes nothing must not wake the event loop again (it would spin).
+    openFixture(*w);
+    for (int i = 0; i < 3; ++i)
+        waitForIdle();
+    QTest::qWait(200);
+    w->ApplicationIdle();
+    QCoreApplication::processEvents();
+
+    struct Counter : QObject {
+        int events = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint
+                || e->type() == QEvent::LayoutRequest || e->type() == QEvent::MetaCall)
+                ++events;
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    w->ApplicationIdle();
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&counter);
+    QCOMPARE(counter.events, 0);
+}
+
+void TestMainWindow::positionTimerOnlyWhilePlaying()
+{
+    openFixture(*w);
+    QVERIFY(!w->Update->isActive());
+    QCOMPARE(w->Update->interval(), 1000);
+    QVERIFY(w->Play->execute());
+    QVERIFY(w->Update->isActive());
+    QVERIFY(waitForState(w->State, State_Running));
+    // A tick re-reads the position; the display follows at the next refresh.
+    QTest::qWait(300);
+    w->UpdateTimer();
+    const REFERENCE_TIME read = w->State.Current;
+    QVERIFY(read > 0);
+    waitForIdle();
+    QCOMPARE(w->panelText(2), QStringLiteral("Current: ") + FormatMediaTime(read));
+    QVERIFY(w->Stop->execute());
+    QVERIFY(!w->Update->isActive());
+    QVERIFY(w->Close->execute());
+    QVERIFY(!w->Update->isActive());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Quorvane"));
+    QVERIFY(!w->TrackBar->isEnabled());
+}
+
+void TestMainWindow::menuEntriesRefreshWhenOpened()
+{
+    QMenu *fileMenu = w->MainMenu->actions().at(0)->menu();
+    QVERIFY(fileMenu);
+    QStringList entries;
+    for (QAction *action : fileMenu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("&Save As...\tCtrl+S"),
+                                   QStringLiteral("&Close\tCtrl+K"), QStringLiteral("-"), QStringLiteral("&Exit")}));
+    QMenu *helpMenu = w->MainMenu->actions().at(5)->menu();
+    QCOMPARE(helpMenu->actions().at(0)->text(), QStringLiteral("&About"));
+
+    openFixture(*w);
+    QAction *closeEntry = fileMenu->actions().at(2);
+    QVERIFY(!closeEntry->isEnabled()); // nothing has refreshed Close yet
+    QMetaObject::invokeMethod(fileMenu, "aboutToShow");
+    QVERIFY(closeEntry->isEnabled());
+    QCOMPARE(closeEntry->statusTip(), QStringLiteral("Closes opened file"));
+
+    // Triggering the entry runs the command.
+    closeEntry->trigger();
+    QVERIFY(!w->State.IsFileOpen());
+}
+
+void TestMainWindow::openDialogOpensChosenFile()
+{
+    QString filter;
+    QStringList filters;
+    bool existingOnly = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        filter = dialog->selectedNameFilter();
+        filters = dialog->nameFilters();
+        existingOnly = dialog->fileMode() == QFileDialog::ExistingFile;
+        dialog->setDirectory(m_dir.path());
+        dialog->selectFile(m_file);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QVERIFY(w->Open->execute());
+    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg)"));
+    QCOMPARE(filters.size(), 4);
+    QVERIFY(existingOnly);
+    QVERIFY(w->State.IsFileOpen());
+    QCOMPARE(w->OpenDialog->FileName, m_file);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Quorvane - tone.ogg"));
+
+    // Cancelling the dialog changes nothing.
+    QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
+    QVERIFY(w->Open->execute());
+    QVERIFY(w->State.IsFileOpen());
+}
+
+void TestMainWindow::saveDialogProposesExcerptName()
+{
+    openFixture(*w);
+    waitForIdle();
+    QString proposed;
+    QString suffix;
+    bool confirms = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        proposed = dialog->selectedFiles().value(0);
+        suffix = dialog->defaultSuffix();
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->reject();
+    });
+    QVERIFY(w->SaveAs->execute());
+    QCOMPARE(proposed, SuggestExcerptName(m_file));
+    QCOMPARE(w->SaveDialog->FileName, SuggestExcerptName(m_file));
+    QCOMPARE(suffix, QStringLiteral("ogg"));
+    QVERIFY(confirms);
+}
+
+void TestMainWindow::errorText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << QStringLiteral("Integer overflow") << QStringLiteral("Integer overflow.");
+    QTest::newRow("digit") << QStringLiteral("OLE error 80004005") << QStringLiteral("OLE error 80004005.");
+    QTest::newRow("full stop") << QStringLiteral("Done.") << QStringLiteral("Done.");
+    QTest::newRow("quote") << QStringLiteral("File \"a.ogg\" not supported")
+                           << QStringLiteral("File \"a.ogg\" not supported.");
+    QTest::newRow("closing quote") << QStringLiteral("File \"a.ogg\"") << QStringLiteral("File \"a.ogg\"");
+    QTest::newRow("exclamation") << QStringLiteral("Stop!") << QStringLiteral("Stop!");
+    QTest::newRow("parenthesis") << QStringLiteral("(x)") << QStringLiteral("(x)");
+    QTest::newRow("hyphen") << QStringLiteral("a -") << QStringLiteral("a -");
+    QTest::newRow("slash") << QStringLiteral("/music/") << QStringLiteral("/music/.");
+    QTest::newRow("colon") << QStringLiteral("Error:") << QStringLiteral("Error:.");
+    QTest::newRow("accent") << QStringLiteral("Caf\u00e9") << QStringLiteral("Caf\u00e9.");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestMainWindow::errorText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    ErrorRecorder errors;
+    TApplication::showError(message);
+    QCOMPARE(errors.texts, QStringList{shown});
+}
+
+void TestMainWindow::errorsFromHandlersAreShownAndLoopGoesOn()
+{
+    ErrorRecorder errors;
+    openFixture(*w);
+    w->State.SeekTo(MediaTime::Second);
+    w->State.Prefs.Precision = std::numeric_limits<REFERENCE_TIME>::max();
+    const REFERENCE_TIME before = w->State.Current;
+
+    // From a shortcut: X runs GotoNext, whose step overflows.
+    QTest::keyClick(w, Qt::Key_X);
+    QCOMPARE(errors.texts, QStringList{QStringLiteral("Integer overflow.")});
+    QCOMPARE(w->State.Current, before);
+
+    // From a toolbar button.
+    QToolButton *next = toolButton(*w, QStringLiteral("GotoNext"));
+    w->ApplicationIdle();
+    QVERIFY(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(errors.texts.size(), 2);
+
+    // From an event handler, through the application; the loop goes on.
+    Thrower thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.texts.size(), 3);
+    QCOMPARE(errors.texts.last(), QStringLiteral("Thrown from an event handler."));
+}
+
+int main(int argc, char **argv)
+{
+    // Nothing the window stores may reach the real user's files.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    TApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
