@@ -1,6 +1,7 @@
 #include "QuorvaneAbout.h"
 #include "UrlOpener.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -39,6 +40,7 @@ private slots:
     void firstTickComesFromTheTimer();
     void everyShowStartsOpaque();
     void urlLabelOpensItsOwnText();
+    void desktopOpenerGetsAWebAddress();
     void enterAndEscapeCloseThroughOk_data();
     void enterAndEscapeCloseThroughOk();
 };
@@ -143,6 +145,31 @@ void TstAbout::urlLabelOpensItsOwnText()
 
     QTest::mouseClick(box.Label6, Qt::LeftButton, Qt::NoModifier, box.Label6->rect().center());
     QCOMPARE(opened.size(), 1);
+}
+
+// Stands in for the browser: the desktop hands it the addresses it would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+void TstAbout::desktopOpenerGetsAWebAddress()
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+    const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+    UrlOpener::setOpener({});
+
+    TAbout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTest::mouseClick(box.LabelURL, Qt::LeftButton, Qt::NoModifier, box.LabelURL->rect().center());
+    QCOMPARE(recorder.urls, QList<QUrl>{QUrl(QStringLiteral("http://") + box.LabelURL->text())});
+    UrlOpener::open(QString());
+    QCOMPARE(recorder.urls.size(), 1);
 }
 
 void TstAbout::enterAndEscapeCloseThroughOk_data()
