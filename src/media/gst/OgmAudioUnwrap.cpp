@@ -16,6 +16,11 @@ struct OgmHeaderFields {
     int channels = 0;
 };
 
+int readUint16Le(const guint8 *data)
+{
+    return data[0] | (data[1] << 8);
+}
+
 bool readOgmHeader(const GstStructure *in, OgmHeaderFields *fields)
 {
     const GValue *headers = gst_structure_get_value(in, "streamheader");
@@ -31,8 +36,8 @@ bool readOgmHeader(const GstStructure *in, OgmHeaderFields *fields)
     bool ok = map.size >= HeaderMinSize && map.data[0] == 0x01
         && std::memcmp(map.data + HeaderTypeOffset, "audio", 5) == 0;
     if (ok) {
-        fields->bitsPerSample = GST_READ_UINT16_LE(map.data + HeaderBitsPerSampleOffset);
-        fields->channels = GST_READ_UINT16_LE(map.data + HeaderChannelsOffset);
+        fields->bitsPerSample = readUint16Le(map.data + HeaderBitsPerSampleOffset);
+        fields->channels = readUint16Le(map.data + HeaderChannelsOffset);
     }
     gst_buffer_unmap(buffer, &map);
     return ok;
