@@ -141,6 +141,7 @@ private slots:
     void endOfStream();
     void refusedFile_data();
     void refusedFile();
+    void truncatedInTheAudioPlaysWhatIsThere();
     void openWhilePlayingReleasesFirst();
     void staleEventDoesNothing_data();
     void staleEventDoesNothing();
@@ -463,6 +464,32 @@ void TestPlaybackSession::refusedFile()
     QVERIFY(refused.expired());
     QVERIFY(!m_state.IsFileOpen());
     QCOMPARE(m_view->caption, Texts::title());
+}
+
+void TestPlaybackSession::truncatedInTheAudioPlaysWhatIsThere()
+{
+    // A download cut short keeps its headers and most of its pages: it opens, shorter, and ends cleanly.
+    QFile good(m_long);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray ogg = good.readAll();
+    const QString path = m_dir.filePath(QStringLiteral("cut short.ogg"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(ogg.left(ogg.size() * 6 / 10));
+    f.close();
+
+    m_view->fileName = path;
+    m_session->OpenExecute();
+    QVERIFY2(m_state.Duration > 20 * MediaTime::Second && m_state.Duration < 50 * MediaTime::Second,
+             qPrintable(QString::number(m_state.Duration)));
+    QCOMPARE(m_state.SelEnd, m_state.Duration);
+
+    QSignalSpy handled(m_view.get(), &RecordingView::playbackEventHandled);
+    m_state.SeekTo(m_state.Duration - 300 * MediaTime::Millisecond);
+    m_view->executePlay();
+    QVERIFY(handled.wait(10000));
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
 }
 
 void TestPlaybackSession::openWhilePlayingReleasesFirst()
