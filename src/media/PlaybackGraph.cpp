@@ -150,13 +150,18 @@ void PlaybackGraph::queueEvent(long code, qintptr param1, qintptr param2)
         QCoreApplication::postEvent(m_receiver, new PlaybackNotifyEvent(m_eventType, m_instanceData));
 }
 
-bool PlaybackGraph::waitForAsyncDone(std::uint64_t seenCount, int timeoutMs)
+PlaybackGraph::Progress PlaybackGraph::progress()
+{
+    std::lock_guard lock(m_mutex);
+    return {m_asyncDoneCount, m_errorCount};
+}
+
+bool PlaybackGraph::waitForAsyncDone(Progress seen, int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
-    const std::uint64_t errors = m_errorCount;
     m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                       [&] { return m_asyncDoneCount != seenCount || m_errorCount != errors; });
-    return m_asyncDoneCount != seenCount && m_errorCount == errors;
+                       [&] { return m_asyncDoneCount != seen.asyncDone || m_errorCount != seen.errors; });
+    return m_asyncDoneCount != seen.asyncDone && m_errorCount == seen.errors;
 }
 
 Code PlaybackGraph::RenderFile(const QString &fileName)
@@ -172,29 +177,13 @@ Code PlaybackGraph::RenderFile(const QString &fileName)
         return PlaybackResult::CannotRender;
     g_object_set(m_pipeline, "uri", uri.get(), nullptr);
 
-    std::uint64_t asyncSeen;
-    std::uint64_t errorsSeen;
-    {
-        std::lock_guard lock(m_mutex);
-        asyncSeen = m_asyncDoneCount;
-        errorsSeen = m_errorCount;
-        m_missingDecoder = false;
-    }
+    const Progress seen = progress();
     const GstStateChangeReturn change = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-    bool prerolled = false;
-    if (change == GST_STATE_CHANGE_SUCCESS) {
-        prerolled = true;
-    } else if (change == GST_STATE_CHANGE_ASYNC) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::milliseconds(RenderTimeoutMs),
-                           [&] { return m_asyncDoneCount != asyncSeen || m_errorCount != errorsSeen; });
-        prerolled = m_asyncDoneCount != asyncSeen && m_errorCount == errorsSeen;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_errorCount != errorsSeen)
-            prerolled = false;
-    }
+    bool prerolled = change == GST_STATE_CHANGE_SUCCESS
+        || (change == GST_STATE_CHANGE_ASYNC && waitForAsyncDone(seen, RenderTimeoutMs));
+    // An element may fail after the pipeline has prerolled (a stream that turns out undecodable).
+    if (progress().errors != seen.errors)
+        prerolled = false;
     if (!prerolled) {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         return PlaybackResult::CannotRender;
@@ -242,11 +231,7 @@ void PlaybackGraph::SetPositions(REFERENCE_TIME current)
 {
     if (m_renderState != RenderState::Rendered)
         return;
-    std::uint64_t asyncSeen;
-    {
-        std::lock_guard lock(m_mutex);
-        asyncSeen = m_asyncDoneCount;
-    }
+    const Progress seen = progress();
     // A key-unit seek lands on an Ogg page boundary before the target, so a small step forward would
     // never move: the seek is exact.
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
@@ -255,7 +240,7 @@ void PlaybackGraph::SetPositions(REFERENCE_TIME current)
                           GST_CLOCK_TIME_NONE))
         return;
     // Until the flushing seek has prerolled again the position query fails or answers the old position.
-    if (waitForAsyncDone(asyncSeen, SeekTimeoutMs))
+    if (waitForAsyncDone(seen, SeekTimeoutMs))
         m_lastPosition = std::max<REFERENCE_TIME>(current, 0);
 }
 

@@ -114,7 +114,14 @@ private:
     static int onBusMessage(GstBus *bus, GstMessage *message, void *self);
     void handleBusMessage(GstMessage *message);
     void queueEvent(long code, qintptr param1, qintptr param2); // m_mutex held
-    bool waitForAsyncDone(std::uint64_t seenCount, int timeoutMs);
+    struct Progress {
+        std::uint64_t asyncDone;
+        std::uint64_t errors;
+    };
+    Progress progress();
+    // Waits until the pipeline completes a state change or seek begun after `seen`; false on an error or
+    // when the time runs out.
+    bool waitForAsyncDone(Progress seen, int timeoutMs);
     void installSink(const char *property, const char *envName, const char *fallback);
 
     GstElement *m_pipeline = nullptr; // owned
