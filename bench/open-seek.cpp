@@ -114,8 +114,9 @@ void measure(const char *label, const QString &path, int runs)
         view.executeClose();
         closeMs.push_back(elapsedMs(timer));
     }
-    std::printf("%-10s duration %9.3f s  size %7.1f MB  open %8.2f ms  seek+refresh %7.2f ms  close %7.2f ms\n",
-                label, double(duration) / 1e7, double(QFileInfo(path).size()) / 1e6, median(openMs),
+    std::printf("%-10s duration %9.3f s  size %7.1f MB  open %8.2f ms (first %.2f)  seek+refresh %7.2f ms  "
+                "close %7.2f ms\n",
+                label, double(duration) / 1e7, double(QFileInfo(path).size()) / 1e6, median(openMs), openMs.front(),
                 median(seekMs), median(closeMs));
 }
 
@@ -124,6 +125,7 @@ void measure(const char *label, const QString &path, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 7;
     QString cacheDir = QStringLiteral(QUORVANE_BENCH_CACHE);
     const QStringList args = app.arguments();
