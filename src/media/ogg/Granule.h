@@ -1,0 +1,52 @@
+#pragma once
+
+// Granule position and time arithmetic for the cut. -1 means "no granule position" and compares like NaN:
+// every operation on it yields nothing. Values are signed 64-bit; every operation that could leave that
+// range yields nothing instead of wrapping.
+
+#include "MediaTime.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Granule {
+inline constexpr std::int64_t None = -1;
+
+inline std::optional<std::int64_t> add(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return std::nullopt;
+    return r;
+}
+
+inline std::optional<std::int64_t> sub(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return std::nullopt;
+    return r;
+}
+
+// floor(value * mul / div) for div > 0, or nothing when the result leaves 64 bits.
+inline std::optional<std::int64_t> mulDivFloor(std::int64_t value, std::int64_t mul, std::int64_t div)
+{
+    if (div <= 0)
+        return std::nullopt;
+    const __int128 p = static_cast<__int128>(value) * mul;
+    __int128 q = p / div;
+    if ((p % div != 0) && ((p < 0) != (div < 0)))
+        --q;
+    if (q > INT64_MAX || q < INT64_MIN)
+        return std::nullopt;
+    return static_cast<std::int64_t>(q);
+}
+
+// Ordering of two valid granule positions; nothing when either is None.
+inline std::optional<int> cmp(std::int64_t a, std::int64_t b)
+{
+    if (a == None || b == None)
+        return std::nullopt;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+} // namespace Granule
