@@ -63,4 +63,37 @@ QString noMuxerInput(const QString &stream) { return tr("No input of the multipl
 QString noMuxerOutput() { return tr("The multiplexer has no output"); }
 QString selectionOutsideFile() { return tr("The selection lies beyond the end of the file"); }
 QString emptySelection() { return tr("The selection is empty"); }
+QString cutUsage() { return tr("Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END"); }
+//: Help of the command-line cutter; keep the option names, the word INPUT etc. and the time examples.
+QString cutHelp()
+{
+    return tr("Cuts the range from START to END of the Ogg Vorbis or Ogg Media file INPUT into the new file\n"
+              "OUTPUT without re-encoding. Vorbis audio is cut to the sample; Ogg Media video starts at the last\n"
+              "key frame at or before START, and every other stream starts with it.\n"
+              "\n"
+              "START and END are times from the start of INPUT, as the player shows them, either seconds with\n"
+              "an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).\n"
+              "Up to seven decimals are exact (100 ns); END must lie after START.\n"
+              "\n"
+              "OUTPUT must not be INPUT, under any name (letter case, a link, another path); an existing OUTPUT\n"
+              "is replaced. While the cut runs, a progress bar is shown when standard error is a terminal.\n"
+              "Ctrl+C stops the cut and leaves the incomplete output on disk.\n"
+              "\n"
+              "Options:\n"
+              "  -h, --help     show this help and exit\n"
+              "  --version      show the version and exit\n"
+              "  --             end of options (for file names that start with -)\n"
+              "\n"
+              "Exit status: 0 when the excerpt is complete, 1 when the cut failed, 2 for wrong arguments,\n"
+              "130 when interrupted (128 + the signal's number).");
+}
+QString cutTryHelp() { return tr("Try 'quorvane-cut --help' for more information."); }
+QString cutUnknownOption(const QString &option) { return tr("Unknown option %1").arg(option); }
+QString cutArgumentCount() { return tr("Four arguments are needed: INPUT OUTPUT START END"); }
+QString cutInvalidTime(const QString &text)
+{
+    return tr("Invalid time \"%1\": give seconds (12.5) or [HH:]MM:SS.mmm (01:02:03.500)").arg(text);
+}
+QString cutEndNotAfterStart() { return tr("END must lie after START"); }
+QString cutInterrupted() { return tr("Interrupted: the output file is incomplete"); }
 } // namespace Texts

@@ -41,4 +41,13 @@ QString noMuxerInput(const QString &stream);        // "No input of the multiple
 QString noMuxerOutput();             // "The multiplexer has no output"
 QString selectionOutsideFile();      // "The selection lies beyond the end of the file"
 QString emptySelection();            // "The selection is empty"
+// The command-line cutter.
+QString cutUsage();                  // "Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END"
+QString cutHelp();                   // what follows the usage line in --help
+QString cutTryHelp();                // "Try 'quorvane-cut --help' for more information."
+QString cutUnknownOption(const QString &option);  // "Unknown option %1"
+QString cutArgumentCount();          // "Four arguments are needed: INPUT OUTPUT START END"
+QString cutInvalidTime(const QString &text);      // "Invalid time \"%1\": ..."
+QString cutEndNotAfterStart();       // "END must lie after START"
+QString cutInterrupted();            // "Interrupted: the output file is incomplete"
 } // namespace Texts
