@@ -198,9 +198,22 @@
     </message>
 </context>
 <context>
+    <name>TProgress</name>
+    <message>
+        <location filename="../src/media/QuorvaneSave.cpp" line="+39"/>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>TQuorvaneMain</name>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+200"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+201"/>
         <source>Media Actions</source>
         <translation>Medienaktionen</translation>
     </message>
@@ -588,7 +601,7 @@
         <translation>Werkzeugleiste und Menüeinträge anpassen</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>&amp;OK</source>
         <translation>&amp;OK</translation>
     </message>
@@ -771,6 +784,84 @@
         <location line="+1"/>
         <source>The selection is empty</source>
         <translation>Die Auswahl ist leer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END</source>
+        <translation>Verwendung: quorvane-cut [OPTIONEN] EINGABE AUSGABE ANFANG ENDE</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Cuts the range from START to END of the Ogg Vorbis or Ogg Media file INPUT into the new file
+OUTPUT without re-encoding. Vorbis audio is cut to the sample; Ogg Media video starts at the last
+key frame at or before START, and every other stream starts with it.
+
+START and END are times from the start of INPUT, as the player shows them, either seconds with
+an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).
+Up to seven decimals are exact (100 ns); END must lie after START.
+
+OUTPUT must not be INPUT, under any name (letter case, a link, another path); an existing OUTPUT
+is replaced. While the cut runs, a progress bar is shown when standard error is a terminal.
+Ctrl+C stops the cut and leaves the incomplete output on disk.
+
+Options:
+  -h, --help     show this help and exit
+  --version      show the version and exit
+  --             end of options (for file names that start with -)
+
+Exit status: 0 when the excerpt is complete, 1 when the cut failed, 2 for wrong arguments,
+130 when interrupted (128 + the signal&apos;s number).</source>
+        <extracomment>Help of the command-line cutter; keep the option names, the word INPUT etc. and the time examples.</extracomment>
+        <translation>Schneidet den Bereich von ANFANG bis ENDE der Ogg-Vorbis- oder Ogg-Media-Datei EINGABE ohne
+Neukodierung in die neue Datei AUSGABE. Vorbis-Audio wird samplegenau geschnitten; Ogg-Media-Video
+beginnt mit dem letzten Schlüsselbild bei oder vor ANFANG, und jeder andere Datenstrom beginnt mit ihm.
+
+ANFANG und ENDE sind Zeiten ab dem Beginn von EINGABE, wie der Player sie anzeigt: entweder Sekunden
+mit optionalem Bruchteil (12, 12.5, 0.0000001) oder [HH:]MM:SS[.Bruchteil] (01:30.250, 1:02:03.5).
+Bis zu sieben Nachkommastellen sind exakt (100 ns); ENDE muss nach ANFANG liegen.
+
+AUSGABE darf unter keinem Namen EINGABE sein (andere Groß-/Kleinschreibung, ein Link, ein anderer
+Pfad); eine vorhandene AUSGABE wird ersetzt. Während des Schnitts zeigt ein Balken den Fortschritt,
+wenn die Standardfehlerausgabe ein Terminal ist.
+Strg+C bricht den Schnitt ab und lässt die unvollständige AUSGABE auf der Platte.
+
+Optionen:
+  -h, --help     diese Hilfe zeigen und beenden
+  --version      die Version zeigen und beenden
+  --             Ende der Optionen (für Dateinamen, die mit - beginnen)
+
+Rückgabewert: 0, wenn der Ausschnitt vollständig ist, 1, wenn der Schnitt fehlschlug, 2 bei falschen
+Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
+        <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unknown option %1</source>
+        <translation>Unbekannte Option %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Four arguments are needed: INPUT OUTPUT START END</source>
+        <translation>Vier Argumente werden benötigt: EINGABE AUSGABE ANFANG ENDE</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Invalid time &quot;%1&quot;: give seconds (12.5) or [HH:]MM:SS.mmm (01:02:03.500)</source>
+        <translation>Ungültige Zeit „%1“: Sekunden (12.5) oder [HH:]MM:SS.mmm (01:02:03.500) angeben</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>END must lie after START</source>
+        <translation>ENDE muss nach ANFANG liegen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Interrupted: the output file is incomplete</source>
+        <translation>Unterbrochen: Die Ausgabedatei ist unvollständig</translation>
     </message>
 </context>
 </TS>
