@@ -1,0 +1,731 @@
+// Save As and the progress dialog over the real cut graph, on generated Ogg Vorbis files.
+#include "Application.h"
+#include "Error.h"
+#include "ExcerptName.h"
+#include "QuorvaneMain.h"
+#include "QuorvaneSave.h"
+#include "Texts.h"
+#include "TrackBar.h"
+#include "VorbisFixture.h"
+#include "commands/Command.h"
+#include "filters/FileWriter.h"
+#include "graph/ClassRegistry.h"
+
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int SampleRate = 44100;
+constexpr int Channels = 2;
+constexpr double FixtureSeconds = 12.5;
+
+REFERENCE_TIME ms(qint64 milliseconds)
+{
+    return milliseconds * MediaTime::Millisecond;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// Every error the application shows, with the state of the progress dialog at that moment.
+struct ErrorRecorder {
+    struct Shown {
+        QString text;
+        bool dialogVisible = false;
+        QString dialogTitle;
+    };
+    QList<Shown> shown;
+    TProgress *progress = nullptr;
+
+    explicit ErrorRecorder(TProgress *p)
+        : progress(p)
+    {
+        TApplication::setErrorReporter([this](const QString &text) {
+            shown.append({text, progress->isVisible(), progress->windowTitle()});
+        });
+    }
+    ~ErrorRecorder() { TApplication::setErrorReporter({}); }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Shown &s : shown)
+            t << s.text;
+        return t;
+    }
+};
+
+// Records what the dialog looked like each time it appeared.
+class ShowSpy : public QObject {
+public:
+    explicit ShowSpy(TProgress *p)
+        : m_progress(p)
+    {
+        p->installEventFilter(this);
+    }
+    int shows = 0;
+    QString title;
+    QRect frame;
+    bool modal = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show) {
+            ++shows;
+            title = m_progress->windowTitle();
+            modal = m_progress->isModal();
+        } else if (e->type() == QEvent::Hide) {
+            frame = m_progress->frameGeometry(); // where it was while shown
+        }
+        return false;
+    }
+
+private:
+    TProgress *m_progress;
+};
+
+// Runs `action` once while the dialog is shown, as soon as `ready` holds; closes the dialog (and notes it)
+// if it is still open after a generous bound, so that a fault cannot hang the run.
+class WhileShown : public QObject {
+public:
+    WhileShown(TProgress *p, std::function<bool()> ready, std::function<void()> action)
+        : m_progress(p)
+        , m_ready(std::move(ready))
+        , m_action(std::move(action))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (!ran && m_progress->isVisible() && m_ready()) {
+                ran = true;
+                m_poll.stop();
+                m_action();
+            }
+        });
+        m_poll.start(2);
+        QTimer::singleShot(60000, this, [this] {
+            if (m_progress->isVisible()) {
+                timedOut = true;
+                m_progress->done(QDialog::Rejected);
+            }
+        });
+    }
+    bool ran = false;
+    bool timedOut = false;
+
+private:
+    TProgress *m_progress;
+    std::function<bool()> m_ready;
+    std::function<void()> m_action;
+    QTimer m_poll;
+};
+
+// A file writer whose input passes each sample on to the real writer; after `holdAfter` samples it holds
+// the stream until the graph is asked to stop. This keeps a cut running for as long as a test needs.
+struct HoldControl {
+    std::atomic<int> received{0};
+    std::atomic<int> holdAfter{std::numeric_limits<int>::max()};
+};
+
+class HoldingPin final : public IPin, public IMemInputPin {
+public:
+    HoldingPin(std::shared_ptr<IPin> pin, HoldControl *control)
+        : m_pin(std::move(pin))
+        , m_control(control)
+    {
+        QueryInterface(m_pin, &m_memory);
+    }
+    IFilterGraphSite *site = nullptr;
+
+    HResult Connect(const std::shared_ptr<IPin> &p, const AM_MEDIA_TYPE *mt) override { return m_pin->Connect(p, mt); }
+    HResult ReceiveConnection(const std::shared_ptr<IPin> &c, const AM_MEDIA_TYPE &mt) override
+    {
+        return m_pin->ReceiveConnection(c, mt);
+    }
+    HResult Disconnect() override { return m_pin->Disconnect(); }
+    HResult ConnectedTo(std::shared_ptr<IPin> *p) override { return m_pin->ConnectedTo(p); }
+    HResult ConnectionMediaType(AM_MEDIA_TYPE *mt) override { return m_pin->ConnectionMediaType(mt); }
+    HResult QueryDirection(PIN_DIRECTION *d) override { return m_pin->QueryDirection(d); }
+    HResult QueryId(QString *id) override { return m_pin->QueryId(id); }
+    HResult NewSegment(const SegmentInfo &s) override { return m_pin->NewSegment(s); }
+    HResult EndOfStream() override { return m_pin->EndOfStream(); }
+    HResult Receive(const MediaSample &sample) override
+    {
+        const HResult hr = m_memory->Receive(sample);
+        if (++m_control->received >= m_control->holdAfter) {
+            while (site && !site->StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return hr;
+    }
+
+private:
+    std::shared_ptr<IPin> m_pin;
+    std::shared_ptr<IMemInputPin> m_memory;
+    HoldControl *m_control;
+};
+
+class OnePinEnum final : public IEnumPins {
+public:
+    explicit OnePinEnum(std::shared_ptr<IPin> pin)
+        : m_pin(std::move(pin))
+    {
+    }
+    HResult Next(unsigned count, std::shared_ptr<IPin> *pins, unsigned *fetched) override
+    {
+        unsigned n = 0;
+        if (count > 0 && !m_done) {
+            pins[0] = m_pin;
+            m_done = true;
+            n = 1;
+        }
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    HResult Skip(unsigned count) override
+    {
+        if (count > 0)
+            m_done = true;
+        return S_OK;
+    }
+    HResult Reset() override
+    {
+        m_done = false;
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<IPin> m_pin;
+    bool m_done = false;
+};
+
+class HoldingWriter final : public IBaseFilter, public IFileSinkFilter {
+public:
+    explicit HoldingWriter(HoldControl *control)
+        : m_writer(std::make_shared<FileWriter>())
+    {
+        std::shared_ptr<IEnumPins> pins;
+        m_writer->EnumPins(&pins);
+        std::shared_ptr<IPin> pin;
+        unsigned fetched = 0;
+        pins->Next(1, &pin, &fetched);
+        m_pin = std::make_shared<HoldingPin>(pin, control);
+    }
+    HResult EnumPins(std::shared_ptr<IEnumPins> *pins) override
+    {
+        *pins = std::make_shared<OnePinEnum>(m_pin);
+        return S_OK;
+    }
+    HResult JoinFilterGraph(IFilterGraphSite *graph, const QString &name) override
+    {
+        m_pin->site = graph;
+        return m_writer->JoinFilterGraph(graph, name);
+    }
+    HResult Pause() override { return m_writer->Pause(); }
+    HResult Stop() override { return m_writer->Stop(); }
+    QString ErrorText() const override { return m_writer->ErrorText(); }
+    HResult SetFileName(const QString &f, const AM_MEDIA_TYPE *mt) override { return m_writer->SetFileName(f, mt); }
+    HResult GetCurFile(QString *f) override { return m_writer->GetCurFile(f); }
+
+private:
+    std::shared_ptr<FileWriter> m_writer;
+    std::shared_ptr<HoldingPin> m_pin;
+};
+
+// The main window's state that a save must leave alone.
+struct MainWindowState {
+    QStringList panels;
+    REFERENCE_TIME current = 0, selStart = 0, selEnd = 0;
+    FILTER_STATE playState = State_Stopped;
+    int trackPosition = 0;
+    QString caption;
+
+    static MainWindowState of(TQuorvaneMain &w)
+    {
+        MainWindowState s;
+        for (int i = 0; i < 3; ++i)
+            s.panels << w.panelText(i);
+        s.current = w.State.Current;
+        s.selStart = w.State.SelStart;
+        s.selEnd = w.State.SelEnd;
+        s.playState = w.State.GetPlayState();
+        s.trackPosition = w.TrackBar->value();
+        s.caption = w.windowTitle();
+        return s;
+    }
+    bool operator==(const MainWindowState &) const = default;
+};
+
+char *toString(const MainWindowState &s)
+{
+    return QTest::toString(QStringLiteral("%1 current %2 sel %3..%4 state %5 track %6 \"%7\"")
+                               .arg(s.panels.join(QStringLiteral(" | ")))
+                               .arg(s.current)
+                               .arg(s.selStart)
+                               .arg(s.selEnd)
+                               .arg(int(s.playState))
+                               .arg(s.trackPosition)
+                               .arg(s.caption));
+}
+
+} // namespace
+
+class TestProgress : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void proposalAndItsCounter();
+    void dialogDesign();
+    void saveAsCommandWritesExactExcerpt();
+    void saveCompletesByItself_data();
+    void saveCompletesByItself();
+    void shorterSaveAfterLongerOne();
+    void cancelLeavesPartialOutputAndMainWindow();
+    void sameFileRefused_data();
+    void sameFileRefused();
+    void outputThatCannotBeDeleted();
+    void unregisteredSplitterStalls_data();
+    void unregisteredSplitterStalls();
+    void writeFailureIsShown();
+
+private:
+    void openInput();
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void compareExcerpt(const QString &output, REFERENCE_TIME start, REFERENCE_TIME end);
+
+    QTemporaryDir m_dir;
+    QString m_input;
+    std::vector<float> m_inputPcm;
+    std::unique_ptr<TQuorvaneWindows> m_windows;
+    TQuorvaneMain *w = nullptr;
+    TProgress *progress = nullptr;
+};
+
+void TestProgress::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_input = path(QStringLiteral("tone.ogg"));
+    QString error;
+    QVERIFY2(writeVorbisFixture(m_input, SampleRate, Channels, FixtureSeconds, {}, &error), qPrintable(error));
+    int rate = 0;
+    int channels = 0;
+    m_inputPcm = decodeWithVorbisfile(m_input, &rate, &channels, &error);
+    QVERIFY2(!m_inputPcm.empty(), qPrintable(error));
+    QCOMPARE(rate, SampleRate);
+    QCOMPARE(channels, Channels);
+}
+
+void TestProgress::init()
+{
+    m_windows = std::make_unique<TQuorvaneWindows>();
+    w = m_windows->QuorvaneMain.get();
+    progress = m_windows->Progress;
+    QVERIFY(progress);
+    QCOMPARE(w->ProgressDialog, progress);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void TestProgress::cleanup()
+{
+    m_windows.reset();
+    w = nullptr;
+    progress = nullptr;
+}
+
+void TestProgress::openInput()
+{
+    w->OpenDialog->FileName = m_input;
+    w->OpenExecute();
+    QVERIFY(w->State.IsFileOpen());
+    for (int i = 0; i < 200 && w->State.GetPlayState() != State_Paused; ++i)
+        QTest::qWait(10);
+    QCOMPARE(w->State.GetPlayState(), State_Paused);
+}
+
+void TestProgress::compareExcerpt(const QString &output, REFERENCE_TIME start, REFERENCE_TIME end)
+{
+    int rate = 0;
+    int channels = 0;
+    QString error;
+    const std::vector<float> pcm = decodeWithVorbisfile(output, &rate, &channels, &error);
+    QVERIFY2(!pcm.empty(), qPrintable(error));
+    QCOMPARE(rate, SampleRate);
+    QCOMPARE(channels, Channels);
+    const qint64 s0 = start * SampleRate / MediaTime::Second;
+    const qint64 s1 = end * SampleRate / MediaTime::Second;
+    QCOMPARE(qint64(pcm.size()), (s1 - s0) * Channels);
+    QVERIFY(std::memcmp(pcm.data(), m_inputPcm.data() + s0 * Channels, pcm.size() * sizeof(float)) == 0);
+}
+
+void TestProgress::proposalAndItsCounter()
+{
+    openInput();
+    w->SaveAsBeforeExecute();
+    const QString first = path(QStringLiteral("Excerpt from tone.ogg"));
+    QCOMPARE(w->SaveDialog->FileName, first);
+
+    // Once that excerpt exists, the next proposal counts.
+    QVERIFY(writeFile(first, "x"));
+    w->SaveAsBeforeExecute();
+    QCOMPARE(w->SaveDialog->FileName, path(QStringLiteral("Excerpt (1) from tone.ogg")));
+    QVERIFY(QFile::remove(first));
+}
+
+void TestProgress::dialogDesign()
+{
+    const Qt::WindowFlags flags = progress->windowFlags();
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+    QVERIFY(!(flags & Qt::WindowSystemMenuHint));
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(progress->Cancel->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(progress->Update->interval(), 1000);
+    QVERIFY(!progress->Update->isActive());
+    QVERIFY(progress->width() >= 425);
+    QVERIFY(progress->height() >= 69);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress->Graph);
+    QVERIFY(!progress->Seeking);
+}
+
+void TestProgress::saveAsCommandWritesExactExcerpt()
+{
+    // The whole road of a cut: the Save As command, its dialog accepted with a new name, the progress
+    // dialog that closes by itself, and the excerpt on disk.
+    ErrorRecorder errors(progress);
+    ShowSpy spy(progress);
+    openInput();
+    w->State.SelStart = ms(2500);
+    w->State.SelEnd = ms(7250);
+    w->ApplicationIdle(); // the idle refresh enables Save As for the valid selection
+    QVERIFY(w->SaveAs->isEnabled());
+    const QString output = path(QStringLiteral("song cut.ogg"));
+    QFile::remove(output);
+
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->selectFile(output);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    WhileShown guard(progress, [] { return false; }, [] {});
+    QVERIFY(w->SaveAs->execute());
+    QVERIFY(!guard.timedOut);
+
+    QCOMPARE(errors.texts(), QStringList());
+    QCOMPARE(spy.shows, 1);
+    QVERIFY(spy.modal);
+    QCOMPARE(spy.title, QStringLiteral("Saving song cut.ogg..."));
+    const QPoint offCentre = spy.frame.center() - w->frameGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress->Graph);
+    QVERIFY(!progress->Update->isActive());
+    compareExcerpt(output, ms(2500), ms(7250));
+}
+
+void TestProgress::saveCompletesByItself_data()
+{
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+
+    QTest::newRow("1.2 s to 1.7 s") << qint64(1200) << qint64(1700) << 1 << 1;
+    QTest::newRow("0 to 10 s") << qint64(0) << qint64(10000) << 0 << 10;
+    QTest::newRow("to the end") << qint64(9999) << qint64(12500) << 9 << 12;
+}
+
+void TestProgress::saveCompletesByItself()
+{
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+
+    ErrorRecorder errors(progress);
+    const QString output = path(QStringLiteral("excerpt.ogg"));
+    QVERIFY(writeFile(output, "an older excerpt"));
+    WhileShown guard(progress, [] { return false; }, [] {});
+    progress->SaveExcerpt(m_input, output, ms(startMs), ms(endMs));
+    QVERIFY(!guard.timedOut);
+    QCOMPARE(errors.texts(), QStringList());
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(progress->ProgressBar->minimum(), minimum);
+    QCOMPARE(progress->ProgressBar->maximum(), maximum);
+    QCOMPARE(progress->CutStart, ms(startMs));
+    QCOMPARE(progress->CutEnd, ms(endMs));
+    QCOMPARE(progress->InputFile, m_input);
+    QCOMPARE(progress->OutputFile, output);
+    compareExcerpt(output, ms(startMs), ms(endMs));
+}
+
+void TestProgress::shorterSaveAfterLongerOne()
+{
+    ErrorRecorder errors(progress);
+    const QString output = path(QStringLiteral("excerpt.ogg"));
+    struct Save {
+        qint64 startMs, endMs;
+        int minimum, maximum;
+    };
+    // The second range lies wholly below the first: its maximum is below the minimum the first one left.
+    for (const Save &save : {Save{10000, 12000, 10, 12}, Save{1200, 1700, 1, 1}, Save{3000, 9000, 3, 9}}) {
+        WhileShown guard(progress, [] { return false; }, [] {});
+        progress->SaveExcerpt(m_input, output, ms(save.startMs), ms(save.endMs));
+        QVERIFY(!guard.timedOut);
+        QCOMPARE(progress->ProgressBar->minimum(), save.minimum);
+        QCOMPARE(progress->ProgressBar->maximum(), save.maximum);
+        compareExcerpt(output, ms(save.startMs), ms(save.endMs));
+    }
+    QCOMPARE(errors.texts(), QStringList());
+}
+
+void TestProgress::cancelLeavesPartialOutputAndMainWindow()
+{
+    ErrorRecorder errors(progress);
+    HoldControl hold;
+    hold.holdAfter = 3;
+    ScopedClassOverride slowWriter(CLSID_FileWriter, [&hold] { return std::make_shared<HoldingWriter>(&hold); });
+
+    openInput();
+    w->State.SelStart = ms(1000);
+    w->State.SelEnd = ms(12000);
+    w->Play->execute();
+    for (int i = 0; i < 200 && w->State.GetPlayState() != State_Running; ++i)
+        QTest::qWait(10);
+    QCOMPARE(w->State.GetPlayState(), State_Running);
+    QTest::qWait(300);
+
+    const QString output = path(QStringLiteral("cancelled.ogg"));
+    w->SaveDialog->FileName = output;
+    MainWindowState during;
+    MainWindowState duringLater;
+    bool running = false;
+    WhileShown guard(
+        progress, [&] { return hold.received >= hold.holdAfter; },
+        [&] {
+            running = progress->Graph && progress->Update->isActive();
+            during = MainWindowState::of(*w);
+            // Time passes and the main window's refresh is asked to run: nothing of it may change.
+            QTest::qWait(1200);
+            w->ApplicationIdle();
+            duringLater = MainWindowState::of(*w);
+            QTest::mouseClick(progress->Cancel, Qt::LeftButton);
+        });
+    w->SaveAsExecute();
+    QVERIFY(guard.ran);
+    QVERIFY(!guard.timedOut);
+    QVERIFY(running);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress->Graph);
+    QVERIFY(!progress->Seeking);
+    QVERIFY(!progress->Update->isActive());
+
+    // Stop paused playback before the dialog; nothing changed since.
+    QCOMPARE(during.playState, State_Paused);
+    QCOMPARE(duringLater, during);
+    QCoreApplication::processEvents(); // events the cancelled graph posted are stale now
+    QCOMPARE(MainWindowState::of(*w), during);
+    QCOMPARE(errors.texts(), QStringList());
+
+    // What was written before the cancel stays: a start of the excerpt without its end.
+    std::vector<OggPageInfo> pages;
+    QString error;
+    readOggPages(output, &pages, &error);
+    QVERIFY2(!pages.empty(), qPrintable(error));
+    QVERIFY(pages.front().bos);
+    QVERIFY(!pages.back().eos);
+}
+
+void TestProgress::sameFileRefused_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("link"); // "symbolic" or "hard": made from the input under the output's name
+
+    QTest::newRow("same text") << "tone.ogg" << "";
+    QTest::newRow("letter case") << "TONE.Ogg" << "";
+    QTest::newRow("symbolic link") << "link.ogg" << "symbolic";
+    QTest::newRow("hard link") << "hard.ogg" << "hard";
+    QTest::newRow("dot dot") << "sub/../tone.ogg" << "";
+    QTest::newRow("dot and double slash") << ".//tone.ogg" << "";
+}
+
+void TestProgress::sameFileRefused()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, link);
+
+    QDir(m_dir.path()).mkdir(QStringLiteral("sub"));
+    const QString outputPath = path(output);
+    if (link == QLatin1String("symbolic"))
+        QVERIFY(QFile::link(m_input, outputPath));
+    else if (link == QLatin1String("hard"))
+        QCOMPARE(::link(QFile::encodeName(m_input).constData(), QFile::encodeName(outputPath).constData()), 0);
+    const QByteArray before = digest(m_input);
+
+    ShowSpy spy(progress);
+    openInput();
+    w->State.SelStart = ms(1000);
+    w->State.SelEnd = ms(2000);
+    w->SaveDialog->FileName = outputPath;
+    QString message;
+    try {
+        w->SaveAsExecute();
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, Texts::inputOutputMustDiffer());
+    QCOMPARE(TApplication::errorText(message), QStringLiteral("Input and output files must be diferent."));
+    QCOMPARE(spy.shows, 0);
+    QCOMPARE(digest(m_input), before);
+    if (!link.isEmpty()) {
+        QVERIFY(QFileInfo(outputPath).exists());
+        QVERIFY(QFile::remove(outputPath));
+    }
+}
+
+void TestProgress::outputThatCannotBeDeleted()
+{
+    const QString output = path(QStringLiteral("locked.ogg"));
+    QVERIFY(writeFile(output, "an excerpt in use"));
+    QStringList asked;
+    progress->setFileRemover([&asked](const QString &p) {
+        asked << p;
+        return false;
+    });
+    ShowSpy spy(progress);
+    const QByteArray input = digest(m_input);
+    QString message;
+    try {
+        progress->SaveExcerpt(m_input, output, ms(1000), ms(2000));
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    progress->setFileRemover({});
+    QCOMPARE(message, Texts::cannotReplaceOutput());
+    QCOMPARE(asked, QStringList{output});
+    QCOMPARE(spy.shows, 0);
+    QVERIFY(!progress->Graph);
+    QCOMPARE(digest(output), QCryptographicHash::hash("an excerpt in use", QCryptographicHash::Sha256));
+    QCOMPARE(digest(m_input), input);
+}
+
+void TestProgress::unregisteredSplitterStalls_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Esc key") << true;
+}
+
+void TestProgress::unregisteredSplitterStalls()
+{
+    QFETCH(bool, escape);
+
+    ErrorRecorder errors(progress);
+    ScopedClassOverride missing(CLSID_OggSplitter, nullptr);
+    const QString output = path(QStringLiteral("stalled.ogg"));
+    QVERIFY(writeFile(output, "an older excerpt"));
+
+    bool stalled = false;
+    bool survivedCloseRequest = false;
+    WhileShown guard(
+        progress, [&] { return !errors.shown.isEmpty(); },
+        [&] {
+            // Nothing runs, and the window system's close request does not end the dialog.
+            QTest::qWait(50);
+            stalled = !progress->Update->isActive() && progress->Graph && !progress->Seeking
+                && progress->Cancel->isEnabled() && QApplication::activeModalWidget() == progress;
+            survivedCloseRequest = !progress->close() && progress->isVisible();
+            if (escape)
+                QTest::keyClick(progress, Qt::Key_Escape);
+            else
+                QTest::mouseClick(progress->Cancel, Qt::LeftButton);
+        });
+    progress->SaveExcerpt(m_input, output, ms(1000), ms(3000));
+    QVERIFY(guard.ran);
+    QVERIFY(!guard.timedOut);
+
+    QCOMPARE(errors.shown.size(), 1);
+    QCOMPARE(errors.shown[0].text, QStringLiteral("Class not registered."));
+    QVERIFY(errors.shown[0].dialogVisible); // the message appears over the shown dialog
+    QCOMPARE(errors.shown[0].dialogTitle, QStringLiteral("Saving stalled.ogg..."));
+    QVERIFY(stalled);
+    QVERIFY(survivedCloseRequest);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress->Graph);
+    QVERIFY(!QFile::exists(output)); // the older output was deleted before the dialog opened
+}
+
+void TestProgress::writeFailureIsShown()
+{
+    const QString full = QStringLiteral("/dev/full");
+    struct stat before {};
+    if (::stat(full.toLatin1().constData(), &before) != 0 || !S_ISCHR(before.st_mode))
+        QSKIP("no /dev/full");
+
+    ErrorRecorder errors(progress);
+    WhileShown guard(progress, [] { return false; }, [] {});
+    progress->SaveExcerpt(m_input, full, ms(0), ms(12000));
+    QVERIFY(!guard.timedOut);
+
+    // The failure is told and the dialog closed; it is not taken for a complete excerpt.
+    QCOMPARE(errors.shown.size(), 1);
+    QVERIFY2(errors.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+             qPrintable(errors.shown[0].text));
+    QVERIFY(!errors.shown[0].dialogVisible);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress->Graph);
+
+    // The device node was written to, never replaced.
+    struct stat after {};
+    QCOMPARE(::stat(full.toLatin1().constData(), &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_rdev, before.st_rdev);
+}
+
+int main(int argc, char **argv)
+{
+    // Nothing the window stores may reach the real user's files.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    TApplication app(argc, argv);
+    TestProgress test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_progress.moc"
