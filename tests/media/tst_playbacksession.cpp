@@ -137,6 +137,7 @@ private slots:
     void stopPausesAndPlayResumes();
     void nextStepsByPrecision();
     void seekBetweenPagesLandsOnTarget();
+    void captureStartingLateCountsFromZero();
     void endOfStream_data();
     void endOfStream();
     void refusedFile_data();
@@ -339,6 +340,24 @@ void TestPlaybackSession::seekBetweenPagesLandsOnTarget()
     QVERIFY2(m_state.Current >= 20 * MediaTime::Second && m_state.Current < 21 * MediaTime::Second,
              qPrintable(QString::number(m_state.Current)));
     QCOMPARE(m_state.GetPlayState(), State_Running);
+}
+
+void TestPlaybackSession::captureStartingLateCountsFromZero()
+{
+    // A capture that joined a live stream: its first granule position is far from 0, its time is not.
+    const QString path = m_dir.filePath(QStringLiteral("capture.ogg"));
+    VorbisFixtureOptions options;
+    options.granuleOffset = 8000 * 600;
+    QString error;
+    QVERIFY2(writeVorbisFixture(path, 8000, 1, 10.0, options, &error), qPrintable(error));
+
+    m_view->fileName = path;
+    m_session->OpenExecute();
+    QVERIFY2(qAbs(m_state.Duration - 10 * MediaTime::Second) < MediaTime::Millisecond,
+             qPrintable(QString::number(m_state.Duration)));
+    QCOMPARE(m_state.Seeking->GetCurrentPosition(), 0);
+    m_state.SeekTo(3 * MediaTime::Second);
+    QCOMPARE(m_state.Current, 3 * MediaTime::Second);
 }
 
 void TestPlaybackSession::endOfStream_data()
