@@ -1,0 +1,248 @@
+#include "CutCommand.h"
+
+#include "CutArguments.h"
+#include "CutFiles.h"
+#include "CutGraph.h"
+#include "Error.h"
+#include "MediaTime.h"
+#include "Texts.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int GraphEventMessage = QEvent::User + 100;
+constexpr int ProgressIntervalMs = 200;
+constexpr int ProgressBarWidth = 30;
+
+void printLine(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void printError(const QString &message)
+{
+    printLine(stderr, QStringLiteral("quorvane-cut: ") + message);
+}
+
+// Signals reach the event loop through a pipe: the handler only writes the signal's number.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool installStopSignals()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // A second Ctrl+C while the cut is stopping ends the program at once.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// Runs one built cut graph to its end with the application's event loop.
+class CutSession : public QObject {
+public:
+    CutSession(QCoreApplication &app, CutGraphHolder &cut, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
+        : m_app(app)
+        , m_cut(cut)
+        , m_cutStart(cutStart)
+        , m_cutEnd(cutEnd)
+        , m_showProgress(::isatty(STDERR_FILENO) == 1)
+    {
+    }
+
+    int run()
+    {
+        if (QueryInterface(m_cut.graph, &m_events).failed() || QueryInterface(m_cut.graph, &m_control).failed()) {
+            printError(Texts::interfaceNotSupported());
+            return CutExitFailed;
+        }
+        QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
+        connect(&stopNotifier, &QSocketNotifier::activated, this, [this] { onStopSignal(); });
+
+        m_events->SetNotifyWindow(this, GraphEventMessage, 1);
+        const HResult hr = m_control->Run();
+        if (hr.failed()) {
+            m_events->SetNotifyWindow(nullptr, 0, 0);
+            printError(cutGraphErrorText(m_cut, hr));
+            return CutExitFailed;
+        }
+        QTimer progress;
+        if (m_showProgress) {
+            connect(&progress, &QTimer::timeout, this, [this] { drawProgress(false); });
+            progress.start(ProgressIntervalMs);
+            drawProgress(false);
+        }
+        const int status = m_app.exec();
+        progress.stop();
+        m_events->SetNotifyWindow(nullptr, 0, 0);
+        return status;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != GraphEventMessage)
+            return QObject::event(event);
+        long code = 0;
+        LONG_PTR param1 = 0;
+        LONG_PTR param2 = 0;
+        if (m_finished || m_events->GetEvent(&code, &param1, &param2, 1).failed())
+            return true;
+        m_events->FreeEventParams(code, param1, param2);
+        if (code == EC_COMPLETE) {
+            finish(CutExitComplete);
+        } else if (code == EC_ERRORABORT || code == EC_USERABORT) {
+            QString message = m_events->lastErrorMessage();
+            if (message.isEmpty())
+                message = messageForHResult(HResult(static_cast<std::uint32_t>(param1)));
+            endProgressLine();
+            printError(message);
+            finish(CutExitFailed);
+        }
+        return true;
+    }
+
+private:
+    void onStopSignal()
+    {
+        unsigned char signalNumber = 0;
+        if (::read(signalPipe[0], &signalNumber, 1) != 1 || m_finished)
+            return;
+        m_control->Stop();
+        // The cut may have ended just before the stop: then the excerpt is complete after all.
+        long code = 0;
+        LONG_PTR param1 = 0;
+        LONG_PTR param2 = 0;
+        while (m_events->GetEvent(&code, &param1, &param2, 0).succeeded()) {
+            m_events->FreeEventParams(code, param1, param2);
+            if (code == EC_COMPLETE) {
+                finish(CutExitComplete);
+                return;
+            }
+        }
+        endProgressLine();
+        printError(Texts::cutInterrupted());
+        finish(128 + signalNumber);
+    }
+
+    void finish(int status)
+    {
+        m_finished = true;
+        if (status == CutExitComplete && m_showProgress)
+            drawProgress(true);
+        m_app.exit(status);
+    }
+
+    void drawProgress(bool complete)
+    {
+        REFERENCE_TIME position = m_cutStart;
+        if (complete)
+            position = m_cutEnd;
+        else if (m_cut.seeking)
+            m_cut.seeking->GetCurrentPosition(&position);
+        position = std::clamp(position, m_cutStart, m_cutEnd);
+        const double fraction = double(position - m_cutStart) / double(m_cutEnd - m_cutStart);
+        const int filled = std::clamp(int(fraction * ProgressBarWidth), 0, ProgressBarWidth);
+        const QString line = QStringLiteral("\r%1% [%2%3] %4 / %5")
+                                 .arg(int(fraction * 100), 3)
+                                 .arg(QString(filled, QLatin1Char('#')), QString(ProgressBarWidth - filled, QLatin1Char(' ')),
+                                      FormatMediaTime(position), FormatMediaTime(m_cutEnd));
+        const QByteArray bytes = line.toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+        m_progressShown = true;
+        if (complete)
+            endProgressLine();
+        std::fflush(stderr);
+    }
+
+    void endProgressLine()
+    {
+        if (m_progressShown) {
+            std::fputc('\n', stderr);
+            m_progressShown = false;
+        }
+    }
+
+    QCoreApplication &m_app;
+    CutGraphHolder &m_cut;
+    const REFERENCE_TIME m_cutStart;
+    const REFERENCE_TIME m_cutEnd;
+    const bool m_showProgress;
+    std::shared_ptr<IMediaEventEx> m_events;
+    std::shared_ptr<IMediaControl> m_control;
+    bool m_finished = false;
+    bool m_progressShown = false;
+};
+
+} // namespace
+
+int runQuorvaneCut(QCoreApplication &app, const QStringList &arguments)
+{
+    const CutArguments args = parseCutArguments(arguments);
+    switch (args.action) {
+    case CutArguments::Action::Help:
+        printLine(stdout, Texts::cutUsage() + QLatin1Char('\n') + QLatin1Char('\n') + Texts::cutHelp());
+        return CutExitComplete;
+    case CutArguments::Action::Version:
+        printLine(stdout, QStringLiteral("quorvane-cut ") + QCoreApplication::applicationVersion());
+        return CutExitComplete;
+    case CutArguments::Action::Usage:
+        printError(args.error);
+        printLine(stderr, Texts::cutUsage());
+        printLine(stderr, Texts::cutTryHelp());
+        return CutExitUsage;
+    case CutArguments::Action::Cut:
+        break;
+    }
+
+    try {
+        checkCutFiles(args.input, args.output);
+        replaceOutputFile(args.output);
+    } catch (const Error &error) {
+        printError(error.message());
+        return CutExitFailed;
+    }
+
+    // Writing to a closed pipe must fail as a write error, not end the program before it can say so.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!installStopSignals()) {
+        printError(messageForHResult(hresultFromErrno(errno)));
+        return CutExitFailed;
+    }
+
+    CutGraphHolder cut;
+    int status = CutExitFailed;
+    const CutGraphResult built = buildCutGraph(cut, args.input, args.output, args.start, args.end);
+    if (!built.ok()) {
+        printError(built.message);
+    } else {
+        CutSession session(app, cut, args.start, args.end);
+        status = session.run();
+    }
+    cut.release();
+    return status;
+}

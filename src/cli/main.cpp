@@ -1,0 +1,14 @@
+#include "CutCommand.h"
+#include "Translations.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+    installTranslations(app);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return runQuorvaneCut(app, arguments);
+}
