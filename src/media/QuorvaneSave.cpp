@@ -48,7 +48,6 @@ TProgress::TProgress(QWidget *mainWindow)
     Cancel = new QPushButton(tr("&Cancel"), this);
     Cancel->setObjectName(QStringLiteral("Cancel"));
     Cancel->setMinimumSize(CancelSize);
-    Cancel->setAutoDefault(false);
     connect(Cancel, &QPushButton::clicked, this, [this] { guarded([this] { CancelClick(); }); });
 
     Update = new QTimer(this);
