@@ -28,6 +28,7 @@ void TQuorvaneMain::ExplorerDrop1Dropped(QObject *, const QStringList &files, in
 {
     if (fileCount > 1)
         throw Error(Texts::multipleDropsNotAllowed());
+    // A drop in which nothing was accepted opens nothing (there is no first name to open).
     if (fileCount < 1 || files.isEmpty())
         return;
     OpenDialog->FileName = files.constFirst();
