@@ -9,6 +9,7 @@
 #include "customize/CustomizeDlg.h"
 #include "customize/LayoutFile.h"
 #include "customize/RecentlyUsed.h"
+#include "customize/ToolTipGate.h"
 
 #include <QFile>
 #include <QToolBar>
@@ -140,6 +141,7 @@ QString TQuorvaneMain::LayoutFileName() const
 void TQuorvaneMain::LoadLayout()
 {
     TRecentlyUsed *recent = TRecentlyUsed::of(ActionManager);
+    TToolTipGate::of(ActionManager);
     QHash<QString, int> usage;
     if (LayoutFile::load(*ActionManager, LayoutFileName(), &usage)) {
         recent->setUsage(usage);

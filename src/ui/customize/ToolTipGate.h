@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+class TActionManager;
+
+// The option "Show tips on toolbars": while it is off, toolbar buttons show no tooltip. (An action
+// without a tooltip of its own would show its text, so the tooltip events are held back instead.)
+class TToolTipGate : public QObject {
+    Q_OBJECT
+public:
+    explicit TToolTipGate(TActionManager *manager);
+    static TToolTipGate *of(TActionManager *manager); // the manager's gate, made on first use
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void attach();
+    TActionManager *m_manager;
+};

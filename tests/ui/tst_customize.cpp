@@ -1,0 +1,373 @@
+#include "QuorvaneMain.h"
+#include "SettingsKey.h"
+#include "commands/ActionManager.h"
+#include "commands/Command.h"
+#include "customize/CustomizeDlg.h"
+#include "customize/LayoutEdit.h"
+#include "customize/LayoutFile.h"
+#include "customize/RecentlyUsed.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QtTest>
+
+using LayoutEdit::Path;
+Q_DECLARE_METATYPE(Path)
+
+namespace {
+QByteArray saved(const QList<TActionBar> &bars)
+{
+    return LayoutFile::toJson({bars, {}, {}});
+}
+QStringList toolBarNames(const QToolBar *bar)
+{
+    QStringList names;
+    for (const QAction *action : bar->actions())
+        names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    return names;
+}
+} // namespace
+
+class TestCustomize : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    std::unique_ptr<TQuorvaneMain> m_window;
+    TCustomizeDlg *m_dialog = nullptr;
+
+    TActionManager *manager() const { return m_window->ActionManager; }
+
+private slots:
+    void initTestCase() { ConfigDirectory::setOverride(m_config.path()); }
+
+    void init()
+    {
+        m_window = std::make_unique<TQuorvaneMain>();
+        m_window->show();
+        QVERIFY(m_window->CustomizeActionBars1->execute());
+        m_dialog = m_window->findChild<TCustomizeDlg *>();
+        QVERIFY(m_dialog);
+    }
+    void cleanup()
+    {
+        m_dialog = nullptr;
+        m_window.reset();
+    }
+
+    // The default layout's limits: the File and Help menus neither move nor go; the Options menu and
+    // its Preferences entry move but stay; other items do anything.
+    void changesAllowedAreEnforced_data()
+    {
+        QTest::addColumn<Path>("item");
+        QTest::addColumn<bool>("canMove");
+        QTest::addColumn<bool>("canRemove");
+        QTest::newRow("File menu") << Path{0, {0}} << false << false;
+        QTest::newRow("Help menu") << Path{0, {5}} << false << false;
+        QTest::newRow("Options menu") << Path{0, {4}} << true << false;
+        QTest::newRow("Preferences entry") << Path{0, {4, 2}} << true << false;
+        QTest::newRow("Open in File menu") << Path{0, {0, 0}} << true << true;
+        QTest::newRow("About in Help menu") << Path{0, {5, 0}} << true << true;
+        QTest::newRow("Edit menu") << Path{0, {1}} << true << true;
+        QTest::newRow("toolbar Open") << Path{1, {0}} << true << true;
+    }
+    void changesAllowedAreEnforced()
+    {
+        QFETCH(Path, item);
+        QFETCH(bool, canMove);
+        QFETCH(bool, canRemove);
+        const QByteArray before = saved(manager()->bars());
+
+        m_dialog->arrangedBar()->setCurrentIndex(item.bar);
+        m_dialog->selectPath(item);
+        QCOMPARE(m_dialog->selectedPath(), item);
+        QCOMPARE(m_dialog->removeSelected(), canRemove);
+        if (!canRemove)
+            QCOMPARE(saved(manager()->bars()), before);
+        manager()->setBars(manager()->defaultBars());
+        manager()->rebuild();
+
+        // Moving, by the keyboard and by a drag within the arrangement.
+        m_dialog->selectPath(item);
+        const TActionBarItem *parent = nullptr;
+        if (item.indices.size() > 1)
+            parent = LayoutEdit::itemAt(manager()->bars(), Path{item.bar, {item.indices[0]}});
+        const bool alone = parent && parent->items.size() == 1;
+        const bool moved = m_dialog->moveSelected(item.indices.last() > 0 ? -1 : 1);
+        QCOMPARE(moved, canMove && !alone);
+        if (!canMove)
+            QCOMPARE(saved(manager()->bars()), before);
+        manager()->setBars(manager()->defaultBars());
+        manager()->rebuild();
+        std::unique_ptr<QMimeData> mime(TCustomizeDlg::itemMime(item));
+        const Path end{item.bar, {int(manager()->bars()[item.bar].items.size())}};
+        QCOMPARE(m_dialog->dropAt(mime.get(), end), canMove);
+        manager()->setBars(manager()->defaultBars());
+        manager()->rebuild();
+        QCOMPARE(m_dialog->dropRemove(mime.get()), canRemove);
+    }
+
+    void editsKeepThePlaceOfEveryItem()
+    {
+        QList<TActionBar> bars = manager()->defaultBars();
+        // Move Play (toolbar 3) to the end, then Open (0) before Stop.
+        QVERIFY(LayoutEdit::move(bars, {1, {3}}, {1, {13}}));
+        QCOMPARE(bars[1].items.last().command, QStringLiteral("Play"));
+        QVERIFY(LayoutEdit::move(bars, {1, {0}}, {1, {3}}));
+        QCOMPARE(bars[1].items[2].command, QStringLiteral("Open"));
+        QCOMPARE(bars[1].items[3].command, QStringLiteral("Stop"));
+        // A menu cannot go into itself, nor onto the toolbar.
+        QVERIFY(!LayoutEdit::move(bars, {0, {1}}, {0, {1, 0}}));
+        QVERIFY(!LayoutEdit::move(bars, {0, {1}}, {1, {0}}));
+        // Out of a menu onto the toolbar, and into another menu.
+        QVERIFY(LayoutEdit::move(bars, {0, {1, 0}}, {1, {0}}));
+        QCOMPARE(bars[1].items[0].command, QStringLiteral("MarkStart"));
+        QCOMPARE(bars[0].items[1].items.size(), 1);
+        QVERIFY(LayoutEdit::move(bars, {0, {2, 0}}, {0, {3, 2}}));
+        QCOMPARE(bars[0].items[3].items[2].command, QStringLiteral("GotoStart"));
+        QVERIFY(!LayoutEdit::insert(bars, {1, {99}}, TActionBarItem::separatorItem()));
+        QVERIFY(!LayoutEdit::remove(bars, {0, {7}}));
+    }
+
+    void commandsDropOntoTheRealBars()
+    {
+        QToolBar *tools = m_window->ToolBar;
+        QVERIFY(tools->acceptDrops()); // while the dialog is open
+        // Onto the toolbar, on the left half of the first button: before it.
+        const QRect first = tools->actionGeometry(tools->actions().first());
+        QMimeData *mime = TCustomizeDlg::commandMime(QStringLiteral("About"));
+        QDragEnterEvent enter(first.topLeft() + QPoint(2, 2), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tools, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(first.topLeft() + QPoint(2, 2)), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tools, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(toolBarNames(tools).first(), QStringLiteral("About"));
+        delete mime;
+
+        // Onto a menu's title on the menu bar: at the end of that menu.
+        QMenuBar *menuBar = m_window->MainMenu;
+        QAction *playback = menuBar->actions().at(3);
+        std::unique_ptr<QMimeData> separator(TCustomizeDlg::separatorMime());
+        const QPoint at = menuBar->actionGeometry(playback).center();
+        QCOMPARE(m_dialog->barDropPoint(menuBar, at), (Path{0, {3, 2}}));
+        QVERIFY(menuBar->acceptDrops());
+        QVERIFY(m_dialog->dropAt(separator.get(), m_dialog->barDropPoint(menuBar, at)));
+        QVERIFY(manager()->bars()[0].items[3].items.last().isSeparator());
+        QCOMPARE(menuBar->actions().at(3)->menu()->actions().size(), 3);
+
+        // Anything else is refused, and the bars take no drops once the dialog is closed.
+        QMimeData files;
+        files.setText(QStringLiteral("x"));
+        QDragEnterEvent other(QPoint(2, 2), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tools, &other);
+        QVERIFY(!other.isAccepted());
+        m_dialog->close();
+        QVERIFY(!tools->acceptDrops());
+    }
+
+    void keyboardAddsMovesAndRemoves()
+    {
+        // Add Allow Resize after the selected toolbar item.
+        m_dialog->arrangedBar()->setCurrentIndex(1);
+        m_dialog->selectPath({1, {0}});
+        m_dialog->groupBy()->setCurrentIndex(0);
+        QListWidget *groups = m_dialog->groupList();
+        const auto options = groups->findItems(QStringLiteral("Options"), Qt::MatchExactly);
+        QCOMPARE(options.size(), 1);
+        groups->setCurrentItem(options.first());
+        const auto allow = m_dialog->commandList()->findItems(QStringLiteral("Allow Resize"), Qt::MatchExactly);
+        QCOMPARE(allow.size(), 1);
+        m_dialog->commandList()->setCurrentItem(allow.first());
+        QVERIFY(m_dialog->addSelectedCommand());
+        QCOMPARE(toolBarNames(m_window->ToolBar).mid(0, 2), (QStringList{QStringLiteral("Open"), QStringLiteral("AllowResize")}));
+        QCOMPARE(m_dialog->selectedPath(), (Path{1, {1}}));
+        QVERIFY(m_dialog->moveSelected(-1));
+        QCOMPARE(toolBarNames(m_window->ToolBar).first(), QStringLiteral("AllowResize"));
+        QVERIFY(m_dialog->moveSelected(1));
+        QVERIFY(m_dialog->moveSelected(1));
+        QCOMPARE(toolBarNames(m_window->ToolBar).mid(0, 3),
+                 (QStringList{QStringLiteral("Open"), QStringLiteral("SaveAs"), QStringLiteral("AllowResize")}));
+        QVERIFY(m_dialog->removeSelected());
+        QVERIFY(!toolBarNames(m_window->ToolBar).contains(QStringLiteral("AllowResize")));
+
+        // Grouped by list: the lists and the manager's own commands.
+        m_dialog->groupBy()->setCurrentIndex(1);
+        QStringList lists;
+        for (int i = 0; i < groups->count(); ++i)
+            lists << groups->item(i)->text();
+        QVERIFY(lists.contains(QStringLiteral("File Actions")));
+        QVERIFY(lists.contains(QStringLiteral("Media Actions")));
+        QCOMPARE(lists.size(), 3);
+        groups->setCurrentRow(2);
+        QVERIFY(!m_dialog->commandList()->findItems(QStringLiteral("Customize..."), Qt::MatchExactly).isEmpty());
+    }
+
+    void barListShowsHidesAndResets()
+    {
+        QListWidget *bars = m_dialog->barList();
+        QCOMPARE(bars->count(), 2);
+        QCOMPARE(bars->item(0)->text(), QStringLiteral("Main Menu"));
+        QCOMPARE(bars->item(1)->text(), QStringLiteral("ToolBar"));
+        bars->item(1)->setCheckState(Qt::Unchecked);
+        QVERIFY(m_window->ToolBar->isHidden());
+        QVERIFY(!manager()->isBarVisible(1));
+        bars->item(1)->setCheckState(Qt::Checked);
+        QVERIFY(!m_window->ToolBar->isHidden());
+
+        QVERIFY(LayoutEdit::remove(manager()->bars(), {1, {0}}));
+        manager()->rebuild();
+        bars->setCurrentRow(1);
+        m_dialog->findChild<QPushButton *>(QStringLiteral("ResetBar"))->click();
+        QCOMPARE(saved(manager()->bars()), saved(manager()->defaultBars()));
+        QCOMPARE(toolBarNames(m_window->ToolBar).first(), QStringLiteral("Open"));
+    }
+
+    void captionOptionsShowCaptions()
+    {
+        QListWidget *bars = m_dialog->barList();
+        bars->setCurrentRow(0);
+        QVERIFY(!m_dialog->captionOptions()->isEnabled()); // menus have none
+        bars->setCurrentRow(1);
+        QVERIFY(m_dialog->captionOptions()->isEnabled());
+        m_dialog->captionOptions()->setCurrentIndex(2);
+        emit m_dialog->captionOptions()->activated(2);
+        QCOMPARE(m_window->ToolBar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+        m_dialog->captionOptions()->setCurrentIndex(1);
+        emit m_dialog->captionOptions()->activated(1);
+        QVERIFY(LayoutEdit::setShowCaption(manager()->bars(), {1, {3}}, true)); // Play
+        manager()->rebuild();
+        auto *play = qobject_cast<QToolButton *>(m_window->ToolBar->widgetForAction(m_window->ToolBar->actions().at(3)));
+        auto *stop = qobject_cast<QToolButton *>(m_window->ToolBar->widgetForAction(m_window->ToolBar->actions().at(4)));
+        QVERIFY(play && stop);
+        QCOMPARE(play->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(play->defaultAction()->text(), QStringLiteral("Pla&y"));
+        QCOMPARE(stop->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    }
+
+    void optionsTakeEffect()
+    {
+        auto box = [this](const QString &text) {
+            for (QCheckBox *b : m_dialog->findChildren<QCheckBox *>()) {
+                if (b->text() == text)
+                    return b;
+            }
+            return static_cast<QCheckBox *>(nullptr);
+        };
+        QCheckBox *large = box(QStringLiteral("&Large icons"));
+        QCheckBox *tips = box(QStringLiteral("Show &tips on toolbars"));
+        QCheckBox *keys = box(QStringLiteral("Show &shortcut keys in tips"));
+        QVERIFY(large && tips && keys);
+        large->setChecked(true);
+        QCOMPARE(m_window->ToolBar->iconSize(), QSize(32, 32));
+        keys->setChecked(true);
+        QCOMPARE(manager()->toolBarProxy(QStringLiteral("Open"))->toolTip(),
+                 QStringLiteral("Open (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+        QWidget *open = m_window->ToolBar->widgetForAction(manager()->toolBarProxy(QStringLiteral("Open")));
+        const QPoint inside = open->rect().center();
+        QHelpEvent shown(QEvent::ToolTip, inside, open->mapToGlobal(inside));
+        QCoreApplication::sendEvent(open, &shown);
+        QVERIFY(QToolTip::isVisible());
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        tips->setChecked(false);
+        QVERIFY(!keys->isEnabled());
+        open = m_window->ToolBar->widgetForAction(manager()->toolBarProxy(QStringLiteral("Open")));
+        QHelpEvent held(QEvent::ToolTip, inside, open->mapToGlobal(inside));
+        QCoreApplication::sendEvent(open, &held);
+        QVERIFY(!QToolTip::isVisible());
+    }
+
+    void recentlyUsedEntriesComeFirst()
+    {
+        manager()->options().recentlyUsedFirst = true;
+        manager()->options().fullMenusAfterDelay = false;
+        manager()->rebuild();
+        TRecentlyUsed *recent = TRecentlyUsed::of(manager());
+        QMenu *options = m_window->MainMenu->actions().at(4)->menu();
+        recent->setUsage({});
+        QVERIFY(!recent->prepare(options)); // nothing used yet: the full menu
+        options->actions().at(0)->trigger(); // Always on Top, from its menu entry
+        QCOMPARE(recent->usage().value(QStringLiteral("AlwaysOnTop")), 1);
+        QVERIFY(recent->prepare(options));
+        QStringList shown;
+        for (QAction *a : options->actions()) {
+            if (a->isVisible() && !a->isSeparator())
+                shown << a->objectName();
+        }
+        QCOMPARE(shown, (QStringList{QStringLiteral("AlwaysOnTop"), QStringLiteral("quorvaneExpandMenu")}));
+        TRecentlyUsed::expand(options);
+        shown.clear();
+        for (QAction *a : options->actions()) {
+            if (a->isVisible() && !a->isSeparator())
+                shown << a->objectName();
+        }
+        QCOMPARE(shown, (QStringList{QStringLiteral("AlwaysOnTop"), QStringLiteral("Preferences")}));
+    }
+
+    void layoutFileRejectsWhatIsNotALayout_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("not JSON") << QByteArray("layout");
+        QTest::newRow("other format") << QByteArray(R"({"format":"x","version":1,"bars":[]})");
+        QTest::newRow("newer version") << QByteArray(R"({"format":"Quorvane layout","version":2,"bars":[]})");
+        QTest::newRow("bars swapped")
+            << QByteArray(R"({"format":"Quorvane layout","version":1,"bars":[{"kind":"toolbar","captionOptions":"none","items":[]},{"kind":"menu","captionOptions":"none","items":[]}]})");
+        QTest::newRow("empty item")
+            << QByteArray(R"({"format":"Quorvane layout","version":1,"bars":[{"kind":"menu","captionOptions":"none","items":[{}]},{"kind":"toolbar","captionOptions":"none","items":[]}]})");
+        QTest::newRow("command with entries")
+            << QByteArray(R"({"format":"Quorvane layout","version":1,"bars":[{"kind":"menu","captionOptions":"none","items":[{"command":"Open","items":[]}]},{"kind":"toolbar","captionOptions":"none","items":[]}]})");
+    }
+    void layoutFileRejectsWhatIsNotALayout()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(!LayoutFile::fromJson(text, {TActionBarKind::MenuBar, TActionBarKind::ToolBar}));
+    }
+
+    void layoutFileRoundTrip()
+    {
+        LayoutFile::Layout layout{manager()->defaultBars(), {}, {{QStringLiteral("Play"), 3}}};
+        layout.bars[1].visible = false;
+        layout.bars[1].captionOptions = TCaptionOptions::Selective;
+        layout.bars[1].items[3].showCaption = true;
+        layout.options.largeIcons = true;
+        layout.options.menuAnimation = TMenuAnimation::Fade;
+        const auto back = LayoutFile::fromJson(LayoutFile::toJson(layout), {TActionBarKind::MenuBar, TActionBarKind::ToolBar});
+        QVERIFY(back);
+        QCOMPARE(saved(back->bars), saved(layout.bars));
+        QCOMPARE(back->options, layout.options);
+        QCOMPARE(back->usage, layout.usage);
+        QCOMPARE(back->bars[0].items[0].changesAllowed, TChangesAllowed::none());
+        QCOMPARE(back->bars[0].items[4].items[2].changesAllowed, TChangesAllowed::moveOnly());
+    }
+
+    void screenshot()
+    {
+        m_dialog->resize(m_dialog->sizeHint());
+        const QString path = QDir(m_config.path()).filePath(QStringLiteral("customize.png"));
+        QVERIFY(m_dialog->grab().save(path));
+        if (qEnvironmentVariableIsSet("QUORVANE_SCREENSHOT_DIR")) {
+            auto *tabs = m_dialog->findChild<QTabWidget *>();
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                m_dialog->grab().save(qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR") + QStringLiteral("/customize%1.png").arg(i));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestCustomize)
+#include "tst_customize.moc"
