@@ -99,6 +99,17 @@ void TCountEdit::stepBy(int steps)
     QSpinBox::stepBy(steps);
 }
 
+QAbstractSpinBox::StepEnabled TCountEdit::stepEnabled() const
+{
+    StepEnabled enabled = StepNone;
+    const int from = Value();
+    if (from < maximum())
+        enabled |= StepUpEnabled;
+    if (from > minimum())
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
 TQuorvaneOptions::TQuorvaneOptions(QWidget *parent)
     : QDialog(parent)
 {

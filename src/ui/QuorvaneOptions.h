@@ -14,8 +14,8 @@ class QLabel;
 class QPushButton;
 
 // The precision count: 1 to 2147483647, stepped by 1. Typing accepts digits, the signs, the decimal
-// separator and control keys; a text that is not an integer reads as 1, and an integer outside the
-// range reads as the nearest bound (the text itself is pulled into range when the field loses focus).
+// separator and control keys; a text that is not a 32-bit integer reads as 1, and an integer below 1
+// reads as 1 (the text itself is pulled into range when the field loses focus).
 class TCountEdit : public QSpinBox {
     Q_OBJECT
 public:
@@ -36,6 +36,7 @@ signals:
 
 protected:
     int valueFromText(const QString &text) const override;
+    StepEnabled stepEnabled() const override;
 
 private:
     int valueOfText(const QString &text) const;

@@ -314,6 +314,12 @@ void TstOptions::arrowKeysStepByOne()
     QTest::keyClick(dlg.SpinEdit1, Qt::Key_Up);
     QCOMPARE(dlg.SpinEdit1->text(), QStringLiteral("2"));
 
+    // Up from an empty text after the maximum: the text reads as 1, so it steps to 2.
+    dlg.SetPrecision(21'474'836'470'000'000);
+    typeInto(dlg, QString());
+    QTest::keyClick(dlg.SpinEdit1, Qt::Key_Up);
+    QCOMPARE(dlg.SpinEdit1->text(), QStringLiteral("2"));
+
     dlg.SetPrecision(21'474'836'470'000'000);
     QTest::keyClick(dlg.SpinEdit1, Qt::Key_Up);
     QCOMPARE(dlg.SpinEdit1->Value(), 2147483647);
