@@ -1,0 +1,378 @@
+// The quorvane-cut program, run as a separate process: exit statuses, messages, the file checks, exact
+// excerpts, failures of the cut and Ctrl+C.
+
+#include "CutArguments.h"
+#include "Texts.h"
+#include "VorbisFixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct CutRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CutRun runCut(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(QUORVANE_CUT_BINARY), arguments);
+    if (!process.waitForFinished(120'000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    CutRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+bool isCharacterDevice(const char *path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+QString errorLine(const QString &message)
+{
+    return QStringLiteral("quorvane-cut: ") + message;
+}
+
+} // namespace
+
+class TestQuorvaneCut : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion();
+    void sameFileRefused_data();
+    void sameFileRefused();
+    void exactExcerpt_data();
+    void exactExcerpt();
+    void progressOnTerminal();
+    void cutFailures_data();
+    void cutFailures();
+    void interruptStopsTheCut();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_input; // 6 s, 44.1 kHz stereo
+};
+
+void TestQuorvaneCut::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_input = m_dir.filePath(QStringLiteral("input.ogg"));
+    QString error;
+    QVERIFY2(writeVorbisFixture(m_input, 44100, 2, 6.0, {}, &error), qPrintable(error));
+}
+
+void TestQuorvaneCut::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const QString in = QStringLiteral("input.ogg");
+    const QString out = QStringLiteral("usage-out.ogg");
+    QTest::newRow("no arguments") << QStringList() << Texts::cutArgumentCount();
+    QTest::newRow("no end") << QStringList({in, out, QStringLiteral("1")}) << Texts::cutArgumentCount();
+    QTest::newRow("bad start") << QStringList({in, out, QStringLiteral("1.5s"), QStringLiteral("2")})
+                               << Texts::cutInvalidTime(QStringLiteral("1.5s"));
+    QTest::newRow("seconds out of range") << QStringList({in, out, QStringLiteral("0:61"), QStringLiteral("2:00")})
+                                          << Texts::cutInvalidTime(QStringLiteral("0:61"));
+    QTest::newRow("end not after start") << QStringList({in, out, QStringLiteral("2"), QStringLiteral("2.0")})
+                                         << Texts::cutEndNotAfterStart();
+    QTest::newRow("unknown option") << QStringList({QStringLiteral("-q"), in, out, QStringLiteral("0"), QStringLiteral("1")})
+                                    << Texts::cutUnknownOption(QStringLiteral("-q"));
+}
+
+void TestQuorvaneCut::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    // Operands name files in the test folder, so a wrong acceptance would show as a written file.
+    for (QString &argument : arguments)
+        if (argument.endsWith(QLatin1String(".ogg")))
+            argument = m_dir.filePath(argument);
+
+    const CutRun run = runCut(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith(errorLine(message) + QLatin1Char('\n')), qPrintable(run.err));
+    QVERIFY(run.err.contains(Texts::cutUsage()));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("usage-out.ogg"))));
+}
+
+void TestQuorvaneCut::helpAndVersion()
+{
+    const CutRun help = runCut({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.err.isEmpty());
+    QVERIFY(help.out.startsWith(Texts::cutUsage()));
+    QVERIFY(help.out.contains(Texts::cutHelp()));
+
+    const CutRun version = runCut({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("quorvane-cut " QUORVANE_VERSION "\n"));
+}
+
+void TestQuorvaneCut::sameFileRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("other letter case") << QStringLiteral("case");
+    QTest::newRow("symbolic link") << QStringLiteral("symlink");
+    QTest::newRow("hard link") << QStringLiteral("hardlink");
+    QTest::newRow("path through ..") << QStringLiteral("dotdot");
+}
+
+void TestQuorvaneCut::sameFileRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("song.ogg"));
+    QVERIFY(QFile::copy(m_input, input));
+    const QByteArray before = fileHash(input);
+
+    QString output;
+    if (kind == QLatin1String("case")) {
+        output = dir.filePath(QStringLiteral("SONG.OGG"));
+    } else if (kind == QLatin1String("symlink")) {
+        output = dir.filePath(QStringLiteral("link.ogg"));
+        QVERIFY(QFile::link(input, output));
+    } else if (kind == QLatin1String("hardlink")) {
+        output = dir.filePath(QStringLiteral("hard.ogg"));
+        QCOMPARE(::link(QFile::encodeName(input).constData(), QFile::encodeName(output).constData()), 0);
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        output = dir.filePath(QStringLiteral("sub/../song.ogg"));
+    }
+
+    const CutRun run = runCut({input, output, QStringLiteral("1"), QStringLiteral("2")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, errorLine(Texts::inputOutputMustDiffer()) + QLatin1Char('\n'));
+    QCOMPARE(fileHash(input), before);
+    if (kind == QLatin1String("case"))
+        QVERIFY(!QFile::exists(output));
+    else
+        QCOMPARE(fileHash(output), before); // the other name is still there
+}
+
+void TestQuorvaneCut::exactExcerpt_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("existingOutput");
+
+    QTest::newRow("stereo, seven decimals") << 44100 << 2 << QStringLiteral("1.2345678") << QStringLiteral("3.5")
+                                            << false;
+    QTest::newRow("stereo, MM:SS.mmm, older output replaced")
+        << 44100 << 2 << QStringLiteral("00:00.010") << QStringLiteral("00:02.999") << true;
+    QTest::newRow("mono 22.05 kHz up to the end") << 22050 << 1 << QStringLiteral("0:00:04.321")
+                                                 << QStringLiteral("6") << false;
+    QTest::newRow("mono 8 kHz, a fifth of a second") << 8000 << 1 << QStringLiteral("2.0001")
+                                                   << QStringLiteral("2.2001") << true;
+}
+
+void TestQuorvaneCut::exactExcerpt()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, existingOutput);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("in.ogg"));
+    const QString output = dir.filePath(QStringLiteral("excerpt.ogg"));
+    QString error;
+    QVERIFY2(writeVorbisFixture(input, rate, channels, 6.0, {}, &error), qPrintable(error));
+    if (existingOutput) {
+        QFile older(output);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write(QByteArray(2 * 1024 * 1024, 'x'));
+    }
+
+    const CutRun run = runCut({input, output, start, end});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err)); // no progress bar when standard error is no terminal
+    QVERIFY(run.out.isEmpty());
+
+    const qint64 s0 = *parseCutTime(start) * rate / 10'000'000;
+    const qint64 s1 = *parseCutTime(end) * rate / 10'000'000;
+    const std::vector<float> whole = decodeWithVorbisfile(input);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output, nullptr, nullptr, &error);
+    QVERIFY2(!excerpt.empty(), qPrintable(error));
+    QCOMPARE(qint64(excerpt.size()), (s1 - s0) * channels);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * channels));
+}
+
+void TestQuorvaneCut::progressOnTerminal()
+{
+    int master = -1;
+    int slave = -1;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const QString output = m_dir.filePath(QStringLiteral("progress.ogg"));
+
+    QProcess process;
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    process.start(QStringLiteral(QUORVANE_CUT_BINARY), {m_input, output, QStringLiteral("0.5"), QStringLiteral("5.5")});
+    QVERIFY(process.waitForFinished(120'000));
+    ::close(slave);
+    QCOMPARE(process.exitCode(), 0);
+
+    QByteArray terminal;
+    char buffer[4096];
+    pollfd pfd{master, POLLIN, 0};
+    while (::poll(&pfd, 1, 1000) > 0 && (pfd.revents & POLLIN)) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        terminal.append(buffer, n);
+    }
+    ::close(master);
+    // The last state drawn is the full bar with the end time, and the line is ended.
+    const QByteArray full = "100% [" + QByteArray(30, '#') + "] 00:00:05.500 / 00:00:05.500";
+    QVERIFY2(terminal.contains('\r' + full), terminal.constData());
+    QVERIFY(terminal.trimmed().endsWith(full));
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+}
+
+void TestQuorvaneCut::cutFailures_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("message"); // empty: any message
+
+    QTest::newRow("not an Ogg file") << QStringLiteral("text.txt") << QStringLiteral("out.ogg") << Texts::notAnOggFile();
+    QTest::newRow("missing input") << QStringLiteral("missing.ogg") << QStringLiteral("out.ogg") << QString();
+    QTest::newRow("selection after the end") << QStringLiteral("input.ogg") << QStringLiteral("out.ogg")
+                                             << Texts::selectionOutsideFile();
+    QTest::newRow("output folder missing") << QStringLiteral("input.ogg") << QStringLiteral("no/such/out.ogg")
+                                           << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("disk full") << QStringLiteral("input.ogg") << QStringLiteral("/dev/full")
+                               << QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
+
+void TestQuorvaneCut::cutFailures()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+
+    const bool deviceOutput = output.startsWith(QLatin1String("/dev/"));
+    if (deviceOutput && !isCharacterDevice("/dev/full"))
+        QSKIP("this machine has no /dev/full");
+    const QString textFile = m_dir.filePath(QStringLiteral("text.txt"));
+    {
+        QFile file(textFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("This is a text file, not a sound.\n").repeated(100));
+    }
+    const QString in = m_dir.filePath(input);
+    const QString out = deviceOutput ? output : m_dir.filePath(output);
+    if (!deviceOutput)
+        QFile::remove(out);
+    const bool afterTheEnd = QTest::currentDataTag() == QByteArray("selection after the end");
+    const CutRun run = runCut({in, out, afterTheEnd ? QStringLiteral("10") : QStringLiteral("1"),
+                               afterTheEnd ? QStringLiteral("11") : QStringLiteral("5")});
+
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("quorvane-cut: ")), qPrintable(run.err));
+    QVERIFY2(run.err.endsWith(QLatin1Char('\n')) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
+    if (!message.isEmpty())
+        QCOMPARE(run.err, errorLine(message) + QLatin1Char('\n'));
+    else
+        QVERIFY(run.err.size() > int(qstrlen("quorvane-cut: \n")));
+    if (deviceOutput)
+        QVERIFY2(isCharacterDevice("/dev/full"), "the device was replaced"); // never deleted nor overwritten
+}
+
+// The writer blocks on a pipe that the test reads: Ctrl+C arrives while the cut is surely running, and the
+// cut must end without writing the rest.
+void TestQuorvaneCut::interruptStopsTheCut()
+{
+    const QString input = m_dir.filePath(QStringLiteral("long.ogg"));
+    VorbisFixtureOptions options;
+    options.quality = 1.0f;
+    QString error;
+    QVERIFY2(writeVorbisFixture(input, 48000, 2, 60.0, options, &error), qPrintable(error));
+    const qint64 inputBytes = QFileInfo(input).size();
+    QVERIFY(inputBytes > 3 * 1024 * 1024); // more than the writer's buffer and the pipe hold together
+
+    const QString fifo = m_dir.filePath(QStringLiteral("out.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+
+    QProcess process;
+    process.start(QStringLiteral(QUORVANE_CUT_BINARY), {input, fifo, QStringLiteral("0"), QStringLiteral("59")});
+    QVERIFY(process.waitForStarted());
+
+    qint64 received = 0;
+    char buffer[65536];
+    const auto readSome = [&](qint64 atLeast, int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired() && (atLeast < 0 || received < atLeast)) {
+            pollfd pfd{reader, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0)
+                received += n;
+            else if (n == 0 && received > 0)
+                return true; // the writer closed the pipe
+        }
+        return atLeast >= 0 && received >= atLeast;
+    };
+    QVERIFY(readSome(16 * 1024, 60'000));
+
+    ::kill(process.processId(), SIGINT);
+    // Let the program take the signal while its writer waits on the full pipe; then drain the pipe so that
+    // the writer can return and see the stop.
+    QTest::qSleep(300);
+    readSome(-1, 60'000);
+    QVERIFY(process.waitForFinished(60'000));
+    ::close(reader);
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + SIGINT);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), errorLine(Texts::cutInterrupted()) + QLatin1Char('\n'));
+    QVERIFY2(received < inputBytes * 3 / 4, qPrintable(QString::number(received)));
+}
+
+QTEST_GUILESS_MAIN(TestQuorvaneCut)
+#include "tst_quorvanecut.moc"
