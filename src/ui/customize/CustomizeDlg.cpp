@@ -287,6 +287,7 @@ QWidget *TCustomizeDlg::makeCommandsPage()
     m_groupList->setObjectName(QStringLiteral("GroupList"));
     m_commandList = new CommandList(this);
     m_commandList->setObjectName(QStringLiteral("CommandList"));
+    m_commandList->setIconSize(QSize(16, 16));
     m_arrangedBar = new QComboBox(page);
     m_arrangedBar->setObjectName(QStringLiteral("ArrangedBar"));
     m_arrangement = new Arrangement(this);
