@@ -164,7 +164,12 @@ private slots:
         const QPoint at = menuBar->actionGeometry(playback).center();
         QCOMPARE(m_dialog->barDropPoint(menuBar, at), (Path{0, {3, 2}}));
         QVERIFY(menuBar->acceptDrops());
-        QVERIFY(m_dialog->dropAt(separator.get(), m_dialog->barDropPoint(menuBar, at)));
+        QDragEnterEvent enterMenu(at, Qt::CopyAction, separator.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(menuBar, &enterMenu);
+        QVERIFY(enterMenu.isAccepted());
+        QDropEvent onMenu(QPointF(at), Qt::CopyAction, separator.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(menuBar, &onMenu);
+        QVERIFY(onMenu.isAccepted());
         QVERIFY(manager()->bars()[0].items[3].items.last().isSeparator());
         QCOMPARE(menuBar->actions().at(3)->menu()->actions().size(), 3);
 

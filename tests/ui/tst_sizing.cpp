@@ -157,15 +157,15 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
-    // Changing the flag hides the window and may give it a new native window; drops and playback
-    // events still reach it.
-    void dropTargetSurvivesAlwaysOnTop_data()
+    // Changing the flag hides the window and may give it a new native window (Qt 6 keeps the native
+    // window where the platform can change the flag in place); drops and playback events still reach it.
+    void dropsArriveAfterAlwaysOnTop_data()
     {
         QTest::addColumn<int>("toggles");
         QTest::newRow("on") << 1;
         QTest::newRow("on, off") << 2;
     }
-    void dropTargetSurvivesAlwaysOnTop()
+    void dropsArriveAfterAlwaysOnTop()
     {
         QFETCH(int, toggles);
         TQuorvaneMain window;
@@ -176,9 +176,25 @@ private slots:
         QVERIFY(window.acceptDrops());
         QVERIFY(window.testAttribute(Qt::WA_DropSiteRegistered));
 
-        // The drop component still hooks this window and keeps it registered.
         QCOMPARE(window.ExplorerDrop1->DestinationControl(), &window);
-        QVERIFY(window.ExplorerDrop1->Enabled());
+
+        // A drop goes to the widget that accepted the drag's entry, as from the file manager.
+        QStringList dropped;
+        window.ExplorerDrop1->OnDropped = [&](QObject *, const QStringList &files, int, int, int) { dropped = files; };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.ogg"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(dropped, QStringList{file});
     }
 
     void endOfStreamArrivesAfterAlwaysOnTop()
