@@ -1,0 +1,92 @@
+// fuzz-cut-corpus DIR OGM_DIR: writes the fuzzer's seed corpus into DIR: small generated Vorbis files (plain,
+// pages split inside packets, small pages, a live-capture start, a chained pair), the Ogg Media samples of
+// OGM_DIR whole and cut short, each followed by the range bytes of a few cut ranges.
+
+#include "FuzzCutInput.h"
+#include "VorbisFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+bool writeSeed(const QDir &dir, const QString &name, const QByteArray &file, std::uint32_t start, std::uint32_t length)
+{
+    QFile out(dir.filePath(QStringLiteral("%1-%2-%3").arg(name).arg(start).arg(length)));
+    return out.open(QIODevice::WriteOnly) && out.write(file + fuzzRangeBytes(start, length)) >= 0;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz-cut-corpus DIR OGM_DIR\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const QDir ogmDir(QString::fromLocal8Bit(argv[2]));
+    if (!QDir().mkpath(dir.path()))
+        return 1;
+    QTemporaryDir temp;
+
+    struct Generated {
+        const char *name;
+        int rate;
+        int channels;
+        double seconds;
+        VorbisFixtureOptions options;
+    };
+    VorbisFixtureOptions plain;
+    VorbisFixtureOptions spanning;
+    spanning.pageFillBytes = 700;
+    VorbisFixtureOptions smallPages;
+    smallPages.packetsPerPage = 3;
+    VorbisFixtureOptions live;
+    live.granuleOffset = 123456;
+    VorbisFixtureOptions second;
+    second.serialNumber = 0x2222;
+    const Generated generated[] = {
+        {"vorbis-8k-mono", 8000, 1, 1.5, plain},
+        {"vorbis-44k-stereo", 44100, 2, 1.0, plain},
+        {"vorbis-spanning-pages", 11025, 1, 1.2, spanning},
+        {"vorbis-small-pages", 8000, 2, 1.0, smallPages},
+        {"vorbis-live-start", 22050, 1, 1.0, live},
+        {"vorbis-second-serial", 8000, 1, 0.6, second},
+    };
+    QByteArray chained;
+    for (const Generated &g : generated) {
+        const QString path = temp.filePath(QLatin1String(g.name));
+        QString error;
+        if (!writeVorbisFixture(path, g.rate, g.channels, g.seconds, g.options, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const QByteArray bytes = readFile(path);
+        const QString name = QLatin1String(g.name);
+        writeSeed(dir, name, bytes, 0, 5'000'000);
+        writeSeed(dir, name, bytes, 2'345'678, 3'000'001);
+        writeSeed(dir, name, bytes, 1'000, 90'000'000);
+        if (name == QLatin1String("vorbis-8k-mono") || name == QLatin1String("vorbis-second-serial"))
+            chained += bytes;
+    }
+    writeSeed(dir, QStringLiteral("vorbis-chained"), chained, 10'000'000, 6'000'000);
+
+    const QStringList samples = ogmDir.entryList({QStringLiteral("*.ogm")}, QDir::Files, QDir::Name);
+    for (const QString &sample : samples) {
+        const QByteArray bytes = readFile(ogmDir.filePath(sample));
+        writeSeed(dir, sample, bytes, 21'000'000, 25'000'000);
+        writeSeed(dir, sample + QStringLiteral("-short"), bytes.left(40'000), 0, 10'000'000);
+        writeSeed(dir, sample + QStringLiteral("-short"), bytes.left(40'000), 4'000'000, 4'000'000);
+    }
+    return 0;
+}
