@@ -151,8 +151,13 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("DefWidth")).toInt(), 300);
         QCOMPARE(r.value(QStringLiteral("Width")).toInt(), 700);
 
-        // Only DefTop is tested: without it the next close takes a new snapshot.
+        // Only DefTop is tested, under any spelling: without it the next close takes a new snapshot.
         r.remove(QStringLiteral("DefTop"));
+        r.setValue(QStringLiteral("deftop"), 77);
+        r.sync();
+        save(tmp.path(), window({3, 4, 650, 100}));
+        QCOMPARE(raw(tmp).value(QStringLiteral("DefWidth")).toInt(), 300);
+        r.remove(QStringLiteral("deftop"));
         r.sync();
         save(tmp.path(), window({9, 8, 500, 100}));
         QSettings again = raw(tmp);

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QUrl>
+#include "ExplorerDrop.h"
 #include <QtTest>
 
 using LayoutEdit::Path;
@@ -181,6 +183,29 @@ private slots:
         QVERIFY(!other.isAccepted());
         m_dialog->close();
         QVERIFY(!tools->acceptDrops());
+    }
+
+    // Files from the file manager still open when dropped on a bar while the dialog is open.
+    void filesStillDropOnTheBarsWhileCustomizing()
+    {
+        QStringList dropped;
+        m_window->ExplorerDrop1->OnDropped = [&](QObject *, const QStringList &files, int, int, int) { dropped = files; };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("b.ogg"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        QToolBar *tools = m_window->ToolBar;
+        QVERIFY(tools->acceptDrops());
+        QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tools, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tools, &drop);
+        QTRY_COMPARE(dropped, QStringList{file});
+        QCOMPARE(saved(manager()->bars()), saved(manager()->defaultBars()));
     }
 
     void keyboardAddsMovesAndRemoves()
