@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QDropEvent>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -206,6 +207,41 @@ private slots:
         QCoreApplication::sendEvent(tools, &drop);
         QTRY_COMPARE(dropped, QStringList{file});
         QCOMPARE(saved(manager()->bars()), saved(manager()->defaultBars()));
+    }
+
+    // While customizing, a toolbar button is picked up instead of running its command.
+    void barsAreInCustomizeModeWhileTheDialogIsOpen()
+    {
+        QVERIFY(LayoutEdit::insert(manager()->bars(), {1, {0}}, TActionBarItem::commandItem(QStringLiteral("AlwaysOnTop"))));
+        manager()->rebuild();
+        QToolBar *tools = m_window->ToolBar;
+        QWidget *button = tools->widgetForAction(manager()->toolBarProxy(QStringLiteral("AlwaysOnTop")));
+        QVERIFY(button);
+        tools->layout()->activate(); // the buttons get their places
+        const QPoint center = button->rect().center();
+        QCOMPARE(m_dialog->barItemAt(tools, button->mapTo(tools, center)), (Path{1, {0}}));
+        QCOMPARE(m_dialog->barItemAt(m_window->MainMenu, m_window->MainMenu->actionGeometry(
+                                                               m_window->MainMenu->actions().at(5)).center()),
+                 (Path{0, {5}}));
+
+        QTest::mouseClick(button, Qt::LeftButton, {}, center);
+        QVERIFY(!m_window->AlwaysOnTop->isChecked());
+        QCOMPARE(m_dialog->selectedPath(), (Path{1, {0}}));
+
+        // Dropped nowhere, an item leaves its bar where it may; the Help menu stays.
+        QVERIFY(!m_dialog->dragEnded({0, {5}}, Qt::IgnoreAction));
+        QVERIFY(!m_dialog->dragEnded({1, {0}}, Qt::MoveAction));
+        QVERIFY(m_dialog->dragEnded({1, {0}}, Qt::IgnoreAction));
+        QVERIFY(!manager()->toolBarProxy(QStringLiteral("AlwaysOnTop")));
+
+        // Closed, the bars work again.
+        QVERIFY(LayoutEdit::insert(manager()->bars(), {1, {0}}, TActionBarItem::commandItem(QStringLiteral("AlwaysOnTop"))));
+        manager()->rebuild();
+        m_dialog->close();
+        tools->layout()->activate();
+        button = tools->widgetForAction(manager()->toolBarProxy(QStringLiteral("AlwaysOnTop")));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QVERIFY(m_window->AlwaysOnTop->isChecked());
     }
 
     void keyboardAddsMovesAndRemoves()

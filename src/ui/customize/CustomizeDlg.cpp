@@ -5,6 +5,8 @@
 #include "commands/Command.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -222,6 +224,8 @@ TCustomizeDlg::TCustomizeDlg(TActionManager *manager, QWidget *parent)
     layout->addWidget(buttons);
 
     connect(m_manager, &TActionManager::rebuilt, this, [this] {
+        if (m_open)
+            hookBarButtons();
         if (!m_refreshing)
             refreshBars(), refreshArrangement();
     });
@@ -456,55 +460,99 @@ bool TCustomizeDlg::dropRemove(const QMimeData *mime)
     return true;
 }
 
-Path TCustomizeDlg::barDropPoint(QWidget *barWidget, const QPoint &pos) const
+int TCustomizeDlg::barIndexOf(QWidget *barWidget) const
 {
-    Path path;
     const QList<TActionBar> &bars = m_manager->bars();
-    int bar = -1;
     for (int i = 0; i < bars.size(); ++i) {
         const bool menu = bars[i].kind == TActionBarKind::MenuBar;
         if ((menu && barWidget == m_manager->menuBar()) || (!menu && barWidget == m_manager->toolBar()))
-            bar = i;
+            return i;
     }
-    if (bar < 0)
-        return path;
-    path.bar = bar;
-    const bool onToolBar = bars[bar].kind == TActionBarKind::ToolBar;
-    QAction *action = nullptr;
-    QRect geometry;
-    if (auto *toolBar = qobject_cast<QToolBar *>(barWidget)) {
-        action = toolBar->actionAt(pos);
-        if (action)
-            geometry = toolBar->actionGeometry(action);
-    } else if (auto *menuBar = qobject_cast<QMenuBar *>(barWidget)) {
-        action = menuBar->actionAt(pos);
-        if (action)
-            geometry = menuBar->actionGeometry(action);
-    }
-    // The bar's widget shows only the items it could build: map its actions back to the items.
-    const QList<QAction *> actions = barWidget->actions();
-    const QList<TActionBarItem> &items = bars[bar].items;
+    return -1;
+}
+
+// The bar's widget shows only the items it could build: map one of its actions back to its item.
+int TCustomizeDlg::itemIndexOfAction(int bar, const QAction *action) const
+{
+    const TActionBar &model = m_manager->bars()[bar];
+    QWidget *widget = model.kind == TActionBarKind::MenuBar ? static_cast<QWidget *>(m_manager->menuBar())
+                                                             : static_cast<QWidget *>(m_manager->toolBar());
+    const QList<QAction *> actions = widget->actions();
+    const bool onToolBar = model.kind == TActionBarKind::ToolBar;
     int shown = 0;
-    for (int i = 0; i < items.size(); ++i) {
-        const TActionBarItem &item = items[i];
+    for (int i = 0; i < model.items.size(); ++i) {
+        const TActionBarItem &item = model.items[i];
         const bool built = item.isSeparator() || (item.isSubmenu() && !onToolBar)
                            || (item.isCommand() && m_manager->findCommand(item.command));
         if (!built)
             continue;
-        if (action && shown < actions.size() && actions[shown] == action) {
-            if (item.isSubmenu()) {
-                path.indices = {i, int(item.items.size())};
-            } else {
-                const bool after = barWidget->layoutDirection() == Qt::RightToLeft ? pos.x() < geometry.center().x()
-                                                                                   : pos.x() > geometry.center().x();
-                path.indices = {after ? i + 1 : i};
-            }
-            return path;
-        }
+        if (shown < actions.size() && actions[shown] == action)
+            return i;
         ++shown;
     }
-    path.indices = {int(items.size())};
+    return -1;
+}
+
+namespace {
+QAction *actionAt(QWidget *barWidget, const QPoint &pos, QRect *geometry)
+{
+    QAction *action = nullptr;
+    if (auto *toolBar = qobject_cast<QToolBar *>(barWidget)) {
+        action = toolBar->actionAt(pos);
+        if (action)
+            *geometry = toolBar->actionGeometry(action);
+    } else if (auto *menuBar = qobject_cast<QMenuBar *>(barWidget)) {
+        action = menuBar->actionAt(pos);
+        if (action)
+            *geometry = menuBar->actionGeometry(action);
+    }
+    return action;
+}
+} // namespace
+
+Path TCustomizeDlg::barItemAt(QWidget *barWidget, const QPoint &pos) const
+{
+    Path path;
+    const int bar = barIndexOf(barWidget);
+    QRect geometry;
+    QAction *action = bar >= 0 ? actionAt(barWidget, pos, &geometry) : nullptr;
+    const int index = action ? itemIndexOfAction(bar, action) : -1;
+    if (index >= 0) {
+        path.bar = bar;
+        path.indices = {index};
+    }
     return path;
+}
+
+Path TCustomizeDlg::barDropPoint(QWidget *barWidget, const QPoint &pos) const
+{
+    Path path;
+    const int bar = barIndexOf(barWidget);
+    if (bar < 0)
+        return path;
+    path.bar = bar;
+    const QList<TActionBarItem> &items = m_manager->bars()[bar].items;
+    QRect geometry;
+    QAction *action = actionAt(barWidget, pos, &geometry);
+    const int index = action ? itemIndexOfAction(bar, action) : -1;
+    if (index < 0) {
+        path.indices = {int(items.size())};
+    } else if (items[index].isSubmenu()) {
+        path.indices = {index, int(items[index].items.size())};
+    } else {
+        const bool after = barWidget->layoutDirection() == Qt::RightToLeft ? pos.x() < geometry.center().x()
+                                                                           : pos.x() > geometry.center().x();
+        path.indices = {after ? index + 1 : index};
+    }
+    return path;
+}
+
+bool TCustomizeDlg::dragEnded(const Path &item, Qt::DropAction result)
+{
+    if (result != Qt::IgnoreAction)
+        return false;
+    std::unique_ptr<QMimeData> mime(itemMime(item));
+    return dropRemove(mime.get());
 }
 
 QList<TCommand *> TCustomizeDlg::commandsOfGroup(int group) const
@@ -739,16 +787,94 @@ void TCustomizeDlg::setBarsAcceptDrops(bool accept)
         if (!bar)
             continue;
         bar->setAcceptDrops(accept);
+        bar->removeEventFilter(this);
         if (accept)
             bar->installEventFilter(this);
-        else
-            bar->removeEventFilter(this);
+    }
+    m_pressed = {};
+    if (accept)
+        hookBarButtons();
+    else if (QToolBar *tools = m_manager->toolBar()) {
+        for (QAction *action : tools->actions()) {
+            if (QWidget *button = tools->widgetForAction(action))
+                button->removeEventFilter(this);
+        }
+    }
+}
+
+// While customizing, a press on a toolbar button runs no command: the button is picked up instead.
+void TCustomizeDlg::hookBarButtons()
+{
+    if (QToolBar *tools = m_manager->toolBar()) {
+        for (QAction *action : tools->actions()) {
+            if (QWidget *button = tools->widgetForAction(action)) {
+                button->removeEventFilter(this);
+                button->installEventFilter(this);
+            }
+        }
+    }
+}
+
+bool TCustomizeDlg::barMouseEvent(QWidget *bar, QWidget *target, QEvent *event)
+{
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint pos = target->mapTo(bar, mouse->position().toPoint());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_pressed = barItemAt(bar, pos);
+        m_pressPos = pos;
+        m_holding = m_pressed.bar >= 0;
+        if (!m_holding)
+            return false; // the toolbar's extension button, the empty part of a bar
+        if (mouse->button() != Qt::LeftButton)
+            m_pressed = {};
+        m_arrangedBar->setCurrentIndex(m_pressed.bar >= 0 ? m_pressed.bar : m_arrangedBar->currentIndex());
+        selectPath(m_pressed);
+        return true;
+    case QEvent::MouseMove:
+        if (m_pressed.bar >= 0 && (mouse->buttons() & Qt::LeftButton)
+            && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            const Path item = m_pressed;
+            m_pressed = {};
+            if (!LayoutEdit::canMove(m_manager->bars(), item) && !LayoutEdit::canRemove(m_manager->bars(), item))
+                return true;
+            auto *drag = new QDrag(bar);
+            drag->setMimeData(itemMime(item));
+            dragEnded(item, drag->exec(Qt::MoveAction));
+        }
+        return m_holding;
+    case QEvent::MouseButtonRelease: {
+        const bool held = m_holding;
+        m_pressed = {};
+        m_holding = false;
+        return held;
+    }
+    default:
+        return false;
     }
 }
 
 bool TCustomizeDlg::eventFilter(QObject *watched, QEvent *event)
 {
     auto *bar = qobject_cast<QWidget *>(watched);
+    if (bar && m_open) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease: {
+            QWidget *barWidget = bar;
+            if (bar != m_manager->menuBar() && bar != m_manager->toolBar())
+                barWidget = bar->parentWidget(); // a toolbar button
+            if (barWidget == m_manager->menuBar() || barWidget == m_manager->toolBar())
+                return barMouseEvent(barWidget, bar, event);
+            break;
+        }
+        default:
+            break;
+        }
+    }
     if (bar && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
         auto *drag = static_cast<QDragMoveEvent *>(event);
         if (!payload(drag->mimeData()).isEmpty() && barDropPoint(bar, drag->position().toPoint()).bar >= 0)

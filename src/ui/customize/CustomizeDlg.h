@@ -24,7 +24,9 @@ class TCommand;
 //   where items are also moved and removed (by dragging, or with the buttons) within each item's
 //   allowed changes;
 // - Options: recently used menu entries, large icons, tips, shortcut keys in tips, menu animations.
-// shown() and closed() let the main window run its size hooks.
+// While it is open the bars are being customized: a press on a toolbar button or a menu title runs
+// nothing and selects the item; dragging it moves it, and dropping it off every bar removes it, each
+// where its allowed changes permit. shown() and closed() let the main window run its size hooks.
 class TCustomizeDlg : public QDialog {
     Q_OBJECT
 public:
@@ -43,6 +45,10 @@ public:
 
     // Where a drop at a point of the real menu bar or toolbar lands; bar -1 when nowhere.
     LayoutEdit::Path barDropPoint(QWidget *barWidget, const QPoint &pos) const;
+    // The item shown at a point of the real menu bar or toolbar; bar -1 when none.
+    LayoutEdit::Path barItemAt(QWidget *barWidget, const QPoint &pos) const;
+    // The end of a drag that started on a bar: an item dropped nowhere leaves its bar, if it may.
+    bool dragEnded(const LayoutEdit::Path &item, Qt::DropAction result);
 
     // Keyboard actions (the buttons).
     bool addSelectedCommand();
@@ -81,6 +87,10 @@ private:
     void refreshButtons();
     void fillTree(QTreeWidgetItem *parent, const QList<TActionBarItem> &items, const LayoutEdit::Path &base);
     void setBarsAcceptDrops(bool accept);
+    void hookBarButtons();
+    bool barMouseEvent(QWidget *bar, QWidget *target, QEvent *event);
+    int barIndexOf(QWidget *barWidget) const;
+    int itemIndexOfAction(int bar, const QAction *action) const;
     QList<TCommand *> commandsOfGroup(int group) const;
 
     TActionManager *m_manager;
@@ -105,6 +115,7 @@ private:
     QCheckBox *m_tips = nullptr;
     QCheckBox *m_shortcutsInTips = nullptr;
     QComboBox *m_animation = nullptr;
-    QPointer<QWidget> m_menuBarWidget;
-    QPointer<QWidget> m_toolBarWidget;
+    LayoutEdit::Path m_pressed; // the bar item under a press, while customizing
+    QPoint m_pressPos;
+    bool m_holding = false; // a press on a bar item is being held back from the bar
 };
