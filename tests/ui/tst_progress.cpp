@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -316,8 +317,8 @@ private slots:
     void sameFileRefused_data();
     void sameFileRefused();
     void outputThatCannotBeDeleted();
-    void unregisteredSplitterStalls_data();
-    void unregisteredSplitterStalls();
+    void failureInBuildStalls_data();
+    void failureInBuildStalls();
     void writeFailureIsShown();
 
 private:
@@ -644,31 +645,44 @@ void TestProgress::outputThatCannotBeDeleted()
     QCOMPARE(digest(m_input), input);
 }
 
-void TestProgress::unregisteredSplitterStalls_data()
+void TestProgress::failureInBuildStalls_data()
 {
+    QTest::addColumn<bool>("missingSplitter"); // else the output's folder is missing, so Run fails
     QTest::addColumn<bool>("escape");
-    QTest::newRow("Cancel button") << false;
-    QTest::newRow("Esc key") << true;
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("splitter not registered, Cancel") << true << false << "Class not registered.";
+    QTest::newRow("splitter not registered, Esc") << true << true << "Class not registered.";
+    QTest::newRow("run fails, Cancel") << false << false
+                                       << QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.');
 }
 
-void TestProgress::unregisteredSplitterStalls()
+void TestProgress::failureInBuildStalls()
 {
+    QFETCH(bool, missingSplitter);
     QFETCH(bool, escape);
+    QFETCH(QString, message);
 
     ErrorRecorder errors(progress);
-    ScopedClassOverride missing(CLSID_OggSplitter, nullptr);
-    const QString output = path(QStringLiteral("stalled.ogg"));
-    QVERIFY(writeFile(output, "an older excerpt"));
+    std::optional<ScopedClassOverride> missing;
+    if (missingSplitter)
+        missing.emplace(CLSID_OggSplitter, nullptr);
+    const QString output = missingSplitter ? path(QStringLiteral("stalled.ogg"))
+                                           : path(QStringLiteral("gone/stalled.ogg"));
+    if (missingSplitter)
+        QVERIFY(writeFile(output, "an older excerpt"));
 
     bool stalled = false;
+    bool builtAsFarAsItWent = false;
     bool survivedCloseRequest = false;
     WhileShown guard(
         progress, [&] { return !errors.shown.isEmpty(); },
         [&] {
             // Nothing runs, and the window system's close request does not end the dialog.
             QTest::qWait(50);
-            stalled = !progress->Update->isActive() && progress->Graph && !progress->Seeking
-                && progress->Cancel->isEnabled() && QApplication::activeModalWidget() == progress;
+            stalled = !progress->Update->isActive() && progress->Cancel->isEnabled()
+                && QApplication::activeModalWidget() == progress;
+            builtAsFarAsItWent = progress->Graph && bool(progress->Seeking) == !missingSplitter;
             survivedCloseRequest = !progress->close() && progress->isVisible();
             if (escape)
                 QTest::keyClick(progress, Qt::Key_Escape);
@@ -679,15 +693,16 @@ void TestProgress::unregisteredSplitterStalls()
     QVERIFY(guard.ran);
     QVERIFY(!guard.timedOut);
 
-    QCOMPARE(errors.shown.size(), 1);
-    QCOMPARE(errors.shown[0].text, QStringLiteral("Class not registered."));
+    QCOMPARE(errors.texts(), QStringList{message});
     QVERIFY(errors.shown[0].dialogVisible); // the message appears over the shown dialog
     QCOMPARE(errors.shown[0].dialogTitle, QStringLiteral("Saving stalled.ogg..."));
     QVERIFY(stalled);
+    QVERIFY(builtAsFarAsItWent);
     QVERIFY(survivedCloseRequest);
     QVERIFY(!progress->isVisible());
     QVERIFY(!progress->Graph);
-    QVERIFY(!QFile::exists(output)); // the older output was deleted before the dialog opened
+    QVERIFY(!progress->Seeking);
+    QVERIFY(!QFile::exists(output)); // an older output was deleted before the dialog opened
 }
 
 void TestProgress::writeFailureIsShown()

@@ -6,13 +6,14 @@
 #include "ogg/StreamKinds.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
-// Pages wait for the other streams' pages so that they go out in time order; a page older than this behind
-// the newest input, or a queue this large, goes out regardless (a sparse stream such as text must not make
-// the others wait without bound).
-constexpr REFERENCE_TIME InterleaveSlack = MediaTime::Second;
+// Pages wait for the other streams so that they go out in time order; a queue this large goes out
+// regardless, which bounds the memory whatever the input's interleaving.
 constexpr std::size_t QueueLimitBytes = 8 * 1024 * 1024;
+constexpr REFERENCE_TIME PageSpan = 500 * MediaTime::Millisecond;
+constexpr REFERENCE_TIME TextLag = MediaTime::Second;
 } // namespace
 
 struct OggMuxer::Track {
@@ -33,6 +34,8 @@ struct OggMuxer::Track {
     std::int64_t packetNo = 0;
     bool ended = false;
     REFERENCE_TIME lastPageTime = 0;
+    REFERENCE_TIME pageStartTime = -1; // of the first packet waiting for the next page
+    REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
     std::deque<Page> pages;
 };
 
@@ -205,8 +208,6 @@ HResult OggMuxer::Pause()
     m_headersWritten = false;
     m_finished = false;
     m_position = m_start;
-    m_segmentStart = m_start;
-    m_inputTime = -1;
     m_queuedBytes = 0;
     return S_OK;
 }
@@ -277,7 +278,6 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
         if (HResult hr = writeHeaders(); hr.failed())
             return hr;
     t->segment = segment;
-    m_segmentStart = segment.start;
     return S_OK;
 }
 
@@ -302,6 +302,17 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
     }
     if (!flush && !t.firstPageFlushed && t.format->row->kind == StreamKind::Vorbis)
         return S_OK;
+    // A page spans at most PageSpan of its stream's time, so that the streams interleave finely however
+    // small their packets are; a subtitle goes out on its own page as soon as it arrives.
+    if (t.format->row->kind == StreamKind::OgmText)
+        flush = true;
+    if (granule != -1) {
+        const auto now = t.format->row->granuleToTime(*t.format, granule);
+        if (t.pageStartTime < 0 && now)
+            t.pageStartTime = *now;
+        else if (now && *now - t.pageStartTime >= PageSpan)
+            flush = true;
+    }
     return queuePages(t, flush);
 }
 
@@ -323,29 +334,47 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         queued.bytes.insert(queued.bytes.end(), page.body, page.body + page.body_len);
         m_queuedBytes += queued.bytes.size();
         t.pages.push_back(std::move(queued));
+        t.pageStartTime = -1;
     }
     return drain(false);
 }
 
+// The earliest queued page goes out once no other stream can still bring an earlier one: each of them has a
+// page queued already, or has received a packet at least as late (packets of a stream arrive in time order).
+// Text streams are sparse: one without a page holds the others back only for TextLag.
 HResult OggMuxer::drain(bool everything)
 {
     for (;;) {
         Track *earliest = nullptr;
-        bool allHavePages = true;
-        for (auto &t : m_tracks) {
-            if (t->pages.empty()) {
-                if (!t->ended)
-                    allHavePages = false;
-                continue;
-            }
-            if (!earliest || t->pages.front().time < earliest->pages.front().time)
+        for (auto &t : m_tracks)
+            if (!t->pages.empty() && (!earliest || t->pages.front().time < earliest->pages.front().time))
                 earliest = t.get();
-        }
         if (!earliest)
             return S_OK;
-        const REFERENCE_TIME watermark = m_inputTime < 0 ? -1 : m_inputTime - m_segmentStart;
-        const bool due = everything || allHavePages || m_queuedBytes > QueueLimitBytes
-            || (watermark >= 0 && earliest->pages.front().time + InterleaveSlack <= watermark);
+        const REFERENCE_TIME time = earliest->pages.front().time;
+        bool due = everything || m_queuedBytes > QueueLimitBytes;
+        if (!due) {
+            REFERENCE_TIME progress = std::numeric_limits<REFERENCE_TIME>::max();
+            bool anyContinuous = false;
+            for (const auto &t : m_tracks)
+                if (!t->ended && t->format->row->kind != StreamKind::OgmText) {
+                    progress = std::min(progress, t->latestTime);
+                    anyContinuous = true;
+                }
+            due = true;
+            for (const auto &t : m_tracks) {
+                if (t.get() == earliest || t->ended || !t->pages.empty())
+                    continue;
+                // A subtitle may be stored a little after the pictures of its time.
+                const bool waiting = t->format->row->kind == StreamKind::OgmText
+                    ? anyContinuous && (progress == std::numeric_limits<REFERENCE_TIME>::min() || progress - TextLag < time)
+                    : t->latestTime < time;
+                if (waiting) {
+                    due = false;
+                    break;
+                }
+            }
+        }
         if (!due)
             return S_OK;
         Page page = std::move(earliest->pages.front());
@@ -365,7 +394,7 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         if (HResult hr = writeHeaders(); hr.failed())
             return hr;
     if (sample.time >= 0) {
-        m_inputTime = std::max(m_inputTime, sample.time);
+        t->latestTime = std::max(t->latestTime, sample.time - t->segment.start);
         const REFERENCE_TIME progress = std::clamp(sample.time, m_start, std::max(m_start, m_stop));
         if (progress > m_position)
             m_position = progress;

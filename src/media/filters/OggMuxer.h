@@ -64,7 +64,5 @@ private:
     REFERENCE_TIME m_start = 0;
     REFERENCE_TIME m_stop = 0;
     std::atomic<REFERENCE_TIME> m_position{0};
-    REFERENCE_TIME m_segmentStart = 0;
-    REFERENCE_TIME m_inputTime = -1;
     std::size_t m_queuedBytes = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 // How the cut chooses its packets, per stream kind (granule positions in the input's numbering):
@@ -16,7 +17,8 @@
 //   Packet j yields samples [g(j) - d(j), g(j)). Delivered: the last packet with g <= a0 (preroll: it yields
 //   nothing, it restores the overlap), then every packet up to the first with g >= a1. The multiplexer trims
 //   both ends through the granule positions of the first and the last page.
-// - OGM audio: whole packets, from the one containing T to the last one starting before CutEnd.
+// - OGM audio: whole packets, from the one containing T to the last one starting before CutEnd; its granule
+//   positions are rebased to T, so that the first packet starts a little before 0 and stays in sync.
 // - OGM video: from the key frame at T to the last frame starting before CutEnd.
 // - OGM text: the cues starting in [T, CutEnd). A cue that started before T and is still shown at T is left
 //   out: its start cannot be expressed in the excerpt without moving it.
@@ -195,6 +197,8 @@ struct OggSplitter::CutStream {
     bool started = false;
     bool sawData = false;
     std::int64_t lastGranule = -1; // of the last packet of the previous page, while the packets run on without a gap
+    bool finished = false;         // ended downstream
+    REFERENCE_TIME pageTime = -1;  // time of the latest page read
 };
 
 namespace {
@@ -867,17 +871,15 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
                 }
                 return S_OK;
             }
-            if (kind == StreamKind::OgmAudio) {
-                if (g <= cs.startGranule)
+            {
+                const bool endAnchor = f.row->anchor == GranuleAnchor::PacketEnd;
+                const std::int64_t packetStart = endAnchor ? g - p.duration : g;
+                const std::int64_t packetEnd = endAnchor ? g : g + p.duration;
+                // Audio from the packet holding the start time; pictures and subtitles from the start time on.
+                const bool before = kind == StreamKind::OgmAudio ? packetEnd <= cs.startGranule : packetStart < cs.startGranule;
+                if (before)
                     return S_OK;
-                if (timeAt(f, g - p.duration).value_or(0) >= cutEnd) {
-                    cs.phase = CutStream::Phase::Done;
-                    return S_OK;
-                }
-            } else {
-                if (g < cs.startGranule)
-                    return S_OK;
-                if (timeAt(f, g).value_or(0) >= cutEnd) {
+                if (timeAt(f, packetStart).value_or(0) >= cutEnd) {
                     cs.phase = CutStream::Phase::Done;
                     return S_OK;
                 }
@@ -913,6 +915,41 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
         return S_OK;
     };
 
+    // A stream that has reached its end is ended downstream at once, so that the multiplexer does not hold
+    // the other streams' pages back for it; but not before some stream has delivered data, so that a
+    // selection beyond the end of the file can still fail instead of completing an empty excerpt.
+    auto finishStream = [&](CutStream &cs) -> HResult {
+        if (cs.finished)
+            return S_OK;
+        cs.finished = true;
+        HResult hr = S_OK;
+        if (cs.phase == CutStream::Phase::HoldFirst)
+            hr = releaseFirst(cs, true);
+        if (hr.succeeded() && !cs.started)
+            hr = startSegment(cs, cs.startGranule, -1);
+        if (hr.succeeded())
+            hr = cs.peer->EndOfStream();
+        return hr;
+    };
+    auto dataDelivered = [&] {
+        return std::any_of(streams.begin(), streams.end(), [](const auto &c) { return c->blocking() && c->sawData; });
+    };
+    // Reading ends once every stream but text has reached its end, and text a while later: a muxer may
+    // write a subtitle's page after the pictures of its time.
+    auto allDone = [&] {
+        bool textDone = true;
+        REFERENCE_TIME readTime = std::numeric_limits<REFERENCE_TIME>::max();
+        for (const auto &c : streams) {
+            if (c->blocking())
+                readTime = std::min(readTime, c->pageTime);
+            if (c->phase == CutStream::Phase::Done)
+                continue;
+            if (c->blocking())
+                return false;
+            textDone = false;
+        }
+        return textDone || readTime >= cutEnd + MediaTime::Second;
+    };
     reader.seek(readStart);
     ogg_page page;
     std::int64_t offset = 0;
@@ -942,8 +979,16 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
         for (auto &c : streams)
             if (c->format().serial == serial)
                 cs = c.get();
-        if (!cs || cs->phase == CutStream::Phase::Done)
+        if (!cs)
             continue;
+        if (cs->blocking() && ogg_page_granulepos(&page) != -1)
+            if (const auto t = timeAt(cs->format(), ogg_page_granulepos(&page)))
+                cs->pageTime = std::max(cs->pageTime, *t);
+        if (cs->phase == CutStream::Phase::Done) {
+            if (allDone())
+                break;
+            continue;
+        }
         const OggStreamFormat &f = cs->format();
         ogg_stream_pagein(cs->ogg.get(), &page);
         packets.clear();
@@ -989,10 +1034,10 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
             }
             cs->phase = CutStream::Phase::Done;
         }
-        const bool finished = std::all_of(streams.begin(), streams.end(), [](const auto &c) {
-            return !c->blocking() || c->phase == CutStream::Phase::Done;
-        });
-        if (finished)
+        if (cs->phase == CutStream::Phase::Done && dataDelivered())
+            if (HResult hr = finishStream(*cs); hr.failed())
+                return hr;
+        if (allDone())
             break;
     }
 
@@ -1006,16 +1051,8 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
     });
     if (!anyData)
         return failStreaming(E_INVALIDARG, Texts::selectionOutsideFile());
-    for (auto &cs : streams) {
-        HResult hr = S_OK;
-        if (cs->phase == CutStream::Phase::HoldFirst)
-            hr = releaseFirst(*cs, true);
-        if (hr.succeeded() && !cs->started)
-            hr = startSegment(*cs, cs->startGranule, -1);
-        if (hr.succeeded())
-            hr = cs->peer->EndOfStream();
-        if (hr.failed())
+    for (auto &cs : streams)
+        if (HResult hr = finishStream(*cs); hr.failed())
             return hr;
-    }
     return S_OK;
 }

@@ -80,7 +80,9 @@ bool alwaysKey(const ogg_packet &)
 // size (4), time_unit (8, 100-ns units), samples_per_unit (8), default_len (4), buffersize (4),
 // bits_per_sample (2), padding (2), and video width/height or audio channels/block align/bytes per second.
 // Further headers: 0x03 comments, 0x05 codec setup. Data packets: a flag byte (0x08 key frame; bits 6-7
-// and 1 give the size of a following little-endian duration field), the duration, the payload.
+// and 1 give the size of a following little-endian duration field), the duration, the payload. A page's
+// granule position names the start of its last packet, in every OGM kind: the frame index, the sample
+// count before the packet, the start time of a subtitle.
 
 constexpr int OgmHeaderSize = 45;
 
@@ -222,7 +224,7 @@ const StreamKindRow Kinds[] = {
      vorbisHeadersDone, vorbisDuration, vorbisToTime, vorbisToGranule, alwaysKey, true},
     {StreamKind::OgmVideo, "OGM video", GranuleAnchor::PacketStart, ogmVideoRecognise, ogmIsHeader, ogmTakeHeader,
      ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
-    {StreamKind::OgmAudio, "OGM audio", GranuleAnchor::PacketEnd, ogmAudioRecognise, ogmIsHeader, ogmTakeHeader,
+    {StreamKind::OgmAudio, "OGM audio", GranuleAnchor::PacketStart, ogmAudioRecognise, ogmIsHeader, ogmTakeHeader,
      ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
     {StreamKind::OgmText, "OGM text", GranuleAnchor::PacketStart, ogmTextRecognise, ogmIsHeader, ogmTakeHeader,
      ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},

@@ -23,8 +23,8 @@ enum class StreamKind {
     Unsupported, // recognised or not, it cannot be cut
 };
 
-// Whether a packet's granule position counts up to the packet's end (audio: samples so far) or names its
-// start (OGM video: the frame's index; OGM text: its start time).
+// Whether a packet's granule position counts up to the packet's end (Vorbis: samples so far) or names its
+// start (OGM: the frame's index, the samples before the packet, a subtitle's start time).
 enum class GranuleAnchor { PacketEnd, PacketStart };
 
 struct StreamKindRow;
