@@ -1,0 +1,224 @@
+// Damaged, foreign and unusual inputs: each gives a clear message (when the graph is built or as an error
+// event) or a correct excerpt; never a crash, a hang, or an excerpt reported complete when it is not.
+
+#include "CutTestSupport.h"
+#include "OggTestPackets.h"
+#include "Texts.h"
+#include "VorbisFixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ogg/ogg.h>
+
+namespace {
+REFERENCE_TIME ms(qint64 v)
+{
+    return v * MediaTime::Millisecond;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+std::vector<OggPageInfo> pagesOf(const QString &path)
+{
+    std::vector<OggPageInfo> pages;
+    readOggPages(path, &pages);
+    return pages;
+}
+
+// Rewrites each page through `edit` (which may change its header bytes) and seals it with a fresh checksum.
+QByteArray rewritePages(const QByteArray &bytes, const std::vector<OggPageInfo> &pages,
+                        const std::function<void(unsigned char *header)> &edit)
+{
+    QByteArray out = bytes;
+    for (const auto &p : pages) {
+        unsigned char *start = reinterpret_cast<unsigned char *>(out.data()) + p.offsetBytes;
+        const int segments = start[26];
+        ogg_page page;
+        page.header = start;
+        page.header_len = 27 + segments;
+        page.body = start + page.header_len;
+        page.body_len = long(p.sizeBytes) - page.header_len;
+        edit(start);
+        ogg_page_checksum_set(&page);
+    }
+    return out;
+}
+
+// One BOS page of a stream whose first packet is `packet`.
+QByteArray bosPage(int serial, const QByteArray &packet)
+{
+    ogg_stream_state os;
+    ogg_stream_init(&os, serial);
+    ogg_packet op{};
+    op.packet = reinterpret_cast<unsigned char *>(const_cast<char *>(packet.constData()));
+    op.bytes = packet.size();
+    op.b_o_s = 1;
+    ogg_stream_packetin(&os, &op);
+    ogg_page page;
+    QByteArray out;
+    while (ogg_stream_flush(&os, &page)) {
+        out.append(reinterpret_cast<const char *>(page.header), int(page.header_len));
+        out.append(reinterpret_cast<const char *>(page.body), int(page.body_len));
+    }
+    ogg_stream_clear(&os);
+    return out;
+}
+} // namespace
+
+class TestCutBadInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refused_data();
+    void refused();
+    void damagedData_data();
+    void damagedData();
+
+private:
+    QString make(const QString &kind);
+    QTemporaryDir m_dir;
+    QString m_vorbis; // 3 s, 44.1 kHz stereo, small pages
+};
+
+void TestCutBadInput::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_vorbis = m_dir.filePath(QStringLiteral("good.ogg"));
+    VorbisFixtureOptions opt;
+    opt.packetsPerPage = 8;
+    QVERIFY(writeVorbisFixture(m_vorbis, 44100, 2, 3.0, opt));
+}
+
+// Builds the damaged variant `kind` of the good file.
+QString TestCutBadInput::make(const QString &kind)
+{
+    const QString path = m_dir.filePath(kind + QStringLiteral(".ogg"));
+    const QByteArray good = readAll(m_vorbis);
+    const auto pages = pagesOf(m_vorbis);
+    const OggPageInfo &middle = pages[pages.size() / 2];
+    if (kind == QLatin1String("empty")) {
+        writeAll(path, {});
+    } else if (kind == QLatin1String("text")) {
+        writeAll(path, QByteArray("This is not an Ogg file at all, just some text.\n").repeated(100));
+    } else if (kind == QLatin1String("inside-headers")) {
+        writeAll(path, good.left(int(pages[1].offsetBytes + pages[1].sizeBytes / 2)));
+    } else if (kind == QLatin1String("after-headers")) {
+        // Headers complete, no audio at all.
+        qint64 end = 0;
+        for (const auto &p : pages)
+            if (p.granulePos == 0)
+                end = p.offsetBytes + p.sizeBytes;
+        writeAll(path, good.left(int(end)));
+    } else if (kind == QLatin1String("mid-page")) {
+        writeAll(path, good.left(int(middle.offsetBytes + middle.sizeBytes / 2)));
+    } else if (kind == QLatin1String("bad-crc")) {
+        QByteArray bad = good;
+        bad[int(middle.offsetBytes + middle.sizeBytes - 5)] = char(bad[int(middle.offsetBytes + middle.sizeBytes - 5)] ^ 0x5A);
+        writeAll(path, bad);
+    } else if (kind == QLatin1String("no-granules")) {
+        writeAll(path, rewritePages(good, pages, [](unsigned char *h) { memset(h + 6, 0xFF, 8); }));
+    } else if (kind == QLatin1String("chained")) {
+        const QString second = m_dir.filePath(QStringLiteral("second-link.ogg"));
+        VorbisFixtureOptions opt;
+        opt.serialNumber = 0x2222;
+        writeVorbisFixture(second, 44100, 2, 1.0, opt);
+        writeAll(path, good + readAll(second));
+    } else if (kind == QLatin1String("theora")) {
+        writeAll(path, bosPage(4242, QByteArray("\x80theora\x03\x02\x01", 10) + QByteArray(32, '\0')) + good);
+    } else if (kind == QLatin1String("unknown")) {
+        writeAll(path, bosPage(777, QByteArray("WHATEVER-CODEC") + QByteArray(16, '\1')) + good);
+    } else if (kind == QLatin1String("missing")) {
+        return m_dir.filePath(QStringLiteral("does-not-exist.ogg"));
+    }
+    return path;
+}
+
+// Inputs the graph refuses when it is built: the message says why.
+void TestCutBadInput::refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty file") << "empty" << Texts::inputEmpty();
+    QTest::newRow("not an Ogg file") << "text" << Texts::notAnOggFile();
+    QTest::newRow("no such file") << "missing" << QString::fromLocal8Bit(strerror(ENOENT));
+    QTest::newRow("truncated inside the headers") << "inside-headers" << Texts::inputDamaged();
+    QTest::newRow("pages without granule positions") << "no-granules"
+                                                     << Texts::streamWithoutGranules(Texts::streamName(0x51564631, QStringLiteral("Vorbis")));
+    QTest::newRow("chained files") << "chained" << Texts::chainedFile();
+    QTest::newRow("a Theora stream") << "theora" << Texts::streamCannotBeCut(Texts::streamName(4242, QStringLiteral("Theora")));
+    QTest::newRow("an unknown stream") << "unknown"
+                                       << Texts::streamCannotBeCut(Texts::streamName(777, QStringLiteral("unknown codec")));
+}
+
+void TestCutBadInput::refused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString output = m_dir.filePath(QStringLiteral("out-") + kind + QStringLiteral(".ogg"));
+    const CutOutcome outcome = runCut(make(kind), output, ms(500), ms(1500));
+    QVERIFY(!outcome.built);
+    QCOMPARE(outcome.message, message);
+}
+
+// Inputs whose damage shows while the data is read: a cut across the damage fails with an error event (never
+// EC_COMPLETE); a cut that does not reach it is a correct excerpt.
+void TestCutBadInput::damagedData_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("truncated mid page, cut to the end") << "mid-page" << 500LL << 3000LL << false;
+    QTest::newRow("truncated mid page, cut before it") << "mid-page" << 100LL << 900LL << true;
+    QTest::newRow("bad checksum, cut across it") << "bad-crc" << 500LL << 2500LL << false;
+    QTest::newRow("bad checksum, cut before it") << "bad-crc" << 100LL << 900LL << true;
+    QTest::newRow("bad checksum, cut after it") << "bad-crc" << 2200LL << 2900LL << true;
+    QTest::newRow("headers only") << "after-headers" << 0LL << 1000LL << false;
+}
+
+void TestCutBadInput::damagedData()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(bool, complete);
+    const QString input = make(kind);
+    const QString output = m_dir.filePath(QStringLiteral("out-%1-%2.ogg").arg(kind).arg(startMs));
+    const CutOutcome outcome = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY(!outcome.timedOut);
+    if (!complete) {
+        QVERIFY(outcome.built && !outcome.runFailed);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        QVERIFY(!outcome.message.isEmpty());
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    // The excerpt is the selection of the good file.
+    const std::vector<float> whole = decodeWithVorbisfile(m_vorbis);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = ms(startMs) * 44100 / MediaTime::Second;
+    const qint64 s1 = ms(endMs) * 44100 / MediaTime::Second;
+    QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+    bool skipped = false;
+    const QString problems = validateOgg(output, &skipped);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+QTEST_GUILESS_MAIN(TestCutBadInput)
+#include "tst_cut_badinput.moc"
