@@ -27,7 +27,6 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quorvane"));
-    setApplicationDisplayName(Texts::title());
     setDesktopFileName(QStringLiteral("quorvane"));
 }
 

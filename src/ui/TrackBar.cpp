@@ -76,30 +76,36 @@ void TTrackBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     QStyleOptionSlider opt;
     initStyleOption(&opt);
+    const bool enabled = isEnabled();
 
-    // Groove and ticks first, then the selection over the groove, then the handle on top.
-    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
+    // The tick marks from the style; the channel and the selection are drawn here, because styles
+    // fill the groove up to the handle, which would read as a selection.
+    opt.subControls = QStyle::SC_SliderTickmarks;
     style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
 
-    const int lo = qBound(minimum(), qMin(m_selStart, m_selEnd), maximum());
-    const int hi = qBound(minimum(), qMax(m_selStart, m_selEnd), maximum());
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const int left = pixelOf(minimum());
+    const int right = pixelOf(maximum());
+    const int channelHeight = 6;
+    const QRect channel(left - 2, groove.center().y() - channelHeight / 2 + 1, right - left + 4, channelHeight);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.setBrush(palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Base));
+    painter.drawRect(channel.adjusted(0, 0, -1, -1));
+
     if (maximum() > minimum() && m_selStart < m_selEnd) {
-        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const int lo = qBound(minimum(), m_selStart, maximum());
+        const int hi = qBound(minimum(), m_selEnd, maximum());
         const int x0 = pixelOf(lo);
         const int x1 = pixelOf(hi);
-        const int h = qMax(4, groove.height() / 2 + 1);
-        const QRect band(x0, groove.center().y() - h / 2 + 1, qMax(1, x1 - x0), h);
-        QColor fill = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight);
-        painter.fillRect(band, fill);
-        // Small marks at both ends of the selection, above the track, as a trackbar shows them.
+        const QColor fill = palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Highlight);
+        painter.fillRect(QRect(x0, channel.top() + 1, qMax(1, x1 - x0 + 1), channel.height() - 2), fill);
+        // Small marks above the channel at both ends of the selection.
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::WindowText));
-        const int top = groove.top() - 2;
-        const QPolygon startMark({QPoint(x0, top), QPoint(x0 + 4, top - 4), QPoint(x0, top - 4)});
-        const QPolygon endMark({QPoint(x1, top), QPoint(x1 - 4, top - 4), QPoint(x1, top - 4)});
-        painter.drawPolygon(startMark);
-        painter.drawPolygon(endMark);
+        painter.setBrush(palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const int top = channel.top() - 2;
+        painter.drawPolygon(QPolygon({QPoint(x0, top), QPoint(x0 + 4, top - 4), QPoint(x0, top - 4)}));
+        painter.drawPolygon(QPolygon({QPoint(x1 + 1, top), QPoint(x1 - 3, top - 4), QPoint(x1 + 1, top - 4)}));
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
 
