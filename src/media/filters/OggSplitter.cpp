@@ -28,9 +28,9 @@
 // where it lies.
 
 namespace {
-constexpr std::int64_t SearchChunk = 64 * 1024;
-constexpr std::int64_t StreamChunk = 256 * 1024;
-constexpr std::int64_t LinearSpan = 128 * 1024;
+constexpr std::int64_t SearchChunk = 16 * 1024;
+constexpr std::int64_t StreamChunk = 128 * 1024;
+constexpr std::int64_t LinearSpan = 64 * 1024;
 // Headers of every stream must show up within this many bytes of the file's start.
 constexpr std::int64_t HeaderScanLimit = 16 * 1024 * 1024;
 constexpr std::int64_t EndScanLimit = 4 * 1024 * 1024;
@@ -93,8 +93,9 @@ private:
 
 class OggSplitter::OutputPin final : public BasePin, public IMediaSeeking {
 public:
-    OutputPin(OggSplitter *filter, std::shared_ptr<const OggStreamFormat> format, int index)
-        : BasePin(filter, PINDIR_OUTPUT, QStringLiteral("Stream %1").arg(index))
+    // The pin's id names its stream: serial number and codec.
+    OutputPin(OggSplitter *filter, std::shared_ptr<const OggStreamFormat> format)
+        : BasePin(filter, PINDIR_OUTPUT, format->displayName())
         , m_filter(filter)
         , m_format(std::move(format))
     {
@@ -328,7 +329,6 @@ HResult OggSplitter::connectInput(const std::shared_ptr<IAsyncReader> &reader)
     // Without "EnableAllStreams" only the main picture and sound are offered.
     bool haveVideo = false;
     bool haveAudio = false;
-    int index = 0;
     for (auto &s : m_streams) {
         const StreamKind kind = s.format->row->kind;
         if (kind == StreamKind::Skeleton)
@@ -342,7 +342,7 @@ HResult OggSplitter::connectInput(const std::shared_ptr<IAsyncReader> &reader)
             haveAudio |= audio;
         }
         s.delivered = true;
-        auto pin = std::make_shared<OutputPin>(this, s.format, index++);
+        auto pin = std::make_shared<OutputPin>(this, s.format);
         m_outputs.push_back(pin);
         addPin(pin);
     }
@@ -557,26 +557,24 @@ HResult OggSplitter::scanEnd(OggPageReader &reader)
 }
 
 // The offset of the last page of `stream` whose granule position is at most `target` (the data start when
-// there is none): interpolation for the first probe, then halving, then a short linear scan.
+// there is none): interpolation for the first probe, then halving, then a short linear scan. *previous gets
+// the stream's page before that one when the scan saw it, else -1.
 HResult OggSplitter::lastPageAtOrBefore(OggPageReader &search, const StreamInfo &stream, std::int64_t target,
-                                        std::int64_t *result, std::int64_t *granule)
+                                        std::int64_t *result, std::int64_t *previous)
 {
-    std::int64_t bestGranule = -1;
     const int serial = stream.format->serial;
-    std::int64_t lo = m_dataStart;
-    std::int64_t hi = m_fileSize;
-    std::int64_t best = m_dataStart;
-    if (granule)
-        *granule = -1;
+    if (previous)
+        *previous = -1;
     if (stream.firstGranule != -1 && target < stream.firstGranule) {
         *result = m_dataStart;
         return S_OK;
     }
+    std::int64_t lo = m_dataStart;
+    std::int64_t hi = m_fileSize;
+    std::int64_t best = m_dataStart;
     if (stream.lastGranuleOffset >= 0 && stream.lastGranule != -1 && target >= stream.lastGranule) {
-        *result = stream.lastGranuleOffset;
-        if (granule)
-            *granule = stream.lastGranule;
-        return S_OK;
+        best = stream.lastGranuleOffset;
+        lo = hi = best;
     }
     bool first = true;
     ogg_page page;
@@ -605,19 +603,18 @@ HResult OggSplitter::lastPageAtOrBefore(OggPageReader &search, const StreamInfo 
             found = true;
             break;
         }
-        if (!found) {
-            hi = mid;
-            continue;
-        }
-        if (ogg_page_granulepos(&page) <= target) {
+        if (found && ogg_page_granulepos(&page) <= target) {
             best = offset;
-            bestGranule = ogg_page_granulepos(&page);
-            lo = search.fileSize() > offset ? offset + 1 : offset;
+            lo = offset + 1;
         } else {
             hi = mid;
         }
     }
-    search.seek(std::min(best, lo));
+    // Every page at or after `hi` that matters lies beyond the target; scan what is left, from a little
+    // before the best page.
+    search.seek(std::max(m_dataStart, best - SearchChunk));
+    std::int64_t last = -1;
+    std::int64_t beforeLast = -1;
     for (;;) {
         const auto r = search.next(&page, &offset);
         if (r == OggPageReader::Result::Error)
@@ -628,14 +625,18 @@ HResult OggSplitter::lastPageAtOrBefore(OggPageReader &search, const StreamInfo 
             continue;
         if (ogg_page_granulepos(&page) > target)
             break;
-        best = offset;
-        bestGranule = ogg_page_granulepos(&page);
-        if (offset >= hi)
+        beforeLast = last;
+        last = offset;
+        if (offset >= std::max(hi, best))
             break;
     }
-    *result = best;
-    if (granule)
-        *granule = best == m_dataStart && bestGranule == -1 ? -1 : bestGranule;
+    if (last >= 0) {
+        *result = last;
+        if (previous)
+            *previous = beforeLast;
+    } else {
+        *result = best;
+    }
     return S_OK;
 }
 
@@ -795,12 +796,12 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
         const StreamKind kind = f.row->kind;
         if (kind == StreamKind::Vorbis || kind == StreamKind::OgmAudio || kind == StreamKind::OgmVideo) {
             std::int64_t offset = m_dataStart;
-            std::int64_t pageGranule = -1;
-            HResult hr = lastPageAtOrBefore(search, *cs->info, *a0, &offset, &pageGranule);
-            // Vorbis: one page earlier, so that the primer's predecessor (and with it the primer's duration) is
-            // read too, even when the page found holds no packet of its own.
-            if (hr.succeeded() && kind == StreamKind::Vorbis && pageGranule > 0)
-                hr = lastPageAtOrBefore(search, *cs->info, pageGranule - 1, &offset);
+            std::int64_t previous = -1;
+            HResult hr = lastPageAtOrBefore(search, *cs->info, *a0, &offset, &previous);
+            // Vorbis: from one page earlier, so that the primer is read even when the page found holds no
+            // packet of its own (only the end of one that began before it).
+            if (hr.succeeded() && kind == StreamKind::Vorbis && offset > m_dataStart)
+                offset = previous >= 0 ? previous : m_dataStart;
             if (hr.failed())
                 return hr;
             readStart = std::min(readStart, offset);
