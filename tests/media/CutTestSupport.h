@@ -143,7 +143,8 @@ inline ToolResult runTool(const QString &program, const QStringList &arguments)
     return result;
 }
 
-// oggz-validate: exit code 0 and nothing reported. ogginfo: exit code 0 and no warning or error line.
+// oggz-validate: exit code 0 and nothing reported. ogginfo: exit code 0 and no warning or error line. ffmpeg, where
+// installed: decodes without a message.
 // Returns an empty string when both accept the file, else what they said; sets *skipped when a tool is missing.
 inline QString validateOgg(const QString &file, bool *skipped)
 {
@@ -160,5 +161,11 @@ inline QString validateOgg(const QString &file, bool *skipped)
     else if (info.exitCode != 0 || info.output.contains(QLatin1String("WARNING"), Qt::CaseInsensitive)
              || info.output.contains(QLatin1String("error"), Qt::CaseInsensitive))
         problems += QStringLiteral("ogginfo: ") + info.output;
+    // ffmpeg decodes every stream without complaint (it ignores Vorbis start trimming, so it judges no samples).
+    const ToolResult ffmpeg = runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                                                 QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("null"),
+                                                                 QStringLiteral("-")});
+    if (ffmpeg.available && (ffmpeg.exitCode != 0 || !ffmpeg.output.trimmed().isEmpty()))
+        problems += QStringLiteral("ffmpeg: ") + ffmpeg.output;
     return problems;
 }
