@@ -1,0 +1,281 @@
+// What a cut costs through quorvane-cut, run as a child process: 30 s at the start, middle and end of a 2-hour
+// Ogg Vorbis file and of a large Ogg Media file, and half of the Ogg Media file, against cp copying as many bytes.
+// Prints, per range, the median wall time, the output's size and speed, and the child's peak resident memory.
+//
+// cut-bench [--runs N] [--cache DIR] [--ogm-minutes M]
+// Both inputs are made once and kept in DIR (default: the build's bench/cache): the Vorbis file with the test
+// fixtures' encoder (the same file as open-seek's), the Ogg Media file with ffmpeg (XviD 640x360 at -q:v 2, a
+// key frame every 2 s, no B-frames), oggenc and ogmmerge.
+
+#include "VorbisFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long long Second = 10'000'000;
+
+struct ChildRun {
+    bool ok = false;
+    double wallMs = 0;
+    long maxRssKb = 0;
+};
+
+// Runs program with arguments, output to /dev/null, and reads its peak resident memory from wait4.
+ChildRun runChild(const QString &program, const QStringList &arguments)
+{
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString &argument : arguments)
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ChildRun run;
+    if (pid < 0)
+        return run;
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.wallMs = double(timer.nsecsElapsed()) / 1e6;
+    run.maxRssKb = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString clock(long long t)
+{
+    const long long ms = t / 10'000;
+    return QString::asprintf("%02lld:%02lld:%02lld", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60);
+}
+
+bool ensureVorbis(const QString &path)
+{
+    if (QFileInfo(path).size() > 0)
+        return true;
+    std::fprintf(stderr, "writing %s (2 hours) ...\n", qPrintable(path));
+    VorbisFixtureOptions options;
+    options.quality = -0.1f;
+    QString error;
+    const QString partial = path + QStringLiteral(".part");
+    if (!writeVorbisFixture(partial, 44100, 2, 7200, options, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(partial), qPrintable(error));
+        return false;
+    }
+    QFile::remove(path);
+    return QFile::rename(partial, path);
+}
+
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        return false;
+    }
+    return true;
+}
+
+bool ensureOgm(const QString &path, int minutes)
+{
+    if (QFileInfo(path).size() > 0)
+        return true;
+    std::fprintf(stderr, "writing %s (%d minutes) ...\n", qPrintable(path), minutes);
+    QTemporaryDir work(QFileInfo(path).absolutePath() + QStringLiteral("/ogm-XXXXXX"));
+    const QString video = work.filePath(QStringLiteral("v.avi"));
+    const QString wav = work.filePath(QStringLiteral("a.wav"));
+    const QString audio = work.filePath(QStringLiteral("a.ogg"));
+    const QString duration = QString::number(minutes * 60);
+    const QStringList ff = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                            QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi")};
+    const QString partial = path + QStringLiteral(".part");
+    const bool made =
+        runTool(QStringLiteral("ffmpeg"),
+                ff + QStringList{QStringLiteral("-i"), QStringLiteral("testsrc2=size=640x360:rate=25:duration=") + duration,
+                                 QStringLiteral("-c:v"), QStringLiteral("libxvid"), QStringLiteral("-q:v"), QStringLiteral("2"),
+                                 QStringLiteral("-g"), QStringLiteral("50"), QStringLiteral("-bf"), QStringLiteral("0"),
+                                 QStringLiteral("-vtag"), QStringLiteral("XVID"), QStringLiteral("-an"), video})
+        && runTool(QStringLiteral("ffmpeg"),
+                   ff + QStringList{QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + duration,
+                                    QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav})
+        && runTool(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-q"), QStringLiteral("0"), QStringLiteral("-o"), audio, wav})
+        && runTool(QStringLiteral("ogmmerge"), {QStringLiteral("-q"), QStringLiteral("-o"), partial, video, audio});
+    if (!made)
+        return false;
+    QFile::remove(path);
+    return QFile::rename(partial, path);
+}
+
+struct Row {
+    QString file;
+    QString range;
+    double wallMs = 0;
+    double outputMb = 0;
+    double maxRssMb = 0;
+    double mbPerSecond() const { return outputMb / (wallMs / 1000.0); }
+};
+
+bool measureCut(const QString &label, const QString &input, long long start, long long end, const QString &output,
+                int runs, Row *row)
+{
+    std::vector<double> wall;
+    long maxRssKb = 0;
+    for (int run = 0; run < runs; ++run) {
+        const ChildRun child = runChild(QStringLiteral(QUORVANE_CUT_BINARY),
+                                        {input, output, QString::number(start / double(Second), 'f', 7),
+                                         QString::number(end / double(Second), 'f', 7)});
+        if (!child.ok) {
+            std::fprintf(stderr, "quorvane-cut failed on %s %s\n", qPrintable(label), qPrintable(clock(start)));
+            return false;
+        }
+        wall.push_back(child.wallMs);
+        maxRssKb = std::max(maxRssKb, child.maxRssKb);
+    }
+    row->file = label;
+    row->range = clock(start) + QLatin1Char('-') + clock(end);
+    row->wallMs = median(wall);
+    row->outputMb = double(QFileInfo(output).size()) / 1e6;
+    row->maxRssMb = double(maxRssKb) / 1024.0;
+    std::printf("%-12s %-19s %9.1f ms %9.1f MB %9.1f MB/s %7.1f MB\n", qPrintable(row->file), qPrintable(row->range),
+                row->wallMs, row->outputMb, row->mbPerSecond(), row->maxRssMb);
+    return true;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int runs = 5;
+    int ogmMinutes = 20;
+    QString cacheDir = QStringLiteral(QUORVANE_BENCH_CACHE);
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--cache") && i + 1 < args.size())
+            cacheDir = args[++i];
+        else if (args[i] == QLatin1String("--ogm-minutes") && i + 1 < args.size())
+            ogmMinutes = std::max(2, args[++i].toInt());
+        else {
+            std::fprintf(stderr, "usage: cut-bench [--runs N] [--cache DIR] [--ogm-minutes M]\n");
+            return 2;
+        }
+    }
+    QDir().mkpath(cacheDir);
+    const QString vorbis = QDir(cacheDir).filePath(QStringLiteral("two-hours-44k-stereo.ogg"));
+    const QString ogm = QDir(cacheDir).filePath(QStringLiteral("xvid-640x360-%1min.ogm").arg(ogmMinutes));
+    bool vorbisMade = false;
+    std::thread vorbisWriter([&] { vorbisMade = ensureVorbis(vorbis); });
+    const bool ogmMade = ensureOgm(ogm, ogmMinutes);
+    vorbisWriter.join();
+    if (!vorbisMade || !ogmMade)
+        return 1;
+
+    QTemporaryDir out(QDir(cacheDir).filePath(QStringLiteral("out-XXXXXX")));
+    const QString excerpt = out.filePath(QStringLiteral("excerpt.ogg"));
+    std::printf("quorvane-cut, median of %d runs; peak RSS is the largest of the runs\n", runs);
+    std::printf("%-12s %-19s %12s %12s %14s %10s\n", "file", "range", "wall", "output", "speed", "peak RSS");
+
+    struct Input {
+        QString label;
+        QString path;
+        long long duration;
+    };
+    const Input inputs[] = {
+        {QStringLiteral("vorbis 2 h"), vorbis, 7200 * Second},
+        {QStringLiteral("ogm %1 min").arg(ogmMinutes), ogm, ogmMinutes * 60 * Second},
+    };
+    std::vector<Row> rows;
+    double endStartRatio[2] = {0, 0};
+    double peakRssMb = 0;
+    int index = 0;
+    for (const Input &input : inputs) {
+        const long long d = input.duration;
+        Row start, middle, end;
+        if (!measureCut(input.label, input.path, 0, 30 * Second, excerpt, runs, &start)
+            || !measureCut(input.label, input.path, d / 2 - 15 * Second, d / 2 + 15 * Second, excerpt, runs, &middle)
+            || !measureCut(input.label, input.path, d - 30 * Second, d, excerpt, runs, &end))
+            return 1;
+        endStartRatio[index++] = end.wallMs / start.wallMs;
+        for (const Row &row : {start, middle, end})
+            peakRssMb = std::max(peakRssMb, row.maxRssMb);
+    }
+
+    const long long d = inputs[1].duration;
+    Row half;
+    if (!measureCut(inputs[1].label, ogm, d / 4, d / 4 * 3, excerpt, runs, &half))
+        return 1;
+    peakRssMb = std::max(peakRssMb, half.maxRssMb);
+
+    // cp of the long range's own output, as many bytes as the cut wrote, in the same place.
+    const QString copy = out.filePath(QStringLiteral("copy.ogg"));
+    std::vector<double> cpMs;
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(copy);
+        const ChildRun child = runChild(QStringLiteral("/bin/cp"), {excerpt, copy});
+        if (!child.ok) {
+            std::fprintf(stderr, "cp failed\n");
+            return 1;
+        }
+        cpMs.push_back(child.wallMs);
+    }
+    const double cpMbPerSecond = half.outputMb / (median(cpMs) / 1000.0);
+    std::printf("%-12s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "cp", "same bytes", median(cpMs), half.outputMb,
+                cpMbPerSecond);
+
+    std::printf("\ntargets\n");
+    std::printf("  end/start time, %-10s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[0].label), endStartRatio[0],
+                verdict(endStartRatio[0] <= 1.3));
+    std::printf("  end/start time, %-10s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[1].label), endStartRatio[1],
+                verdict(endStartRatio[1] <= 1.3));
+    std::printf("  peak RSS                   %5.1f MB (< 30 MB) %s\n", peakRssMb, verdict(peakRssMb < 30));
+    const double speedShare = half.mbPerSecond() / cpMbPerSecond;
+    std::printf("  half of the OGM vs cp      %5.2f  (>= 0.33) %s\n", speedShare, verdict(speedShare >= 1.0 / 3));
+    return 0;
+}
