@@ -87,6 +87,7 @@ private slots:
     void refused();
     void damagedData_data();
     void damagedData();
+    void skeletonIsLeftOut();
 
 private:
     QString make(const QString &kind);
@@ -218,6 +219,25 @@ void TestCutBadInput::damagedData()
     bool skipped = false;
     const QString problems = validateOgg(output, &skipped);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// A Skeleton stream describes the input file, not the excerpt: it is left out, the audio is cut as usual.
+void TestCutBadInput::skeletonIsLeftOut()
+{
+    const QString input = m_dir.filePath(QStringLiteral("skeleton.ogg"));
+    writeAll(input, bosPage(99, QByteArray("fishead\0\3\0\0\0", 12) + QByteArray(52, '\0')) + readAll(m_vorbis));
+    const QString output = m_dir.filePath(QStringLiteral("out-skeleton.ogg"));
+    const CutOutcome outcome = runCut(input, output, ms(700), ms(1700));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    std::vector<TestStream> streams;
+    QVERIFY(readTestStreams(output, &streams));
+    QCOMPARE(streams.size(), std::size_t(1));
+    QCOMPARE(streams.front().kind(), QByteArray("vorbis"));
+    const std::vector<float> whole = decodeWithVorbisfile(m_vorbis);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = ms(700) * 44100 / MediaTime::Second;
+    QCOMPARE(qint64(excerpt.size()), (ms(1700) * 44100 / MediaTime::Second - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
 }
 
 QTEST_GUILESS_MAIN(TestCutBadInput)

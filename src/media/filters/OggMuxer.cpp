@@ -455,8 +455,7 @@ HResult OggMuxer::endOfStream(InputPin *pin)
     if (hr = drain(true); hr.failed())
         return hr;
     m_finished = true;
-    hr = m_sinkPin->EndOfStream();
-    if (hr.succeeded())
-        m_position = std::max<REFERENCE_TIME>(m_position, m_stop);
-    return hr;
+    // Whoever takes EC_COMPLETE (queued by the writer once the file is closed) reads the end position.
+    m_position = std::max<REFERENCE_TIME>(m_position, m_stop);
+    return m_sinkPin->EndOfStream();
 }
