@@ -22,8 +22,36 @@ struct FuzzCutCase {
 
 inline constexpr std::size_t FuzzRangeBytes = 8;
 
+// Sets the checksum of every page that the bytes hold whole, so that changed bytes reach the packet parsers
+// instead of making the page one with a bad checksum. Bytes between pages are left as they are.
+inline void fixPageChecksums(QByteArray &bytes)
+{
+    qsizetype at = 0;
+    while ((at = bytes.indexOf("OggS", at)) >= 0) {
+        const qsizetype headerEnd = at + 27;
+        if (headerEnd > bytes.size())
+            break;
+        const int segments = static_cast<unsigned char>(bytes[at + 26]);
+        if (headerEnd + segments > bytes.size())
+            break;
+        qsizetype bodySize = 0;
+        for (int i = 0; i < segments; ++i)
+            bodySize += static_cast<unsigned char>(bytes[headerEnd + i]);
+        const qsizetype bodyStart = headerEnd + segments;
+        if (bodyStart + bodySize > bytes.size()) {
+            ++at;
+            continue;
+        }
+        unsigned char *base = reinterpret_cast<unsigned char *>(bytes.data());
+        ogg_page page{base + at, long(bodyStart - at), base + bodyStart, long(bodySize)};
+        ogg_page_checksum_set(&page);
+        at = bodyStart + bodySize;
+    }
+}
+
 // The last eight bytes are two little-endian 32-bit numbers: the start within the first 10 s in 100-ns units
-// (the top bit set: anywhere up to about 7 minutes), and the length up to 10 s. Shorter inputs are all file.
+// (the top bit set: anywhere up to about 7 minutes), and the length up to 10 s (the top bit set: every page's
+// checksum is made right first). Shorter inputs are all file.
 inline FuzzCutCase fuzzCutCase(const std::uint8_t *data, std::size_t size)
 {
     FuzzCutCase result;
@@ -40,16 +68,18 @@ inline FuzzCutCase fuzzCutCase(const std::uint8_t *data, std::size_t size)
     const std::uint32_t a = word(0);
     const std::uint32_t b = word(4);
     result.start = (a & 0x80000000u) ? REFERENCE_TIME(a & 0x7fffffffu) * 2 : REFERENCE_TIME(a % 100'000'000u);
-    result.end = result.start + REFERENCE_TIME(b % 100'000'000u) + 1;
+    result.end = result.start + REFERENCE_TIME((b & 0x7fffffffu) % 100'000'000u) + 1;
+    if (b & 0x80000000u)
+        fixPageChecksums(result.file);
     return result;
 }
 
 // The eight range bytes that make fuzzCutCase choose [start, start + length) (start below 10 s, length 1 ..
-// 10 s in 100-ns units): what the corpus builder appends to a sample file.
-inline QByteArray fuzzRangeBytes(std::uint32_t start, std::uint32_t length)
+// 10 s in 100-ns units), with or without checksum repair: what the corpus builder appends to a sample file.
+inline QByteArray fuzzRangeBytes(std::uint32_t start, std::uint32_t length, bool fixChecksums = false)
 {
     QByteArray bytes(int(FuzzRangeBytes), '\0');
-    const std::uint32_t words[2] = {start, length - 1};
+    const std::uint32_t words[2] = {start, (length - 1) | (fixChecksums ? 0x80000000u : 0u)};
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < 4; ++i)
             bytes[w * 4 + i] = char((words[w] >> (8 * i)) & 0xff);

@@ -13,10 +13,15 @@
 
 namespace {
 
+// Each sample twice: as it is, and with checksum repair so that mutations inside pages reach the parsers.
 bool writeSeed(const QDir &dir, const QString &name, const QByteArray &file, std::uint32_t start, std::uint32_t length)
 {
-    QFile out(dir.filePath(QStringLiteral("%1-%2-%3").arg(name).arg(start).arg(length)));
-    return out.open(QIODevice::WriteOnly) && out.write(file + fuzzRangeBytes(start, length)) >= 0;
+    bool ok = true;
+    for (const bool fix : {false, true}) {
+        QFile out(dir.filePath(QStringLiteral("%1-%2-%3%4").arg(name).arg(start).arg(length).arg(QLatin1String(fix ? "-crc" : ""))));
+        ok = out.open(QIODevice::WriteOnly) && out.write(file + fuzzRangeBytes(start, length, fix)) >= 0 && ok;
+    }
+    return ok;
 }
 
 QByteArray readFile(const QString &path)
