@@ -98,6 +98,7 @@ private slots:
     void idleRefreshIsQuietAtRest();
     void positionTimerOnlyWhilePlaying();
     void menuEntriesRefreshWhenOpened();
+    void barsRebuiltFromModel();
     void openDialogOpensChosenFile();
     void saveDialogProposesExcerptName();
     void errorText_data();
@@ -522,6 +523,53 @@ void TestMainWindow::menuEntriesRefreshWhenOpened()
     // Triggering the entry runs the command.
     closeEntry->trigger();
     QVERIFY(!w->State.IsFileOpen());
+}
+
+void TestMainWindow::barsRebuiltFromModel()
+{
+    // Captions on the toolbar: the toolbar's own captions replace the commands' ones.
+    TActionBar &tools = w->ActionManager->bars()[1];
+    tools.captionOptions = TCaptionOptions::All;
+    w->ActionManager->rebuild();
+    QAction *play = w->ActionManager->toolBarProxy(QStringLiteral("Play"));
+    QCOMPARE(play->text(), QStringLiteral("Pla&y"));
+    QCOMPARE(toolButton(*w, QStringLiteral("Play"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QCOMPARE(w->ActionManager->toolBarProxy(QStringLiteral("GotoPrev"))->text(), QStringLiteral("&Previous"));
+
+    // Selective: only the marked items show their caption.
+    tools.captionOptions = TCaptionOptions::Selective;
+    for (TActionBarItem &item : tools.items)
+        item.showCaption = item.command == QLatin1String("Stop");
+    // A command dragged onto the bar, and one taken off it.
+    tools.items.append(TActionBarItem::commandItem(QStringLiteral("AllowResize")));
+    tools.items.removeIf([](const TActionBarItem &item) { return item.command == QLatin1String("MarkEnd"); });
+    w->ActionManager->rebuild();
+    QCOMPARE(toolButton(*w, QStringLiteral("Stop"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QCOMPARE(toolButton(*w, QStringLiteral("Play"))->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QVERIFY(!w->ActionManager->toolBarProxy(QStringLiteral("MarkEnd")));
+    QToolButton *resize = toolButton(*w, QStringLiteral("AllowResize"));
+    QVERIFY(resize);
+
+    // The new button runs its command, auto-check and rule included: checked means free to resize.
+    QVERIFY(!w->AllowResize->isChecked());
+    QTest::mouseClick(resize, Qt::LeftButton);
+    QVERIFY(w->AllowResize->isChecked());
+    QVERIFY(resize->isChecked());
+    QCOMPARE(w->minimumHeight(), 0);
+    QTest::mouseClick(resize, Qt::LeftButton);
+    QVERIFY(!w->AllowResize->isChecked());
+    QVERIFY(!resize->isChecked());
+    QVERIFY(w->minimumHeight() > 0);
+
+    // Hiding the toolbar takes its buttons out of the idle refresh; back to the default layout.
+    w->ActionManager->setBarVisible(1, false);
+    QVERIFY(!w->ToolBar->isVisible());
+    QVERIFY(w->ActionManager->visibleToolBarCommands().isEmpty());
+    w->ActionManager->setBarVisible(1, true);
+    w->ActionManager->resetBar(1);
+    QCOMPARE(w->ActionManager->bars()[1], w->ActionManager->defaultBars()[1]);
+    QVERIFY(w->ActionManager->toolBarProxy(QStringLiteral("MarkEnd")));
+    QTRY_COMPARE(w->ActionManager->visibleToolBarCommands().size(), 10); // once the toolbar has laid out its buttons
 }
 
 void TestMainWindow::openDialogOpensChosenFile()

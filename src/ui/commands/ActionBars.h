@@ -56,8 +56,13 @@ struct TActionBarItem {
         item.changesAllowed = changes;
         return item;
     }
-    friend bool operator==(const TActionBarItem &, const TActionBarItem &) = default;
 };
+
+inline bool operator==(const TActionBarItem &a, const TActionBarItem &b)
+{
+    return a.command == b.command && a.caption == b.caption && a.separator == b.separator
+           && a.showCaption == b.showCaption && a.changesAllowed == b.changesAllowed && a.items == b.items;
+}
 
 // Which captions a toolbar shows next to the images.
 enum class TCaptionOptions {
@@ -77,8 +82,13 @@ struct TActionBar {
     bool visible = true;
     TCaptionOptions captionOptions = TCaptionOptions::None; // toolbars only
     QList<TActionBarItem> items;
-    friend bool operator==(const TActionBar &, const TActionBar &) = default;
 };
+
+inline bool operator==(const TActionBar &a, const TActionBar &b)
+{
+    return a.caption == b.caption && a.kind == b.kind && a.visible == b.visible
+           && a.captionOptions == b.captionOptions && a.items == b.items;
+}
 
 enum class TMenuAnimation {
     None,
