@@ -84,8 +84,10 @@ void TTrackBar::paintEvent(QPaintEvent *)
     style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
 
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
-    const int left = pixelOf(minimum());
-    const int right = pixelOf(maximum());
+    // The channel spans the handle's travel, also while the range is empty.
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const int left = groove.x() + handle.width() / 2;
+    const int right = groove.x() + groove.width() - handle.width() + handle.width() / 2;
     const int channelHeight = 6;
     const QRect channel(left - 2, groove.center().y() - channelHeight / 2 + 1, right - left + 4, channelHeight);
     painter.setPen(palette().color(QPalette::Dark));
