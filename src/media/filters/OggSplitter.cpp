@@ -30,7 +30,7 @@
 namespace {
 constexpr std::int64_t SearchChunk = 16 * 1024;
 constexpr std::int64_t StreamChunk = 128 * 1024;
-constexpr std::int64_t LinearSpan = 64 * 1024;
+constexpr std::int64_t LinearSpan = 256 * 1024;
 // Headers of every stream must show up within this many bytes of the file's start.
 constexpr std::int64_t HeaderScanLimit = 16 * 1024 * 1024;
 constexpr std::int64_t EndScanLimit = 4 * 1024 * 1024;
@@ -557,18 +557,41 @@ HResult OggSplitter::scanEnd(OggPageReader &reader)
 }
 
 // The offset of the last page of `stream` whose granule position is at most `target` (the data start when
-// there is none): interpolation for the first probe, then halving, then a short linear scan. *previous gets
-// the stream's page before that one when the scan saw it, else -1.
+// there is none). The probes compare the time of whatever timed page they meet first, of any stream, so that
+// a stream with sparse pages (audio beside large video) costs no more to find than a dense one: the
+// interpolated first probe, then halving, then a short linear scan for the stream's own pages, stepping back
+// while the other streams' interleaving put them further ahead. *previous gets the stream's page before the
+// result when the scan saw it, else -1; *ownPacket whether a packet both starts and ends on the result page.
 HResult OggSplitter::lastPageAtOrBefore(OggPageReader &search, const StreamInfo &stream, std::int64_t target,
-                                        std::int64_t *result, std::int64_t *previous)
+                                        std::int64_t *result, std::int64_t *previous, bool *ownPacket)
 {
     const int serial = stream.format->serial;
     if (previous)
         *previous = -1;
-    if (stream.firstGranule != -1 && target < stream.firstGranule) {
-        *result = m_dataStart;
+    if (ownPacket)
+        *ownPacket = false;
+    *result = m_dataStart;
+    if (stream.firstGranule != -1 && target < stream.firstGranule)
         return S_OK;
-    }
+    const std::optional<REFERENCE_TIME> targetTime = timeAt(*stream.format, target);
+    auto probeTime = [&](const ogg_page &page) -> std::optional<REFERENCE_TIME> {
+        const std::int64_t g = ogg_page_granulepos(&page);
+        if (g == -1)
+            return std::nullopt;
+        const int s = ogg_page_serialno(&page);
+        if (s == serial)
+            return targetTime ? timeAt(*stream.format, g) : std::optional<REFERENCE_TIME>(g);
+        if (!targetTime)
+            return std::nullopt;
+        for (const auto &other : m_streams) {
+            const StreamKind kind = other.format->row->kind;
+            if (other.format->serial == s && other.format->row->canCut && kind != StreamKind::OgmText)
+                return timeAt(*other.format, g);
+        }
+        return std::nullopt;
+    };
+    const REFERENCE_TIME probeTarget = targetTime ? *targetTime : target;
+
     std::int64_t lo = m_dataStart;
     std::int64_t hi = m_fileSize;
     std::int64_t best = m_dataStart;
@@ -589,7 +612,7 @@ HResult OggSplitter::lastPageAtOrBefore(OggPageReader &search, const StreamInfo 
         }
         first = false;
         search.seek(mid);
-        bool found = false;
+        std::optional<REFERENCE_TIME> time;
         for (;;) {
             const auto r = search.next(&page, &offset, hi);
             if (r == OggPageReader::Result::Error)
@@ -598,45 +621,68 @@ HResult OggSplitter::lastPageAtOrBefore(OggPageReader &search, const StreamInfo 
                 break;
             if (ogg_page_bos(&page))
                 return failStreaming(VFW_E_UNSUPPORTED_STREAM, Texts::chainedFile());
-            if (ogg_page_serialno(&page) != serial || ogg_page_granulepos(&page) == -1)
-                continue;
-            found = true;
-            break;
+            if ((time = probeTime(page)))
+                break;
         }
-        if (found && ogg_page_granulepos(&page) <= target) {
+        if (time && *time <= probeTarget) {
             best = offset;
             lo = offset + 1;
         } else {
             hi = mid;
         }
     }
-    // Every page at or after `hi` that matters lies beyond the target; scan what is left, from a little
-    // before the best page.
-    search.seek(std::max(m_dataStart, best - SearchChunk));
-    std::int64_t last = -1;
-    std::int64_t beforeLast = -1;
+    // The stream's own pages from `start` on: the last one at or before the target. When the first of them is
+    // already beyond it, the scan starts again further back.
+    std::int64_t start = std::max(m_dataStart, best - SearchChunk);
+    std::int64_t step = LinearSpan;
+    std::int64_t limit = -1; // where the previous attempt started: beyond it lies nothing at or before the target
     for (;;) {
-        const auto r = search.next(&page, &offset);
-        if (r == OggPageReader::Result::Error)
-            return failStreaming(search.error(), messageForHResult(search.error()));
-        if (r == OggPageReader::Result::End)
-            break;
-        if (ogg_page_serialno(&page) != serial || ogg_page_granulepos(&page) == -1)
-            continue;
-        if (ogg_page_granulepos(&page) > target)
-            break;
-        beforeLast = last;
-        last = offset;
-        if (offset >= std::max(hi, best))
-            break;
+        search.seek(start);
+        std::int64_t last = -1;
+        std::int64_t beforeLast = -1;
+        bool lastOwn = false;
+        for (;;) {
+            if (graph() && graph()->StopRequested())
+                return S_OK;
+            const auto r = search.next(&page, &offset, limit);
+            if (r == OggPageReader::Result::Error)
+                return failStreaming(search.error(), messageForHResult(search.error()));
+            if (r == OggPageReader::Result::End)
+                break;
+            if (ogg_page_serialno(&page) != serial || ogg_page_granulepos(&page) == -1)
+                continue;
+            if (ogg_page_granulepos(&page) > target)
+                break;
+            beforeLast = last;
+            last = offset;
+            lastOwn = ogg_page_packets(&page) >= (ogg_page_continued(&page) ? 2 : 1);
+        }
+        if (last >= 0) {
+            *result = last;
+            if (previous)
+                *previous = beforeLast;
+            if (ownPacket)
+                *ownPacket = lastOwn;
+            return S_OK;
+        }
+        if (start <= m_dataStart)
+            return S_OK;
+        limit = start;
+        start = std::max(m_dataStart, start - step);
+        step *= 2;
     }
-    if (last >= 0) {
-        *result = last;
-        if (previous)
-            *previous = beforeLast;
-    } else {
-        *result = best;
-    }
+}
+
+// The granule position of the page of `serial` that starts at `offset`.
+HResult OggSplitter::pageGranuleAt(OggPageReader &search, int serial, std::int64_t offset, std::int64_t *granule)
+{
+    search.seek(offset);
+    ogg_page page;
+    std::int64_t at = 0;
+    const auto r = search.next(&page, &at);
+    if (r == OggPageReader::Result::Error)
+        return failStreaming(search.error(), messageForHResult(search.error()));
+    *granule = r == OggPageReader::Result::Page && at == offset && ogg_page_serialno(&page) == serial ? ogg_page_granulepos(&page) : -1;
     return S_OK;
 }
 
@@ -659,7 +705,9 @@ HResult OggSplitter::findKeyFrame(OggPageReader &search, const StreamInfo &video
         OggStream ogg(f.serial);
         search.seek(offset);
         std::int64_t lastKey = -1;
+        std::int64_t lastKeyOffset = -1;
         std::int64_t firstSeen = -1;
+        std::int64_t previousPage = -1; // the latest page before this one that ends a frame
         bool beyond = false;
         ogg_page page;
         std::int64_t at;
@@ -684,6 +732,8 @@ HResult OggSplitter::findKeyFrame(OggPageReader &search, const StreamInfo &video
             const std::int64_t g = ogg_page_granulepos(&page);
             if (packets.empty() || g == -1)
                 continue;
+            const std::int64_t pageBefore = previousPage;
+            previousPage = at;
             long unused = 0;
             for (auto &p : packets) {
                 ogg_packet op{};
@@ -702,12 +752,19 @@ HResult OggSplitter::findKeyFrame(OggPageReader &search, const StreamInfo &video
                     beyond = true;
                     break;
                 }
-                if (p.bytes > 0 && (p.data[0] & 0x08))
+                if (p.bytes > 0 && (p.data[0] & 0x08)) {
                     lastKey = p.granule;
+                    // Reading from the page before the one that ends the key frame gives the key frame whole.
+                    lastKeyOffset = &p == &packets.front() ? pageBefore : at;
+                }
             }
         }
         if (lastKey >= 0) {
             *keyGranule = lastKey;
+            if (lastKeyOffset >= 0) {
+                *keyOffset = lastKeyOffset;
+                return S_OK;
+            }
             return lastPageAtOrBefore(search, video, lastKey - 1, keyOffset);
         }
         if (offset <= m_dataStart || firstSeen < 0) {
@@ -794,14 +851,27 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
         cs->startGranule = *a0;
         cs->endGranule = *a1;
         const StreamKind kind = f.row->kind;
+        // A stream that ends before the start has nothing to give; it must not make the reading start early.
+        if (kind == StreamKind::Vorbis && cs->info->lastGranule != -1 && *a0 >= cs->info->lastGranule) {
+            cs->phase = CutStream::Phase::Done;
+            continue;
+        }
         if (kind == StreamKind::Vorbis || kind == StreamKind::OgmAudio || kind == StreamKind::OgmVideo) {
             std::int64_t offset = m_dataStart;
             std::int64_t previous = -1;
-            HResult hr = lastPageAtOrBefore(search, *cs->info, *a0, &offset, &previous);
-            // Vorbis: from one page earlier, so that the primer is read even when the page found holds no
-            // packet of its own (only the end of one that began before it).
-            if (hr.succeeded() && kind == StreamKind::Vorbis && offset > m_dataStart)
+            bool ownPacket = true;
+            HResult hr = lastPageAtOrBefore(search, *cs->info, *a0, &offset, &previous, &ownPacket);
+            // Vorbis: when the page found holds no packet of its own (only the end of one that began before
+            // it), the primer is on an earlier page.
+            if (hr.succeeded() && kind == StreamKind::Vorbis && offset > m_dataStart && !ownPacket) {
+                if (previous < 0) {
+                    std::int64_t granule = -1;
+                    hr = pageGranuleAt(search, cs->info->format->serial, offset, &granule);
+                    if (hr.succeeded() && granule > 0)
+                        hr = lastPageAtOrBefore(search, *cs->info, granule - 1, &previous);
+                }
                 offset = previous >= 0 ? previous : m_dataStart;
+            }
             if (hr.failed())
                 return hr;
             readStart = std::min(readStart, offset);

@@ -55,7 +55,8 @@ private:
     HResult scanEnd(OggPageReader &reader);
     HResult cut(OggPageReader &reader, OggPageReader &search);
     HResult lastPageAtOrBefore(OggPageReader &search, const StreamInfo &stream, std::int64_t target, std::int64_t *offset,
-                               std::int64_t *previous = nullptr);
+                               std::int64_t *previous = nullptr, bool *ownPacket = nullptr);
+    HResult pageGranuleAt(OggPageReader &search, int serial, std::int64_t offset, std::int64_t *granule);
     HResult findKeyFrame(OggPageReader &search, const StreamInfo &video, REFERENCE_TIME cutStart,
                          std::int64_t *keyGranule, std::int64_t *keyOffset);
     StreamInfo *streamBySerial(int serial);
