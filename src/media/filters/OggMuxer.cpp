@@ -207,7 +207,7 @@ HResult OggMuxer::Pause()
         return fail(VFW_E_NOT_CONNECTED, messageForHResult(VFW_E_NOT_CONNECTED));
     m_headersWritten = false;
     m_finished = false;
-    m_position = m_start;
+    m_position = m_start.load();
     m_queuedBytes = 0;
     return S_OK;
 }
@@ -395,7 +395,8 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
             return hr;
     if (sample.time >= 0) {
         t->latestTime = std::max(t->latestTime, sample.time - t->segment.start);
-        const REFERENCE_TIME progress = std::clamp(sample.time, m_start, std::max(m_start, m_stop));
+        const REFERENCE_TIME low = m_start;
+        const REFERENCE_TIME progress = std::clamp(sample.time, low, std::max<REFERENCE_TIME>(low, m_stop));
         if (progress > m_position)
             m_position = progress;
     }
@@ -456,6 +457,6 @@ HResult OggMuxer::endOfStream(InputPin *pin)
         return hr;
     m_finished = true;
     // Whoever takes EC_COMPLETE (queued by the writer once the file is closed) reads the end position.
-    m_position = std::max<REFERENCE_TIME>(m_position, m_stop);
+    m_position = std::max<REFERENCE_TIME>(m_position, m_stop.load());
     return m_sinkPin->EndOfStream();
 }

@@ -61,8 +61,9 @@ private:
     std::shared_ptr<IMemInputPin> m_sink;
     bool m_headersWritten = false;
     bool m_finished = false;
-    REFERENCE_TIME m_start = 0;
-    REFERENCE_TIME m_stop = 0;
+    // Set from the application's thread, read while streaming.
+    std::atomic<REFERENCE_TIME> m_start{0};
+    std::atomic<REFERENCE_TIME> m_stop{0};
     std::atomic<REFERENCE_TIME> m_position{0};
     std::size_t m_queuedBytes = 0;
 };
