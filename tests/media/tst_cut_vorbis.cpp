@@ -79,6 +79,7 @@ private slots:
     void initTestCase();
     void exactness_data();
     void exactness();
+    void acrossOnePacketBoundary();
     void excerptOfExcerpt();
     void liveCaptureStart();
     void shorterThanOnePacket_data();
@@ -164,6 +165,22 @@ void TestCutVorbis::exactness()
     QFETCH(double, endMs);
     const QString input = fixture(rate, channels, seconds);
     checkExcerpt(input, m_dir.filePath(QStringLiteral("out-%1.ogg").arg(++m_count)), ms(startMs), ms(endMs));
+}
+
+// Twenty samples around one packet boundary: two packets, the first trimmed at its start, the second at its
+// end.
+void TestCutVorbis::acrossOnePacketBoundary()
+{
+    const QString input = fixture(44100, 2, 2.0);
+    const std::vector<qint64> ends = packetEnds(input);
+    QVERIFY(ends.size() > 30);
+    const qint64 boundary = ends[25];
+    auto timeOfSample = [](qint64 sample) { return REFERENCE_TIME((sample * MediaTime::Second + 44099) / 44100); };
+    const REFERENCE_TIME start = timeOfSample(boundary - 10);
+    const REFERENCE_TIME end = timeOfSample(boundary + 10);
+    QCOMPARE(sampleAt(start, 44100), boundary - 10);
+    QCOMPARE(sampleAt(end, 44100), boundary + 10);
+    checkExcerpt(input, m_dir.filePath(QStringLiteral("boundary.ogg")), start, end);
 }
 
 void TestCutVorbis::excerptOfExcerpt()
