@@ -93,7 +93,9 @@ TQuorvaneWindows::TQuorvaneWindows()
     QuorvaneMain->ProgressDialog = Progress;
     QuorvaneMain->AboutBox = About;
     QuorvaneMain->OptionsDialog = QuorvaneOptions;
-    QuorvaneOptions->setCustomizeHandler([main = QuorvaneMain.get()] { main->CustomizeActionBars1->execute(); });
+    // Customize runs from a button of the dialog: an error is shown like any other.
+    QuorvaneOptions->setCustomizeHandler(
+        [main = QuorvaneMain.get()] { main->CustomizeActionBars1->executeFromUi(); });
 }
 
 TQuorvaneWindows::~TQuorvaneWindows() = default;
