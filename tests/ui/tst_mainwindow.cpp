@@ -99,6 +99,7 @@ private slots:
     void positionTimerOnlyWhilePlaying();
     void menuEntriesRefreshWhenOpened();
     void barsRebuiltFromModel();
+    void openMenuHintAndRefresh();
     void openDialogOpensChosenFile();
     void saveDialogProposesExcerptName();
     void errorText_data();
@@ -523,6 +524,35 @@ void TestMainWindow::menuEntriesRefreshWhenOpened()
     // Triggering the entry runs the command.
     closeEntry->trigger();
     QVERIFY(!w->State.IsFileOpen());
+}
+
+void TestMainWindow::openMenuHintAndRefresh()
+{
+    // The hint of the entry under the mouse in an open menu.
+    QMenu *file = w->MainMenu->actions().at(0)->menu();
+    file->popup(w->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(file));
+    QAction *open = file->actions().at(0);
+    QTest::mouseMove(file, file->actionGeometry(open).center());
+    QCOMPARE(file->activeAction(), open);
+    w->ApplicationIdle();
+    QCOMPARE(w->panelText(3), QStringLiteral("Opens an existing file"));
+    file->close();
+
+    // While a menu stays open, its entries follow the state at each refresh.
+    QMenu *go = w->MainMenu->actions().at(2)->menu();
+    go->popup(w->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(go));
+    QAction *next = go->actions().at(5);
+    QCOMPARE(w->ActionManager->commandOf(next), w->GotoNext);
+    QCOMPARE(next->text(), QStringLiteral("&Next\tX"));
+    QVERIFY(!next->isEnabled());
+    w->OpenDialog->FileName = m_file;
+    w->OpenExecute();
+    w->ApplicationIdle();
+    QVERIFY(next->isEnabled());
+    QVERIFY(!go->actions().at(0)->isEnabled()); // GotoStart: at the start already
+    go->close();
 }
 
 void TestMainWindow::barsRebuiltFromModel()
