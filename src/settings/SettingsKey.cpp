@@ -131,7 +131,9 @@ void SettingsKey::write(const QString &name, const QString &text)
         m_settings->remove(old);
     m_settings->setValue(name, text);
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
+    // The status keeps the first error met: a FormatError from reading a hand-damaged file stays there
+    // although the file is then rewritten cleanly, so only a refused write counts.
+    if (m_settings->status() == QSettings::AccessError)
         throw Error(Texts::failedToSetData(name));
 }
 
@@ -157,5 +159,5 @@ bool SettingsKey::deleteValue(const QString &name)
         return false;
     m_settings->remove(key);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return m_settings->status() != QSettings::AccessError;
 }

@@ -143,6 +143,27 @@ private slots:
         }
     }
 
+    // A store that a hand edit left unparsable in part still takes every write, and the file is whole again.
+    void damagedStoreTakesWrites()
+    {
+        QTemporaryDir tmp;
+        writeRaw(tmp.path(), "[General\nPrecision=1500000\n");
+        {
+            SettingsKey key(tmp.path());
+            QVERIFY(key.openKey(true));
+            key.writeInteger(QStringLiteral("DefTop"), 10);
+            key.writeBool(QStringLiteral("ToolBar"), false);
+            QVERIFY(key.deleteValue(QStringLiteral("ToolBar")));
+            key.writeBool(QStringLiteral("ToolBar"), true);
+        }
+        QSettings raw(QDir(tmp.path()).filePath(QLatin1String(SettingsKey::FileName)), QSettings::IniFormat);
+        QCOMPARE(raw.status(), QSettings::NoError);
+        SettingsKey key(tmp.path());
+        QVERIFY(key.openKey(false));
+        QCOMPARE(key.readInteger(QStringLiteral("DefTop")), std::optional<int>(10));
+        QCOMPARE(key.readBool(QStringLiteral("ToolBar")), std::optional<bool>(true));
+    }
+
     void overrideDecidesTheDirectory()
     {
         QTemporaryDir tmp;
