@@ -69,7 +69,7 @@ TQuorvaneMain::TQuorvaneMain(QWidget *parent)
     createDefaultLayout();
     ActionManager->rebuild();
     resize(designSize());
-    LoadLayout();
+    TApplication::runGuarded([this] { LoadLayout(); });
 
     qApp->installEventFilter(this);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
