@@ -183,7 +183,7 @@ void TestCutBadInput::damagedData_data()
     QTest::addColumn<qint64>("startMs");
     QTest::addColumn<qint64>("endMs");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("truncated mid page, cut to the end") << "mid-page" << 500LL << 3000LL << false;
+    QTest::newRow("truncated mid page, cut to the end") << "mid-page" << 500LL << 3000LL << true;
     QTest::newRow("truncated mid page, cut before it") << "mid-page" << 100LL << 900LL << true;
     QTest::newRow("bad checksum, cut across it") << "bad-crc" << 500LL << 2500LL << false;
     QTest::newRow("bad checksum, cut before it") << "bad-crc" << 100LL << 900LL << true;
@@ -209,11 +209,12 @@ void TestCutBadInput::damagedData()
         return;
     }
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
-    // The excerpt is the selection of the good file.
+    // The excerpt is the selection of the good file, as far as the damaged one holds it: a file cut short
+    // ends with its last complete page.
     const std::vector<float> whole = decodeWithVorbisfile(m_vorbis);
     const std::vector<float> excerpt = decodeWithVorbisfile(output);
     const qint64 s0 = ms(startMs) * 44100 / MediaTime::Second;
-    const qint64 s1 = ms(endMs) * 44100 / MediaTime::Second;
+    const qint64 s1 = std::min<qint64>(ms(endMs) * 44100 / MediaTime::Second, vorbisfilePcmTotal(input));
     QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
     bool skipped = false;

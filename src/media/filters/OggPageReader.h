@@ -25,8 +25,6 @@ public:
     // Bytes skipped since the last seek, and where the first of them lay.
     std::int64_t skippedBytes() const { return m_skipped; }
     std::int64_t firstSkipOffset() const { return m_firstSkip; }
-    // Bytes read but not part of a complete page when the end was reached: a truncated last page.
-    std::int64_t trailingBytes() const { return m_readOffset - m_syncOffset; }
     // Total bytes read from the file: what a search costs.
     std::int64_t bytesRead() const { return m_bytesRead; }
 

@@ -1026,17 +1026,14 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
     std::int64_t offset = 0;
     std::int64_t skipped = 0;
     std::vector<PagePacket> packets;
-    bool truncated = false;
     for (;;) {
         if (site->StopRequested())
             return S_OK;
         const auto r = reader.next(&page, &offset);
         if (r == OggPageReader::Result::Error)
             return failStreaming(reader.error(), messageForHResult(reader.error()));
-        if (r == OggPageReader::Result::End) {
-            truncated = reader.trailingBytes() > 0;
+        if (r == OggPageReader::Result::End)
             break;
-        }
         if (reader.skippedBytes() != skipped) {
             skipped = reader.skippedBytes();
             const bool inRange = std::any_of(streams.begin(), streams.end(), [](const auto &cs) { return cs->started; });
@@ -1112,11 +1109,8 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
             break;
     }
 
-    const bool missing = std::any_of(streams.begin(), streams.end(), [](const auto &c) {
-        return c->blocking() && c->phase != CutStream::Phase::Done;
-    });
-    if (truncated && missing)
-        return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+    // A file cut short (an interrupted download or copy) ends, as the player shows it, with its last
+    // complete page: the excerpt ends there too.
     const bool anyData = std::any_of(streams.begin(), streams.end(), [](const auto &c) {
         return c->blocking() && (c->sawData || c->phase == CutStream::Phase::HoldFirst);
     });
