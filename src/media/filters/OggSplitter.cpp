@@ -16,7 +16,10 @@
 // - Vorbis, exact to the sample: a0 = base + floor(T * rate / 10^7), a1 = base + floor(CutEnd * rate / 10^7).
 //   Packet j yields samples [g(j) - d(j), g(j)). Delivered: the last packet with g <= a0 (preroll: it yields
 //   nothing, it restores the overlap), then every packet up to the first with g >= a1. The multiplexer trims
-//   both ends through the granule positions of the first and the last page.
+//   both ends through the granule positions of the first and the last page. Ogg Vorbis can trim a packet at
+//   one end only, and the decoder trims the first page at its end when it is also the last page: a selection
+//   inside one packet's samples (under about 23 ms) starts exactly and ends where that packet ends; inside
+//   the stream's last packet it ends exactly and starts where that packet starts.
 // - OGM audio: whole packets, from the one containing T to the last one starting before CutEnd; its granule
 //   positions are rebased to T, so that the first packet starts a little before 0 and stays in sync.
 // - OGM video: from the key frame at T to the last frame starting before CutEnd.
