@@ -33,6 +33,18 @@ bool isCountCharacter(QChar c)
     return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-')
         || QString(c) == QLocale().decimalPoint();
 }
+
+// The field writes its value in the locale's own digits (Arabic-Indic, Devanagari, ...); each decimal
+// digit is read by its value, so that the shown count reads back as itself.
+qint64 parseCount(const QString &text, bool *ok)
+{
+    QString latin = text.trimmed();
+    for (QChar &c : latin) {
+        if (c.isDigit())
+            c = QChar(u'0' + c.digitValue());
+    }
+    return latin.toLongLong(ok);
+}
 } // namespace
 
 TCountEdit::TCountEdit(QWidget *parent)
@@ -50,7 +62,7 @@ TCountEdit::TCountEdit(QWidget *parent)
 int TCountEdit::valueOfText(const QString &text) const
 {
     bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
+    const qint64 v = parseCount(text, &ok);
     if (!ok || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
         return CountMin;
     return int(std::clamp<qint64>(v, minimum(), maximum()));
@@ -74,7 +86,7 @@ QValidator::State TCountEdit::validate(QString &input, int &) const
     if (!std::all_of(input.cbegin(), input.cend(), isCountCharacter))
         return QValidator::Invalid;
     bool ok = false;
-    const qint64 v = input.toLongLong(&ok);
+    const qint64 v = parseCount(input, &ok);
     if (ok && v >= minimum() && v <= maximum())
         return QValidator::Acceptable;
     return QValidator::Intermediate;

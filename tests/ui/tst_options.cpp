@@ -40,7 +40,14 @@ bool execWith(TQuorvaneOptions &dlg, std::function<void()> fn)
 void typeInto(TQuorvaneOptions &dlg, const QString &text)
 {
     dlg.SpinEdit1->clear();
-    QTest::keyClicks(dlg.SpinEdit1, text);
+    // QTest's key clicks take Latin-1 only; a key event carries any character.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode() < 0x80 ? c.toUpper().unicode() : 0, Qt::NoModifier,
+                        QString(c));
+        QApplication::sendEvent(dlg.SpinEdit1, &press);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(dlg.SpinEdit1, &release);
+    }
 }
 } // namespace
 
@@ -57,6 +64,8 @@ private slots:
     void okWithoutChangesStoresNormalisedPrecision_data();
     void okWithoutChangesStoresNormalisedPrecision();
     void labelUsesLocaleDecimalSeparator();
+    void countInTheLocalesDigits_data();
+    void countInTheLocalesDigits();
     void unitSwitchDoesNotRescaleCount();
     void countTooLargeForThirtyTwoBits_data();
     void countTooLargeForThirtyTwoBits();
@@ -190,6 +199,39 @@ void TstOptions::labelUsesLocaleDecimalSeparator()
     typeInto(dlg, QStringLiteral("2,5"));
     QCOMPARE(dlg.SpinEdit1->text(), QStringLiteral("2,5"));
     QCOMPARE(dlg.SpinEdit1->Value(), 1);
+}
+
+void TstOptions::countInTheLocalesDigits_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Arabic-Indic digits") << "ar_EG";
+    QTest::newRow("Persian digits") << "fa_IR";
+    QTest::newRow("Latin digits, group separators") << "de_DE";
+}
+
+void TstOptions::countInTheLocalesDigits()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    TQuorvaneOptions dlg;
+    // What the field shows must read back as the count it shows, or OK would store 1 unit.
+    dlg.SetPrecision(21'474'836'470'000'000);
+    QCOMPARE(dlg.SpinEdit1->Value(), 2147483647);
+    QCOMPARE(dlg.GetPrecision(), REFERENCE_TIME(21'474'836'470'000'000));
+    dlg.SetPrecision(150'000'000);
+    QCOMPARE(dlg.SpinEdit1->Value(), 15);
+    QCOMPARE(dlg.GetPrecision(), REFERENCE_TIME(150'000'000));
+
+    // Digits typed in the locale's script count as well; out-of-range values are still pulled in.
+    typeInto(dlg, QLocale().toString(42));
+    QCOMPARE(dlg.SpinEdit1->Value(), 42);
+    QCOMPARE(dlg.GetPrecision(), REFERENCE_TIME(420'000'000));
+    typeInto(dlg, QLocale().toString(0));
+    QCOMPARE(dlg.SpinEdit1->Value(), 1);
+    typeInto(dlg, QLocale().toString(7));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(dlg.SpinEdit1, &out);
+    QCOMPARE(dlg.SpinEdit1->Value(), 7);
 }
 
 void TstOptions::unitSwitchDoesNotRescaleCount()
