@@ -218,6 +218,8 @@ void TQuorvaneOptions::buildControls()
     setTabOrder(CBStopOnMove, CBRemPosition);
     setTabOrder(CBRemPosition, CBRestoreLayout);
     setTabOrder(CBRestoreLayout, BCustomize);
+    // The first control of the tab order has the focus when the dialog first opens.
+    BOK->setFocus();
 
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -77,6 +77,7 @@ private slots:
     void preferencesRoundTrip();
     void enterInCountClosesWithOk();
     void escapeClosesWithCancel();
+    void tabOrderStartsAtOk();
     void customizeDropsEditsAndRunsHandler();
     void widestReadOutFits();
 };
@@ -433,6 +434,24 @@ void TstOptions::escapeClosesWithCancel()
         dlg.CBStopOnEnd->setFocus();
         QTest::keyClick(dlg.CBStopOnEnd, Qt::Key_Return);
     }));
+}
+
+void TstOptions::tabOrderStartsAtOk()
+{
+    TQuorvaneOptions dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    const QList<QWidget *> order{dlg.BOK, dlg.BCancel, dlg.SpinEdit1, dlg.ComboBox1, dlg.CBStopOnEnd,
+                                 dlg.CBStopOnMove, dlg.CBRemPosition, dlg.CBRestoreLayout, dlg.BCustomize, dlg.BOK};
+    QList<QWidget *> visited;
+    for (int i = 0; i < order.size(); ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        visited << focus;
+        if (!focus)
+            break;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(visited, order);
 }
 
 void TstOptions::customizeDropsEditsAndRunsHandler()
