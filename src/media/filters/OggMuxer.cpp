@@ -310,7 +310,7 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
         const auto now = t.format->row->granuleToTime(*t.format, granule);
         if (t.pageStartTime < 0 && now)
             t.pageStartTime = *now;
-        else if (now && *now - t.pageStartTime >= PageSpan)
+        else if (now && Granule::subSaturated(*now, t.pageStartTime) >= PageSpan)
             flush = true;
     }
     return queuePages(t, flush);
@@ -367,7 +367,7 @@ HResult OggMuxer::drain(bool everything)
                     continue;
                 // A subtitle may be stored a little after the pictures of its time.
                 const bool waiting = t->format->row->kind == StreamKind::OgmText
-                    ? anyContinuous && (progress == std::numeric_limits<REFERENCE_TIME>::min() || progress - TextLag < time)
+                    ? anyContinuous && Granule::subSaturated(progress, TextLag) < time
                     : t->latestTime < time;
                 if (waiting) {
                     due = false;
@@ -394,7 +394,7 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         if (HResult hr = writeHeaders(); hr.failed())
             return hr;
     if (sample.time >= 0) {
-        t->latestTime = std::max(t->latestTime, sample.time - t->segment.start);
+        t->latestTime = std::max(t->latestTime, Granule::subSaturated(sample.time, t->segment.start));
         const REFERENCE_TIME low = m_start;
         const REFERENCE_TIME progress = std::clamp(sample.time, low, std::max<REFERENCE_TIME>(low, m_stop));
         if (progress > m_position)

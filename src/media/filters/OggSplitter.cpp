@@ -460,7 +460,7 @@ HResult OggSplitter::parseHeaders(OggPageReader &reader)
             ++dataPackets;
             if (m_dataStart < 0)
                 m_dataStart = offset;
-            p.pendingDuration += f.row->packetDuration(f, packet, &p.previousBlock);
+            p.pendingDuration = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
         }
         const std::int64_t granule = ogg_page_granulepos(&page);
         if (dataPackets > 0) {
@@ -608,10 +608,11 @@ HResult OggSplitter::lastPageAtOrBefore(OggPageReader &search, const StreamInfo 
     while (hi - lo > LinearSpan) {
         std::int64_t mid = lo + (hi - lo) / 2;
         if (first && stream.firstGranule != -1 && stream.lastGranule > stream.firstGranule) {
-            const __int128 num = static_cast<__int128>(target - stream.firstGranule) * (hi - lo);
-            const std::int64_t guess = lo + static_cast<std::int64_t>(num / (stream.lastGranule - stream.firstGranule));
+            const __int128 span = static_cast<__int128>(stream.lastGranule) - stream.firstGranule;
+            const __int128 num = (static_cast<__int128>(target) - stream.firstGranule) * (hi - lo);
             // Aim a little early so that the probe usually lands just before the target.
-            mid = std::clamp<std::int64_t>(guess - LinearSpan / 2, lo, hi - LinearSpan);
+            const __int128 guess = lo + num / span - LinearSpan / 2;
+            mid = std::int64_t(std::clamp<__int128>(guess, lo, hi - LinearSpan));
         }
         first = false;
         search.seek(mid);
@@ -698,7 +699,7 @@ HResult OggSplitter::findKeyFrame(OggPageReader &search, const StreamInfo &video
     const auto frame = granuleAt(f, cutStart);
     if (!frame)
         return failStreaming(E_INVALIDARG, Texts::emptySelection());
-    std::int64_t step = std::max<std::int64_t>(1, granuleAt(f, MediaTime::Second).value_or(1) - f.baseGranule);
+    std::int64_t step = std::max<std::int64_t>(1, Granule::subSaturated(granuleAt(f, MediaTime::Second).value_or(1), f.baseGranule));
     std::int64_t probe = *frame;
     for (int attempt = 0; attempt < 64; ++attempt) {
         std::int64_t offset = m_dataStart;
@@ -747,7 +748,7 @@ HResult OggSplitter::findKeyFrame(OggPageReader &search, const StreamInfo &video
             // Video granule positions name the last frame that ends on the page.
             packets.back().granule = g;
             for (std::size_t i = packets.size() - 1; i > 0; --i)
-                packets[i - 1].granule = packets[i].granule - packets[i - 1].duration;
+                packets[i - 1].granule = Granule::subSaturated(packets[i].granule, packets[i - 1].duration);
             for (const auto &p : packets) {
                 if (firstSeen < 0)
                     firstSeen = p.granule;
@@ -776,10 +777,8 @@ HResult OggSplitter::findKeyFrame(OggPageReader &search, const StreamInfo &video
             *keyOffset = m_dataStart;
             return S_OK;
         }
-        probe = std::min(probe, firstSeen) - step;
-        step *= 2;
-        if (probe < 0)
-            probe = 0;
+        probe = std::max<std::int64_t>(0, Granule::subSaturated(std::min(probe, firstSeen), step));
+        step = Granule::addSaturated(step, step);
     }
     *keyGranule = 0;
     *keyOffset = m_dataStart;
@@ -891,7 +890,7 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
         sample.data = data;
         sample.size = size;
         sample.granulePos = granule;
-        const std::int64_t startGranule = f.row->anchor == GranuleAnchor::PacketEnd ? granule - duration : granule;
+        const std::int64_t startGranule = f.row->anchor == GranuleAnchor::PacketEnd ? Granule::subSaturated(granule, duration) : granule;
         sample.time = timeAt(f, startGranule).value_or(-1);
         sample.syncPoint = f.row->isKeyFrame(ogg_packet{const_cast<unsigned char *>(data), long(size), 0, 0, 0, 0});
         sample.preroll = preroll;
@@ -914,7 +913,7 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
         if (lastPacket) {
             // The first page would also be the last, and on such a page the decoder trims the end, not the
             // beginning: the excerpt then starts where packet k does.
-            base = cs.havePrime ? cs.primeGranule : cs.firstGranule - cs.firstDuration;
+            base = cs.havePrime ? cs.primeGranule : Granule::subSaturated(cs.firstGranule, cs.firstDuration);
             end = cs.firstGranule;
         }
         HResult hr = startSegment(cs, base, end);
@@ -947,8 +946,8 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
             }
             {
                 const bool endAnchor = f.row->anchor == GranuleAnchor::PacketEnd;
-                const std::int64_t packetStart = endAnchor ? g - p.duration : g;
-                const std::int64_t packetEnd = endAnchor ? g : g + p.duration;
+                const std::int64_t packetStart = endAnchor ? Granule::subSaturated(g, p.duration) : g;
+                const std::int64_t packetEnd = endAnchor ? g : Granule::addSaturated(g, p.duration);
                 // Audio from the packet holding the start time; pictures and subtitles from the start time on.
                 const bool before = kind == StreamKind::OgmAudio ? packetEnd <= cs.startGranule : packetStart < cs.startGranule;
                 if (before)
@@ -976,7 +975,7 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
                 return hr;
             }
             {
-                const std::int64_t startUnit = f.row->anchor == GranuleAnchor::PacketEnd ? g - p.duration : g;
+                const std::int64_t startUnit = f.row->anchor == GranuleAnchor::PacketEnd ? Granule::subSaturated(g, p.duration) : g;
                 if (timeAt(f, startUnit).value_or(0) >= cutEnd) {
                     cs.phase = CutStream::Phase::Done;
                     return S_OK;
@@ -1022,7 +1021,7 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
                 return false;
             textDone = false;
         }
-        return textDone || readTime >= cutEnd + MediaTime::Second;
+        return textDone || readTime >= Granule::addSaturated(cutEnd, MediaTime::Second);
     };
     reader.seek(readStart);
     ogg_page page;

@@ -28,6 +28,23 @@ inline std::optional<std::int64_t> sub(std::int64_t a, std::int64_t b)
     return r;
 }
 
+// a + b and a - b clamped to the signed 64-bit range: for comparisons and bounds, never for positions written.
+inline std::int64_t addSaturated(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+inline std::int64_t subSaturated(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
 // floor(value * mul / div) for div > 0, or nothing when the result leaves 64 bits.
 inline std::optional<std::int64_t> mulDivFloor(std::int64_t value, std::int64_t mul, std::int64_t div)
 {
