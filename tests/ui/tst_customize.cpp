@@ -186,6 +186,34 @@ private slots:
         QVERIFY(!tools->acceptDrops());
     }
 
+    // A bar item released on a bar where it cannot go is taken there and stays in place, so that the end of
+    // its drag does not remove it as dropped off the bars.
+    void barItemRefusedOnABarStays_data()
+    {
+        QTest::addColumn<Path>("item");
+        QTest::addColumn<int>("onToolBarButton"); // the toolbar button whose left edge it is released on
+        QTest::newRow("toolbar button on itself") << Path{1, {2}} << 2;
+        QTest::newRow("menu onto the toolbar") << Path{0, {1}} << 0;
+    }
+    void barItemRefusedOnABarStays()
+    {
+        QFETCH(Path, item);
+        QFETCH(int, onToolBarButton);
+        QToolBar *tools = m_window->ToolBar;
+        const QByteArray before = saved(manager()->bars());
+        const QRect button = tools->actionGeometry(tools->actions().at(onToolBarButton));
+        const QPoint at = button.topLeft() + QPoint(2, button.height() / 2);
+        std::unique_ptr<QMimeData> mime(TCustomizeDlg::itemMime(item));
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tools, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tools, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(!m_dialog->dragEnded(item, drop.dropAction()));
+        QCOMPARE(saved(manager()->bars()), before);
+    }
+
     // Files from the file manager still open when dropped on a bar while the dialog is open.
     void filesStillDropOnTheBarsWhileCustomizing()
     {

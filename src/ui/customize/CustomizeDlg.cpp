@@ -885,7 +885,10 @@ bool TCustomizeDlg::eventFilter(QObject *watched, QEvent *event)
     }
     if (bar && event->type() == QEvent::Drop) {
         auto *drop = static_cast<QDropEvent *>(event);
-        if (dropAt(drop->mimeData(), barDropPoint(bar, drop->position().toPoint())))
+        // An item of a bar that lands on a bar where it cannot go (a menu on the toolbar, its own place)
+        // stays where it was: only a drop off every bar removes it, so the drop still counts as taken.
+        if (dropAt(drop->mimeData(), barDropPoint(bar, drop->position().toPoint()))
+            || payload(drop->mimeData()).contains(QStringLiteral("from")))
             drop->acceptProposedAction();
         else
             drop->ignore();
