@@ -1,5 +1,7 @@
 #include "ExplorerDrop.h"
 
+#include "Application.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -99,7 +101,10 @@ bool TExplorerDrop::eventFilter(QObject *watched, QEvent *event)
         drop->acceptProposedAction();
         const QList<QUrl> urls = drop->mimeData()->urls();
         const QPoint point = drop->position().toPoint();
-        QMetaObject::invokeMethod(this, [this, urls, point] { HandleDrop(urls, point); }, Qt::QueuedConnection);
+        // A handler's error ends the drop and is shown here, before it could unwind through Qt's frames.
+        QMetaObject::invokeMethod(
+            this, [this, urls, point] { TApplication::runGuarded([&] { HandleDrop(urls, point); }); },
+            Qt::QueuedConnection);
         return true;
     }
     default:
