@@ -70,6 +70,51 @@ QString checkFraming(const QString &path, int expectedSerial)
             return QStringLiteral("stream %1 has no EOS page").arg(serial);
     return {};
 }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// Two single-stream files grouped into one: both BOS pages, then both streams' header pages, then the data pages
+// in the order of their granule positions (both streams have the same rate).
+bool groupFiles(const QString &a, const QString &b, const QString &out)
+{
+    std::vector<OggPageInfo> pa, pb;
+    if (!readOggPages(a, &pa) || !readOggPages(b, &pb))
+        return false;
+    const QByteArray ba = fileBytes(a), bb = fileBytes(b);
+    auto bytes = [](const QByteArray &file, const OggPageInfo &p) { return file.mid(int(p.offsetBytes), int(p.sizeBytes)); };
+    QByteArray result = bytes(ba, pa[0]) + bytes(bb, pb[0]);
+    std::size_t ia = 1, ib = 1;
+    while (ia < pa.size() && pa[ia].granulePos == 0)
+        result += bytes(ba, pa[ia++]);
+    while (ib < pb.size() && pb[ib].granulePos == 0)
+        result += bytes(bb, pb[ib++]);
+    while (ia < pa.size() || ib < pb.size()) {
+        const bool takeA = ib >= pb.size() || (ia < pa.size() && pa[ia].granulePos <= pb[ib].granulePos);
+        result += takeA ? bytes(ba, pa[ia++]) : bytes(bb, pb[ib++]);
+    }
+    QFile f(out);
+    return f.open(QIODevice::WriteOnly) && f.write(result) == result.size();
+}
+
+// The pages of one logical stream, as a file of its own.
+bool extractStream(const QString &in, int serial, const QString &out)
+{
+    std::vector<OggPageInfo> pages;
+    if (!readOggPages(in, &pages))
+        return false;
+    const QByteArray bytes = fileBytes(in);
+    QByteArray result;
+    for (const auto &p : pages)
+        if (p.serialNumber == serial)
+            result += bytes.mid(int(p.offsetBytes), int(p.sizeBytes));
+    QFile f(out);
+    return f.open(QIODevice::WriteOnly) && f.write(result) == result.size();
+}
 } // namespace
 
 class TestCutVorbis : public QObject {
@@ -85,6 +130,7 @@ private slots:
     void shorterThanOnePacket_data();
     void shorterThanOnePacket();
     void keepsCommentsAndSerial();
+    void twoVorbisStreams();
 
 private:
     QString fixture(int rate, int channels, double seconds, const VorbisFixtureOptions &opt = {});
@@ -267,6 +313,38 @@ void TestCutVorbis::keepsCommentsAndSerial()
     QCOMPARE(vendorOut, vendorIn);
     const QString framing = checkFraming(output, opt.serialNumber);
     QVERIFY2(framing.isEmpty(), qPrintable(framing));
+}
+
+// Two Vorbis streams in one file (two languages, say): both are kept, each exact from the same start.
+void TestCutVorbis::twoVorbisStreams()
+{
+    VorbisFixtureOptions first, second;
+    first.serialNumber = 1111;
+    second.serialNumber = 2222;
+    second.seed = 99;
+    const QString a = fixture(44100, 2, 4.0, first);
+    const QString b = fixture(44100, 1, 4.0, second);
+    const QString grouped = m_dir.filePath(QStringLiteral("grouped.ogg"));
+    QVERIFY(groupFiles(a, b, grouped));
+    const QString output = m_dir.filePath(QStringLiteral("grouped-out.ogg"));
+    const REFERENCE_TIME start = ms(1234.5), end = ms(3001.7);
+    const CutOutcome outcome = runCut(grouped, output, start, end);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const QString framing = checkFraming(output, 0);
+    QVERIFY2(framing.isEmpty(), qPrintable(framing));
+    bool skipped = false;
+    const QString problems = validateOgg(output, &skipped);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const qint64 s0 = sampleAt(start, 44100), s1 = sampleAt(end, 44100);
+    for (const auto &[serial, original] : {std::pair{1111, a}, std::pair{2222, b}}) {
+        const QString alone = m_dir.filePath(QStringLiteral("alone-%1.ogg").arg(serial));
+        QVERIFY(extractStream(output, serial, alone));
+        int channels = 0;
+        const std::vector<float> whole = decodeWithVorbisfile(original, nullptr, &channels);
+        const std::vector<float> excerpt = decodeWithVorbisfile(alone);
+        QCOMPARE(qint64(excerpt.size()), (s1 - s0) * channels);
+        QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * channels));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCutVorbis)
