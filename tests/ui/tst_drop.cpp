@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "Error.h"
 #include "ExplorerDrop.h"
 
@@ -99,7 +100,12 @@ bool dropOn(QWidget *target, const QList<QUrl> &urls, QPoint at = QPoint(17, 23)
 class TstDrop : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(m_fixture.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_fixture.isValid());
+        TApplication::setErrorReporter([this](const QString &text) { m_errors << text; });
+    }
+    void init() { m_errors.clear(); }
 
     void eventsOfADrop_data();
     void eventsOfADrop();
@@ -115,6 +121,7 @@ private slots:
 private:
     QString p(const QString &name) const { return m_fixture.path(name); }
     DropFixture m_fixture;
+    QStringList m_errors;
 };
 
 void TstDrop::eventsOfADrop_data()
@@ -229,12 +236,9 @@ void TstDrop::handlerErrorEndsTheDrop()
     QApplication::sendEvent(&window, &event);
     QVERIFY(event.isAccepted());
     QVERIFY(log.entries.isEmpty());
-    try {
-        QCoreApplication::sendPostedEvents();
-        QFAIL("no error");
-    } catch (const Error &e) {
-        QCOMPARE(e.message(), p(QStringLiteral("Live")) + QStringLiteral(" is a directory"));
-    }
+    // The error ends the drop where it runs and is shown there, once.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_errors, QStringList{p(QStringLiteral("Live")) + QStringLiteral(" is a directory.")});
     QCOMPARE(refused, QStringList{p(QStringLiteral("Live"))});
     QCOMPARE(log.entries, sl({"begin"}));
     QCOMPARE(drop.FFiles(), QStringList{p(QStringLiteral("a.ogg"))});
