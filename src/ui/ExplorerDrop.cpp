@@ -20,6 +20,18 @@ bool carriesLocalFiles(const QMimeData *data)
     const QList<QUrl> urls = data->urls();
     return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
 }
+
+// The program only reads what is dropped: it takes the drop as a copy whenever the source offers one,
+// so that a source that proposed a move (Shift held in the file manager) never deletes the file.
+void acceptAsCopy(QDropEvent *event)
+{
+    if (event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
 } // namespace
 
 TExplorerDrop::TExplorerDrop(QObject *owner)
@@ -85,7 +97,7 @@ bool TExplorerDrop::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
         if (m_enabled && carriesLocalFiles(drag->mimeData()))
-            drag->acceptProposedAction();
+            acceptAsCopy(drag);
         else
             drag->ignore();
         return true;
@@ -98,7 +110,7 @@ bool TExplorerDrop::eventFilter(QObject *watched, QEvent *event)
         }
         // The drop is taken before it is read, so that the source sees it accepted even when a
         // handler refuses what was dropped. The data belongs to the drag and ends with this event.
-        drop->acceptProposedAction();
+        acceptAsCopy(drop);
         const QList<QUrl> urls = drop->mimeData()->urls();
         const QPoint point = drop->position().toPoint();
         // A handler's error ends the drop and is shown here, before it could unwind through Qt's frames.

@@ -117,6 +117,8 @@ private slots:
     void clearingTheDestinationUnhooks();
     void movingToAnotherDestination();
     void dragsWithoutLocalFilesAreRefused();
+    void dropIsTakenAsACopy_data();
+    void dropIsTakenAsACopy();
 
 private:
     QString p(const QString &name) const { return m_fixture.path(name); }
@@ -345,6 +347,46 @@ void TstDrop::dragsWithoutLocalFilesAreRefused()
     QDropEvent dropEvent(QPointF(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &dropEvent);
     QVERIFY(log.entries.isEmpty());
+}
+
+void TstDrop::dropIsTakenAsACopy_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("possible");
+    QTest::addColumn<int>("proposed");
+    QTest::newRow("Shift proposes a move") << int(Qt::ShiftModifier) << int(Qt::CopyAction | Qt::MoveAction)
+                                           << int(Qt::MoveAction);
+    QTest::newRow("Alt proposes a link") << int(Qt::AltModifier) << int(Qt::CopyAction | Qt::LinkAction)
+                                         << int(Qt::LinkAction);
+    QTest::newRow("plain copy") << int(Qt::NoModifier) << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::CopyAction);
+}
+
+void TstDrop::dropIsTakenAsACopy()
+{
+    QFETCH(int, modifiers);
+    QFETCH(int, possible);
+    QFETCH(int, proposed);
+
+    QWidget window;
+    TExplorerDrop drop(&window);
+    drop.setDestinationControl(&window);
+    EventLog log;
+    log.attach(drop, true);
+    QMimeData data;
+    data.setUrls(m_fixture.urls(sl({"a.ogg"})));
+    const auto actions = Qt::DropActions(possible);
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    QDragEnterEvent enter(QPoint(2, 3), actions, &data, Qt::LeftButton, keys);
+    QCOMPARE(int(enter.proposedAction()), proposed);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent event(QPointF(2, 3), actions, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(&window, &event);
+    QVERIFY(event.isAccepted());
+    QCOMPARE(event.dropAction(), Qt::CopyAction);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(log.entries.size(), 2);
 }
 
 QTEST_MAIN(TstDrop)
