@@ -186,8 +186,8 @@ private slots:
         QVERIFY(!tools->acceptDrops());
     }
 
-    // A bar item released on a bar where it cannot go is taken there and stays in place, so that the end of
-    // its drag does not remove it as dropped off the bars.
+    // A bar item released on a bar, or on a bar's arrangement, where it cannot go is taken there and stays in
+    // place, so that the end of its drag does not remove it as dropped off the bars.
     void barItemRefusedOnABarStays_data()
     {
         QTest::addColumn<Path>("item");
@@ -211,6 +211,19 @@ private slots:
         QCoreApplication::sendEvent(tools, &drop);
         QVERIFY(drop.isAccepted());
         QVERIFY(!m_dialog->dragEnded(item, drop.dropAction()));
+        QCOMPARE(saved(manager()->bars()), before);
+
+        // The same on the toolbar's arrangement in the dialog, at the top.
+        m_dialog->arrangedBar()->setCurrentIndex(1);
+        QWidget *arrangement = m_dialog->arrangement()->viewport();
+        QTreeWidgetItem *onto = m_dialog->arrangement()->topLevelItem(item.bar == 1 ? item.indices[0] : 0);
+        const QPoint top = m_dialog->arrangement()->visualItemRect(onto).topLeft() + QPoint(2, 1);
+        QDragEnterEvent enterList(top, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(arrangement, &enterList);
+        QDropEvent dropList(QPointF(top), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(arrangement, &dropList);
+        QVERIFY(dropList.isAccepted());
+        QVERIFY(!m_dialog->dragEnded(item, dropList.dropAction()));
         QCOMPARE(saved(manager()->bars()), before);
     }
 

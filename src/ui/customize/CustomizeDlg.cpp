@@ -184,7 +184,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override { acceptPayload(event); }
     void dropEvent(QDropEvent *event) override
     {
-        if (m_dialog->dropAt(event->mimeData(), dropPoint(event->position().toPoint())))
+        // As on the bars: an item refused here stays where it was instead of counting as dropped off them.
+        if (m_dialog->dropAt(event->mimeData(), dropPoint(event->position().toPoint()))
+            || payload(event->mimeData()).contains(QStringLiteral("from")))
             event->acceptProposedAction();
         else
             event->ignore();
