@@ -39,6 +39,13 @@ struct OggMuxer::Track {
     std::deque<Page> pages;
 };
 
+// A page just framed by libogg, still in its memory.
+struct OggMuxer::Pending {
+    Track *track;
+    REFERENCE_TIME time;
+    const ogg_page *page;
+};
+
 class OggMuxer::InputPin final : public BasePin, public IMemInputPin {
 public:
     InputPin(OggMuxer *filter, int index)
@@ -323,18 +330,24 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         const int got = flush ? ogg_stream_flush(t.ogg->get(), &page) : ogg_stream_pageout(t.ogg->get(), &page);
         if (got == 0)
             break;
-        Page queued;
         const std::int64_t g = ogg_page_granulepos(&page);
         if (g != -1)
             if (const auto time = t.format->row->granuleToTime(*t.format, g))
                 t.lastPageTime = *time;
-        queued.time = t.lastPageTime;
-        queued.bytes.reserve(std::size_t(page.header_len + page.body_len));
-        queued.bytes.insert(queued.bytes.end(), page.header, page.header + page.header_len);
-        queued.bytes.insert(queued.bytes.end(), page.body, page.body + page.body_len);
-        m_queuedBytes += queued.bytes.size();
-        t.pages.push_back(std::move(queued));
         t.pageStartTime = -1;
+        // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
+        Pending pending{&t, t.lastPageTime, &page};
+        if (HResult hr = drain(false, &pending); hr.failed())
+            return hr;
+        if (pending.page) {
+            Page queued;
+            queued.time = t.lastPageTime;
+            queued.bytes.reserve(std::size_t(page.header_len + page.body_len));
+            queued.bytes.insert(queued.bytes.end(), page.header, page.header + page.header_len);
+            queued.bytes.insert(queued.bytes.end(), page.body, page.body + page.body_len);
+            m_queuedBytes += queued.bytes.size();
+            t.pages.push_back(std::move(queued));
+        }
     }
     return drain(false);
 }
@@ -342,17 +355,25 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
 // The earliest queued page goes out once no other stream can still bring an earlier one: each of them has a
 // page queued already, or has received a packet at least as late (packets of a stream arrive in time order).
 // Text streams are sparse: one without a page holds the others back only for TextLag.
-HResult OggMuxer::drain(bool everything)
+// A pending page counts as the last page of its stream's queue; the drain stops once it has gone out, so
+// that the next page of that stream takes its place before anything else is decided.
+HResult OggMuxer::drain(bool everything, Pending *pending)
 {
+    const std::size_t pendingBytes = pending ? std::size_t(pending->page->header_len + pending->page->body_len) : 0;
+    auto hasPage = [&](const Track *t) { return !t->pages.empty() || (pending && pending->page && pending->track == t); };
+    auto frontTime = [&](const Track *t) { return t->pages.empty() ? pending->time : t->pages.front().time; };
     for (;;) {
         Track *earliest = nullptr;
+        REFERENCE_TIME time = 0;
         for (auto &t : m_tracks)
-            if (!t->pages.empty() && (!earliest || t->pages.front().time < earliest->pages.front().time))
+            if (hasPage(t.get()) && (!earliest || frontTime(t.get()) < time)) {
                 earliest = t.get();
+                time = frontTime(t.get());
+            }
         if (!earliest)
             return S_OK;
-        const REFERENCE_TIME time = earliest->pages.front().time;
-        bool due = everything || m_queuedBytes > QueueLimitBytes;
+        const std::size_t queued = m_queuedBytes + (pending && pending->page ? pendingBytes : 0);
+        bool due = everything || queued > QueueLimitBytes;
         if (!due) {
             REFERENCE_TIME progress = std::numeric_limits<REFERENCE_TIME>::max();
             bool anyContinuous = false;
@@ -363,7 +384,7 @@ HResult OggMuxer::drain(bool everything)
                 }
             due = true;
             for (const auto &t : m_tracks) {
-                if (t.get() == earliest || t->ended || !t->pages.empty())
+                if (t.get() == earliest || t->ended || hasPage(t.get()))
                     continue;
                 // A subtitle may be stored a little after the pictures of its time.
                 const bool waiting = t->format->row->kind == StreamKind::OgmText
@@ -377,6 +398,13 @@ HResult OggMuxer::drain(bool everything)
         }
         if (!due)
             return S_OK;
+        if (earliest->pages.empty()) {
+            const ogg_page *page = pending->page;
+            pending->page = nullptr;
+            if (HResult hr = write(page->header, std::size_t(page->header_len)); hr.failed())
+                return hr;
+            return write(page->body, std::size_t(page->body_len));
+        }
         Page page = std::move(earliest->pages.front());
         earliest->pages.pop_front();
         m_queuedBytes -= page.bytes.size();

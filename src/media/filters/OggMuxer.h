@@ -46,12 +46,13 @@ private:
         REFERENCE_TIME time;
         std::vector<unsigned char> bytes;
     };
+    struct Pending;
 
     Track *trackOf(InputPin *pin);
     HResult writeHeaders();
     HResult packetIn(Track &track, const unsigned char *data, std::size_t size, std::int64_t granule, bool preroll, bool eos);
     HResult queuePages(Track &track, bool flush);
-    HResult drain(bool everything);
+    HResult drain(bool everything, Pending *pending = nullptr);
     HResult write(const unsigned char *data, std::size_t size);
 
     std::shared_ptr<OutputPin> m_output;

@@ -1,5 +1,12 @@
 #include "filters/OggPageReader.h"
 
+namespace {
+// A long read goes on in larger chunks (fewer calls, fewer moves inside the sync buffer); a short one reads
+// little beyond what it needs.
+constexpr std::int64_t LongReadBytes = 4 * 1024 * 1024;
+constexpr std::int64_t LongReadChunk = 1024 * 1024;
+} // namespace
+
 OggPageReader::OggPageReader(std::shared_ptr<IAsyncReader> reader, std::int64_t fileSize, std::int64_t chunkBytes)
     : m_reader(std::move(reader))
     , m_fileSize(fileSize)
@@ -13,6 +20,7 @@ void OggPageReader::seek(std::int64_t offset)
     m_readOffset = m_syncOffset = std::clamp<std::int64_t>(offset, 0, m_fileSize);
     m_skipped = 0;
     m_firstSkip = -1;
+    m_readSinceSeek = 0;
 }
 
 OggPageReader::Result OggPageReader::next(ogg_page *page, std::int64_t *pageOffset, std::int64_t limit)
@@ -38,7 +46,8 @@ OggPageReader::Result OggPageReader::next(ogg_page *page, std::int64_t *pageOffs
         }
         if (m_readOffset >= m_fileSize)
             return Result::End;
-        const std::int64_t want = std::min(m_chunk, m_fileSize - m_readOffset);
+        const std::int64_t chunk = m_readSinceSeek >= LongReadBytes ? std::max(m_chunk, LongReadChunk) : m_chunk;
+        const std::int64_t want = std::min(chunk, m_fileSize - m_readOffset);
         char *buffer = ogg_sync_buffer(m_sync.get(), static_cast<long>(want));
         if (!buffer) {
             m_error = E_OUTOFMEMORY;
@@ -58,5 +67,6 @@ OggPageReader::Result OggPageReader::next(ogg_page *page, std::int64_t *pageOffs
         ogg_sync_wrote(m_sync.get(), static_cast<long>(got));
         m_readOffset += got;
         m_bytesRead += got;
+        m_readSinceSeek += got;
     }
 }

@@ -38,5 +38,6 @@ private:
     std::int64_t m_skipped = 0;
     std::int64_t m_firstSkip = -1;
     std::int64_t m_bytesRead = 0;
+    std::int64_t m_readSinceSeek = 0;
     HResult m_error = S_OK;
 };
