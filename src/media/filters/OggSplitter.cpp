@@ -914,7 +914,7 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &search)
             // The first page would also be the last, and on such a page the decoder trims the end, not the
             // beginning: the excerpt then starts where packet k does.
             base = cs.havePrime ? cs.primeGranule : Granule::subSaturated(cs.firstGranule, cs.firstDuration);
-            end = cs.firstGranule;
+            end = std::min(cs.endGranule, cs.firstGranule);
         }
         HResult hr = startSegment(cs, base, end);
         if (hr.succeeded() && cs.havePrime)
