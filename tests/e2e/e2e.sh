@@ -118,10 +118,10 @@ no_message_box() {
     [ -z "$(message_boxes)" ] || fail "a message box is shown"
 }
 
+# start_program RUN FOLDER: the program started from FOLDER, where its Open dialog first looks.
 start_program() {
-    local run=$1
-    # The working directory is not the media folder: the Open dialog starts there.
-    (cd "$HOME" && exec "$quorvane" >"$out/quorvane-$run.log" 2>&1) &
+    local run=$1 folder=$2
+    (cd "$folder" && exec "$quorvane" >"$out/quorvane-$run.log" 2>&1) &
     app_pid=$!
     main=$(window_of '^Quorvane$')
     wait_until 30 "the main window to be mapped" xdotool getwindowgeometry "$main"
@@ -157,19 +157,28 @@ setting() {
 
 # --- First run ----------------------------------------------------------------------------------------
 log "first start"
-start_program run1
+# Started from the media folder, like a user in a terminal there: the Open dialog shows the input's folder
+# and the full path typed into it passes through that folder.
+start_program run1 "$work/media"
 shot start
 
-# Open through the Open dialog: type the full path into its file name field.
-keys "$main" ctrl+o
-open_dialog=$(window_of '^Open$')
-xdotool windowfocus --sync "$open_dialog"
-xdotool type --delay 20 "$input"
-shot open-dialog
-xdotool key Return
-wait_until 60 "the Open dialog to close" no_window '^Open$'
-wait_until 60 "the caption to name the file" has_window '^Quorvane - Morning Song\.ogg$'
-no_message_box
+# open_file PATH SHOT: Ctrl+O, the full path typed into the Open dialog's file name field, Enter.
+open_file() {
+    press_until ctrl+o "the Open dialog" has_window '^Open$'
+    local dialog
+    dialog=$(window_of '^Open$')
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 20 "$1"
+    shot "$2"
+    xdotool key Return
+    wait_until 60 "the Open dialog to close" no_window '^Open$'
+    local caption
+    caption="^Quorvane - $(basename "$1" | sed 's/[.]/\\./g')\$"
+    wait_until 60 "the caption to name $(basename "$1")" has_window "$caption"
+    no_message_box
+}
+
+open_file "$input" open-dialog
 shot opened
 
 log "play, stop"
@@ -203,6 +212,11 @@ wait_until 120 "the progress dialog to close" no_window '^Saving '
 wait_until 30 "the excerpt file" test -s "$excerpt"
 no_message_box
 shot saved
+
+# The excerpt opens in the player (the Open dialog shows the input's folder again).
+log "open the excerpt"
+open_file "$excerpt" open-excerpt-dialog
+shot excerpt-opened
 
 # Move the window, so that the second start shows whether the stored place is applied.
 xdotool windowmove --sync "$main" 137 91
@@ -247,7 +261,7 @@ expect_setting DefHeight "$h1"
 
 # --- Second run: the stored place and size come back ------------------------------------------------
 log "second start"
-start_program run2
+start_program run2 "$HOME"
 wait_until 30 "the window at its stored place" \
     bash -c "xdotool getwindowgeometry '$main' | grep -q 'Position: $x1,$y1 '"
 read -r x2 y2 w2 h2 < <(geometry_of "$main")
