@@ -94,6 +94,7 @@ void TestCutOgm::excerpt_data()
     QTest::newRow("vorbis+text, start on a key frame") << "xvid-vorbis-text.ogm" << 4000LL << 5017LL << 4000LL;
     QTest::newRow("vorbis+text, just before a key frame") << "xvid-vorbis-text.ogm" << 1999LL << 2503LL << 0LL;
     QTest::newRow("vorbis+text, to the end") << "xvid-vorbis-text.ogm" << 7501LL << 8000LL << 6000LL;
+    QTest::newRow("vorbis+text, the first 30 ms: the cue is stored after them") << "xvid-vorbis-text.ogm" << 0LL << 30LL << 0LL;
     QTest::newRow("vorbis+text, no cue in range") << "xvid-vorbis-text.ogm" << 4750LL << 4950LL << 4000LL;
     QTest::newRow("mp3, from 3.3 s") << "xvid-mp3.ogm" << 3300LL << 6100LL << 2000LL;
     QTest::newRow("mp3, the end") << "xvid-mp3.ogm" << 6543LL << 7999LL << 6000LL;

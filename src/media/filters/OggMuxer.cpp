@@ -354,7 +354,8 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
 
 // The earliest queued page goes out once no other stream can still bring an earlier one: each of them has a
 // page queued already, or has received a packet at least as late (packets of a stream arrive in time order).
-// Text streams are sparse: one without a page holds the others back only for TextLag.
+// Text streams are sparse: one without a page holds the others back only for TextLag, and until its end once
+// the other streams have ended (a subtitle may be stored after the last pictures and sound of a short excerpt).
 // A pending page counts as the last page of its stream's queue; the drain stops once it has gone out, so
 // that the next page of that stream takes its place before anything else is decided.
 HResult OggMuxer::drain(bool everything, Pending *pending)
@@ -388,7 +389,7 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
                     continue;
                 // A subtitle may be stored a little after the pictures of its time.
                 const bool waiting = t->format->row->kind == StreamKind::OgmText
-                    ? anyContinuous && Granule::subSaturated(progress, TextLag) < time
+                    ? !anyContinuous || Granule::subSaturated(progress, TextLag) < time
                     : t->latestTime < time;
                 if (waiting) {
                     due = false;
