@@ -13,6 +13,7 @@
 #include "commands/Command.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -402,6 +403,7 @@ void TestHostile::badFileThroughTheWindow()
             case Expect::CutRefused:
                 QCOMPARE(errors.texts, QStringList{TApplication::errorText(message)});
                 QVERIFY(!complete);
+                QVERIFY(!QFileInfo::exists(output) || QFileInfo(output).size() == 0); // refused before writing
                 break;
             case Expect::CutFails: {
                 QCOMPARE(errors.texts.size(), 1);
