@@ -4,6 +4,7 @@
 // made at test time; the test is skipped where ffmpeg or oggenc is missing.
 
 #include "CutTestSupport.h"
+#include "Texts.h"
 #include "VorbisFixture.h"
 
 #include <QDataStream>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <map>
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 namespace {
@@ -77,6 +79,31 @@ bool run(const QString &program, const QStringList &arguments, QString *error)
     return false;
 }
 
+// Gives every page of the file the serial number `serial`.
+bool setSerial(const QString &path, quint32 serial)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray d = f.readAll();
+    qsizetype at = 0;
+    while (at + 27 <= d.size() && d.mid(at, 4) == "OggS") {
+        auto *h = reinterpret_cast<unsigned char *>(d.data() + at);
+        const int segments = h[26];
+        long body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += h[27 + i];
+        if (at + 27 + segments + body > d.size())
+            return false;
+        for (int i = 0; i < 4; ++i)
+            h[14 + i] = static_cast<unsigned char>(serial >> (8 * i));
+        ogg_page page{h, 27 + segments, h + 27 + segments, body};
+        ogg_page_checksum_set(&page);
+        at += 27 + segments + body;
+    }
+    return at == d.size() && f.seek(0) && f.write(d) == d.size();
+}
+
 // A cover picture of about 270 KB as a Vorbis comment: the comment header spans several pages.
 QByteArray pictureComment(const QByteArray &bmp)
 {
@@ -99,6 +126,8 @@ private slots:
     void initTestCase();
     void excerpt_data();
     void excerpt();
+    void otherCodec_data();
+    void otherCodec();
 
 private:
     QString make(const QString &name, QString *error);
@@ -269,6 +298,36 @@ void TestCutEncoders::excerpt()
     bool skipped = false;
     const QString problems = validateOgg(output, &skipped);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// A stream of a codec the cut does not know is refused with its serial number as the tools show it (unsigned,
+// here above 2^31) and its codec's name.
+void TestCutEncoders::otherCodec_data()
+{
+    QTest::addColumn<QString>("encoder");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("Opus") << "libopus" << "Opus";
+    QTest::newRow("FLAC") << "flac" << "FLAC";
+    QTest::newRow("Speex") << "libspeex" << "Speex";
+}
+
+void TestCutEncoders::otherCodec()
+{
+    QFETCH(QString, encoder);
+    QFETCH(QString, codec);
+    const QString file = m_dir.filePath(encoder + QStringLiteral(".ogg"));
+    const ToolResult made = runTool(QStringLiteral("ffmpeg"),
+                                    {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=frequency=440:sample_rate=16000:duration=2"), QStringLiteral("-c:a"), encoder, file});
+    if (made.exitCode != 0)
+        QSKIP("this ffmpeg has no such encoder");
+    const quint32 serial = 3000000000U;
+    QVERIFY(setSerial(file, serial));
+    const CutOutcome outcome = runCut(file, m_dir.filePath(QStringLiteral("out-") + encoder + QStringLiteral(".ogg")),
+                                      500 * MediaTime::Millisecond, 1500 * MediaTime::Millisecond);
+    QVERIFY(!outcome.ok());
+    QCOMPARE(outcome.message, Texts::streamCannotBeCut(Texts::streamName(qint64(serial), codec)));
 }
 
 QTEST_GUILESS_MAIN(TestCutEncoders)

@@ -252,7 +252,8 @@ const KnownCodec OtherCodecs[] = {
 
 QString OggStreamFormat::displayName() const
 {
-    return Texts::streamName(serial, codec.isEmpty() ? QStringLiteral("unknown codec") : codec);
+    // Serial numbers are unsigned 32-bit, as ogginfo and oggz show them.
+    return Texts::streamName(qint64(quint32(serial)), codec.isEmpty() ? QStringLiteral("unknown codec") : codec);
 }
 
 const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format)
