@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "ExcerptName.h"
 #include "QuorvaneMain.h"
+#include "QuorvaneSave.h"
 #include "Texts.h"
 #include "TrackBar.h"
 #include "VorbisFixture.h"
@@ -13,6 +14,12 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -102,6 +109,8 @@ private slots:
     void openMenuHintAndRefresh();
     void openDialogOpensChosenFile();
     void saveDialogProposesExcerptName();
+    void acceptedDialogLeavesNoCompletionList();
+    void saveDialogRefusesMissingFolder();
     void errorText_data();
     void errorText();
     void errorsFromHandlersAreShownAndLoopGoesOn();
@@ -651,6 +660,63 @@ void TestMainWindow::saveDialogProposesExcerptName()
     QCOMPARE(w->SaveDialog->FileName, SuggestExcerptName(m_file));
     QCOMPARE(suffix, QStringLiteral("ogg"));
     QVERIFY(confirms);
+}
+
+void TestMainWindow::acceptedDialogLeavesNoCompletionList()
+{
+    // A path typed into the name field shows the completion list, and the dialog may be accepted while
+    // it is shown (Enter, the Open button). The list must go with the dialog: left open, it would
+    // swallow the next key and keep the main window from becoming active.
+    bool listShown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *edit = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (edit && edit->completer()) {
+            dialog->setDirectory(m_dir.path());
+            QTest::keyClicks(edit, m_file);
+            QAbstractItemView *list = edit->completer()->popup();
+            listShown = QTest::qWaitFor([list] { return list->isVisible(); });
+            static_cast<QDialog *>(dialog)->accept();
+        }
+        if (dialog && dialog->isVisible()) // never left open, whatever failed above
+            dialog->reject();
+    });
+    QVERIFY(w->Open->execute());
+    QVERIFY(listShown);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(w->OpenDialog->FileName, m_file);
+    QVERIFY(w->State.IsFileOpen());
+}
+
+void TestMainWindow::saveDialogRefusesMissingFolder()
+{
+    // A name in a folder that does not exist keeps the dialog open with Qt's warning; nothing is cut.
+    openFixture(*w);
+    waitForIdle();
+    const QString missing = m_dir.filePath(QStringLiteral("no such folder/cut.ogg"));
+    QString warning;
+    bool stillOpen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTimer::singleShot(0, this, [&, dialog] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box) {
+                warning = box->text();
+                box->accept();
+            }
+            stillOpen = dialog->isVisible();
+            dialog->reject();
+        });
+        dialog->selectFile(missing);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QVERIFY(w->SaveAs->execute());
+    QVERIFY(stillOpen);
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("no such folder")))),
+             qPrintable(warning));
+    QVERIFY(!QFileInfo::exists(missing));
+    QVERIFY(w->ProgressDialog->isHidden());
 }
 
 void TestMainWindow::errorText_data()

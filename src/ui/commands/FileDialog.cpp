@@ -1,11 +1,60 @@
 #include "FileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+// Qt's own wording for a missing folder, looked up in Qt's translations.
+const char *const folderNotFound = "%1\nDirectory not found.\nPlease verify the correct directory name was given.";
+
+class QuorvaneFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        // Enter typed while the name field's completion list is shown accepts the dialog but leaves the
+        // list open on its own: it keeps the application in popup mode, which swallows the next key
+        // and keeps the main window from becoming active.
+        if (const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+            if (QCompleter *completer = edit->completer(); completer && completer->popup())
+                completer->popup()->hide();
+            // While a full path is typed, the list selects each folder the path passes through, and
+            // that selection would win over the name (Enter only went to the first folder): the typed
+            // file is what the user means.
+            if (const QString typed = edit->text(); !typed.isEmpty()) {
+                const QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+                if (!QFileInfo(path).isDir())
+                    selectFile(path);
+            }
+        }
+        if (acceptMode() == AcceptSave) {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty()) {
+                const QFileInfo file(files.constFirst());
+                const QString folder = file.absolutePath();
+                if (!file.isDir() && !QFileInfo(folder).isDir()) {
+                    QMessageBox::warning(this, windowTitle(),
+                                         QCoreApplication::translate("QFileDialog", folderNotFound)
+                                             .arg(QDir::toNativeSeparators(folder)));
+                    return;
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+} // namespace
 
 TFileDialog::TFileDialog(Kind kind, QWidget *parent)
     : m_kind(kind)
-    , m_dialog(new QFileDialog(parent))
+    , m_dialog(new QuorvaneFileDialog(parent))
 {
     m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     m_dialog->setOption(QFileDialog::ReadOnly, false);
