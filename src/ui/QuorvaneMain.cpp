@@ -573,6 +573,10 @@ void TQuorvaneMain::PlaybackEvent() { m_session->PlaybackEvent(); }
 
 QString TQuorvaneMain::hintUnderMouse() const
 {
+    // An open menu holds the mouse and the keyboard: its highlighted entry is the one meant, whether
+    // the mouse or the arrow keys moved there.
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+        return menu->activeAction() ? menu->activeAction()->statusTip() : QString();
     for (QWidget *w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget()) {
         if (auto *menu = qobject_cast<QMenu *>(w))
             return menu->activeAction() ? menu->activeAction()->statusTip() : QString();

@@ -546,7 +546,14 @@ void TestMainWindow::openMenuHintAndRefresh()
     QCOMPARE(file->activeAction(), open);
     w->ApplicationIdle();
     QCOMPARE(w->panelText(3), QStringLiteral("Opens an existing file"));
+    // An entry highlighted while the mouse is elsewhere (as the arrow keys do) shows its hint too.
+    QTest::mouseMove(w->panel(0), w->panel(0)->rect().center());
+    file->setActiveAction(file->actions().at(4));
+    w->ApplicationIdle();
+    QCOMPARE(w->panelText(3), QStringLiteral("Quits the application"));
     file->close();
+    w->ApplicationIdle();
+    QCOMPARE(w->panelText(3), QString());
 
     // While a menu stays open, its entries follow the state at each refresh.
     QMenu *go = w->MainMenu->actions().at(2)->menu();
