@@ -78,14 +78,20 @@ void TTrackBar::paintEvent(QPaintEvent *)
     initStyleOption(&opt);
     const bool enabled = isEnabled();
 
-    // The tick marks from the style; the channel and the selection are drawn here, because styles
-    // fill the groove up to the handle, which would read as a selection.
-    opt.subControls = QStyle::SC_SliderTickmarks;
-    style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
-
+    // The channel, the selection and the tick marks are drawn here: styles fill the groove up to the
+    // handle, which would read as a selection, and put the ticks at the widget's bottom edge, far
+    // below the channel of a trackbar this tall.
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
     // The channel spans the handle's travel, also while the range is empty.
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    if (tickPosition() == QSlider::TicksBelow && tickInterval() > 0) {
+        painter.setPen(palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const int top = handle.bottom() + 3;
+        for (qint64 v = minimum(); v <= maximum(); v += tickInterval()) {
+            const int x = pixelOf(int(v));
+            painter.drawLine(x, top, x, top + 3);
+        }
+    }
     const int left = groove.x() + handle.width() / 2;
     const int right = groove.x() + groove.width() - handle.width() + handle.width() / 2;
     const int channelHeight = 6;

@@ -13,6 +13,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -101,6 +102,7 @@ private slots:
     void trackBarMove_data();
     void trackBarMove();
     void lastTrackPositionSeeksToDuration();
+    void trackBarTicksUnderHandle();
     void idleRefreshFollowsSeek();
     void idleRefreshIsQuietAtRest();
     void positionTimerOnlyWhilePlaying();
@@ -430,6 +432,41 @@ void TestMainWindow::lastTrackPositionSeeksToDuration()
     QCOMPARE(w->TrackBar->value(), ToSeconds(w->State.Duration));
 }
 
+void TestMainWindow::trackBarTicksUnderHandle()
+{
+    // The tick at position 0 sits just below the handle, not at the bottom edge of the tall trackbar.
+    openFixture(*w);
+    TTrackBar *track = w->TrackBar;
+    track->SetTrackPositionSilently(5);
+    QStyleOptionSlider opt;
+    opt.initFrom(track);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = track->minimum();
+    opt.maximum = track->maximum();
+    opt.sliderPosition = opt.sliderValue = 0;
+    opt.tickPosition = track->tickPosition();
+    opt.tickInterval = track->tickInterval();
+    const QRect handle = track->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, track);
+    const QImage image = track->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor background = track->palette().color(QPalette::Window);
+    auto inkRows = [&](int fromY, int toY) {
+        QList<int> rows;
+        for (int y = fromY; y < toY; ++y) {
+            for (int x = handle.left(); x <= handle.right(); ++x) {
+                const QColor c = image.pixelColor(int(x * ratio), int(y * ratio));
+                if (qAbs(c.lightness() - background.lightness()) > 60) {
+                    rows << y;
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    QVERIFY2(!inkRows(handle.bottom() + 1, handle.bottom() + 9).isEmpty(), "no tick below the handle");
+    QCOMPARE(inkRows(handle.bottom() + 9, track->height()), QList<int>());
+}
+
 void TestMainWindow::idleRefreshFollowsSeek()
 {
     openFixture(*w);
@@ -737,6 +774,9 @@ void TestMainWindow::errorText_data()
                            << QStringLiteral("File \"a.ogg\" not supported.");
     QTest::newRow("closing quote") << QStringLiteral("File \"a.ogg\"") << QStringLiteral("File \"a.ogg\"");
     QTest::newRow("exclamation") << QStringLiteral("Stop!") << QStringLiteral("Stop!");
+    QTest::newRow("comma") << QStringLiteral("a,") << QStringLiteral("a,");
+    QTest::newRow("space") << QStringLiteral("Cannot open ") << QStringLiteral("Cannot open ");
+    QTest::newRow("tilde") << QStringLiteral("~") << QStringLiteral("~.");
     QTest::newRow("parenthesis") << QStringLiteral("(x)") << QStringLiteral("(x)");
     QTest::newRow("hyphen") << QStringLiteral("a -") << QStringLiteral("a -");
     QTest::newRow("slash") << QStringLiteral("/music/") << QStringLiteral("/music/.");
