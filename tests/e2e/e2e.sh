@@ -84,22 +84,6 @@ keys() {
     xdotool windowfocus --sync "$window"
     xdotool key --delay 60 "$@"
 }
-# press_until KEY WHAT COMMAND...: presses KEY in the main window until COMMAND succeeds. Right after a
-# dialog has closed, the program may not yet count its window as active when the focus arrives, and the
-# first key is lost; pressing again is harmless for the keys used with this (Play while playing does nothing).
-press_until() {
-    local key=$1 what=$2 attempt
-    shift 2
-    for attempt in 1 2 3 4 5; do
-        keys "$main" "$key"
-        local deadline=$((SECONDS + 3))
-        while [ $SECONDS -lt $deadline ]; do
-            "$@" >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-    done
-    fail "pressing $key did not lead to $what"
-}
 # The look of the Play and Stop buttons, which are enabled or not as the file plays or is paused.
 play_buttons() { import -window "$main" -crop 64x24+84+70 +repage rgb:- | md5sum; }
 buttons_are() { [ "$(play_buttons)" = "$1" ]; }
@@ -164,7 +148,7 @@ shot start
 
 # open_file PATH SHOT: Ctrl+O, the full path typed into the Open dialog's file name field, Enter.
 open_file() {
-    press_until ctrl+o "the Open dialog" has_window '^Open$'
+    keys "$main" ctrl+o
     local dialog
     dialog=$(window_of '^Open$')
     xdotool windowfocus --sync "$dialog"
@@ -183,7 +167,9 @@ shot opened
 
 log "play, stop"
 paused=$(play_buttons)
-press_until w "playback (Stop enabled, Play disabled)" buttons_are_not "$paused"
+# The first key after the Open dialog must reach the window (a completion list left open swallowed it once).
+keys "$main" w
+wait_until 30 "playback (Stop enabled, Play disabled)" buttons_are_not "$paused"
 sleep 1.5   # a moment of playback; the marks below do not depend on where it stopped
 shot playing
 keys "$main" q
