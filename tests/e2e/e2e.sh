@@ -193,9 +193,11 @@ shot save-dialog
 xdotool windowfocus --sync "$save_dialog"
 xdotool key Return
 wait_until 60 "the Save As dialog to close" no_window '^Save As$'
-# The progress dialog closes by itself at the end of the cut (it may be gone before the first look).
+# The writer creates the excerpt once the progress dialog is up; the dialog closes by itself at the end of
+# the cut (it may be gone before the first look).
+wait_until 120 "the excerpt file to appear" test -e "$excerpt"
 wait_until 120 "the progress dialog to close" no_window '^Saving '
-wait_until 30 "the excerpt file" test -s "$excerpt"
+[ -s "$excerpt" ] || fail "the excerpt is empty"
 no_message_box
 shot saved
 
