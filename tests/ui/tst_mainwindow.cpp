@@ -105,6 +105,7 @@ private slots:
     void trackBarTicksUnderHandle();
     void idleRefreshFollowsSeek();
     void idleRefreshIsQuietAtRest();
+    void idleRefreshPausesWhileModal();
     void positionTimerOnlyWhilePlaying();
     void menuEntriesRefreshWhenOpened();
     void barsRebuiltFromModel();
@@ -523,6 +524,32 @@ void TestMainWindow::idleRefreshIsQuietAtRest()
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&counter);
     QCOMPARE(counter.events, 0);
+}
+
+void TestMainWindow::idleRefreshPausesWhileModal()
+{
+    // While a modal dialog is shown the panels and the commands stay as they were; the refresh after
+    // it closes catches up.
+    openFixture(*w);
+    waitForIdle();
+    const QString before = w->panelText(2);
+    QString during;
+    bool gotoStartDuring = true;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        w->State.SeekTo(7 * MediaTime::Second);
+        w->ApplicationIdle();
+        during = w->panelText(2);
+        gotoStartDuring = w->GotoStart->isEnabled();
+        if (modal)
+            modal->close();
+    });
+    QVERIFY(w->About->execute());
+    QCOMPARE(during, before);
+    QVERIFY(!gotoStartDuring);
+    w->ApplicationIdle();
+    QCOMPARE(w->panelText(2), QStringLiteral("Current: ") + FormatMediaTime(w->State.Current));
+    QVERIFY(w->GotoStart->isEnabled());
 }
 
 void TestMainWindow::positionTimerOnlyWhilePlaying()
