@@ -4,6 +4,7 @@
 // made at test time; the test is skipped where ffmpeg or oggenc is missing.
 
 #include "CutTestSupport.h"
+#include "SampleRange.h"
 #include "Texts.h"
 #include "VorbisFixture.h"
 
@@ -17,32 +18,6 @@
 #include <vorbis/vorbisfile.h>
 
 namespace {
-qint64 sampleAt(REFERENCE_TIME t, int rate)
-{
-    return qint64((static_cast<__int128>(t) * rate) / MediaTime::Second);
-}
-
-// Where each packet's samples end, as libvorbisfile returns them packet by packet.
-std::vector<qint64> packetEnds(const QString &path)
-{
-    std::vector<qint64> ends;
-    OggVorbis_File vf;
-    if (ov_fopen(QFile::encodeName(path).constData(), &vf) != 0)
-        return ends;
-    qint64 total = 0;
-    int section = 0;
-    float **pcm = nullptr;
-    for (;;) {
-        const long n = ov_read_float(&vf, &pcm, 1 << 20, &section);
-        if (n <= 0)
-            break;
-        total += n;
-        ends.push_back(total);
-    }
-    ov_clear(&vf);
-    return ends;
-}
-
 // The same serials as the input; per stream, page numbers from 0 without a gap and EOS on the last page only.
 QString checkFraming(const QString &input, const QString &output)
 {

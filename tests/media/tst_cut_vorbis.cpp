@@ -2,6 +2,7 @@
 // samples of the input, its framing is sound, and independent validators accept it.
 
 #include "CutTestSupport.h"
+#include "SampleRange.h"
 #include "VorbisFixture.h"
 
 #include <QTemporaryDir>
@@ -13,32 +14,6 @@ namespace {
 REFERENCE_TIME ms(double v)
 {
     return REFERENCE_TIME(std::llround(v * MediaTime::Millisecond));
-}
-
-qint64 sampleAt(REFERENCE_TIME t, int rate)
-{
-    return qint64((static_cast<__int128>(t) * rate) / MediaTime::Second);
-}
-
-// Where each packet's samples end, as libvorbisfile returns them packet by packet.
-std::vector<qint64> packetEnds(const QString &path)
-{
-    std::vector<qint64> ends;
-    OggVorbis_File vf;
-    if (ov_fopen(QFile::encodeName(path).constData(), &vf) != 0)
-        return ends;
-    qint64 total = 0;
-    int section = 0;
-    float **pcm = nullptr;
-    for (;;) {
-        const long n = ov_read_float(&vf, &pcm, 1 << 20, &section);
-        if (n <= 0)
-            break;
-        total += n;
-        ends.push_back(total);
-    }
-    ov_clear(&vf);
-    return ends;
 }
 
 // Every stream: BOS on its first page only, page numbers from 0 without a gap, EOS on its last page only.
