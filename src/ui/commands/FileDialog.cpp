@@ -28,7 +28,8 @@ public:
             // While a full path is typed, the list selects each folder the path passes through, and
             // that selection would win over the name (Enter only went to the first folder): the typed
             // file is what the user means.
-            if (const QString typed = edit->text(); !typed.isEmpty()) {
+            // A name starting with '~' is left to Qt, which expands it to the home folder.
+            if (const QString typed = edit->text(); !typed.isEmpty() && !typed.startsWith(QLatin1Char('~'))) {
                 const QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
                 if (!QFileInfo(path).isDir())
                     selectFile(path);
