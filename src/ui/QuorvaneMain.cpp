@@ -592,11 +592,13 @@ QString TQuorvaneMain::hintUnderMouse() const
 
 void TQuorvaneMain::ApplicationIdle()
 {
+    // A modal dialog (save progress, preferences, About, a message box) blocks this window: its panels
+    // and commands rest until the dialog closes, the hint too, although the mouse may pass over the
+    // blocked bars.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        return;
     setHint(hintUnderMouse());
     if (!isVisible() || !isEnabled())
-        return;
-    // A modal dialog (save progress, preferences, About, a message box) pauses the refresh.
-    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
         return;
     TApplication::runGuarded([this] {
         DummyUpdateAction->update();

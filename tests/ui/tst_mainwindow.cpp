@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -534,20 +535,26 @@ void TestMainWindow::idleRefreshPausesWhileModal()
     waitForIdle();
     const QString before = w->panelText(2);
     QString during;
+    QString hintDuring = QStringLiteral("not read");
     bool gotoStartDuring = true;
+    QToolButton *play = toolButton(*w, QStringLiteral("Play"));
     QTimer::singleShot(0, this, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         w->State.SeekTo(7 * MediaTime::Second);
+        QCursor::setPos(play->mapToGlobal(play->rect().center()));
         w->ApplicationIdle();
         during = w->panelText(2);
+        hintDuring = w->panelText(3);
         gotoStartDuring = w->GotoStart->isEnabled();
         if (modal)
             modal->close();
     });
     QVERIFY(w->About->execute());
     QCOMPARE(during, before);
+    QCOMPARE(hintDuring, QString());
     QVERIFY(!gotoStartDuring);
     w->ApplicationIdle();
+    QCOMPARE(w->panelText(3), QStringLiteral("Play file"));
     QCOMPARE(w->panelText(2), QStringLiteral("Current: ") + FormatMediaTime(w->State.Current));
     QVERIFY(w->GotoStart->isEnabled());
 }
