@@ -2,14 +2,13 @@
 // event) or a correct excerpt; never a crash, a hang, or an excerpt reported complete when it is not.
 
 #include "CutTestSupport.h"
+#include "DamagedOgg.h"
 #include "OggTestPackets.h"
 #include "Texts.h"
 #include "VorbisFixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <ogg/ogg.h>
 
 namespace {
 REFERENCE_TIME ms(qint64 v)
@@ -31,51 +30,6 @@ void writeAll(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-std::vector<OggPageInfo> pagesOf(const QString &path)
-{
-    std::vector<OggPageInfo> pages;
-    readOggPages(path, &pages);
-    return pages;
-}
-
-// Rewrites each page through `edit` (which may change its header bytes) and seals it with a fresh checksum.
-QByteArray rewritePages(const QByteArray &bytes, const std::vector<OggPageInfo> &pages,
-                        const std::function<void(unsigned char *header)> &edit)
-{
-    QByteArray out = bytes;
-    for (const auto &p : pages) {
-        unsigned char *start = reinterpret_cast<unsigned char *>(out.data()) + p.offsetBytes;
-        const int segments = start[26];
-        ogg_page page;
-        page.header = start;
-        page.header_len = 27 + segments;
-        page.body = start + page.header_len;
-        page.body_len = long(p.sizeBytes) - page.header_len;
-        edit(start);
-        ogg_page_checksum_set(&page);
-    }
-    return out;
-}
-
-// One BOS page of a stream whose first packet is `packet`.
-QByteArray bosPage(int serial, const QByteArray &packet)
-{
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial);
-    ogg_packet op{};
-    op.packet = reinterpret_cast<unsigned char *>(const_cast<char *>(packet.constData()));
-    op.bytes = packet.size();
-    op.b_o_s = 1;
-    ogg_stream_packetin(&os, &op);
-    ogg_page page;
-    QByteArray out;
-    while (ogg_stream_flush(&os, &page)) {
-        out.append(reinterpret_cast<const char *>(page.header), int(page.header_len));
-        out.append(reinterpret_cast<const char *>(page.body), int(page.body_len));
-    }
-    ogg_stream_clear(&os);
-    return out;
-}
 } // namespace
 
 class TestCutBadInput : public QObject {
@@ -107,44 +61,12 @@ void TestCutBadInput::initTestCase()
 // Builds the damaged variant `kind` of the good file.
 QString TestCutBadInput::make(const QString &kind)
 {
-    const QString path = m_dir.filePath(kind + QStringLiteral(".ogg"));
-    const QByteArray good = readAll(m_vorbis);
-    const auto pages = pagesOf(m_vorbis);
-    const OggPageInfo &middle = pages[pages.size() / 2];
-    if (kind == QLatin1String("empty")) {
-        writeAll(path, {});
-    } else if (kind == QLatin1String("text")) {
-        writeAll(path, QByteArray("This is not an Ogg file at all, just some text.\n").repeated(100));
-    } else if (kind == QLatin1String("inside-headers")) {
-        writeAll(path, good.left(int(pages[1].offsetBytes + pages[1].sizeBytes / 2)));
-    } else if (kind == QLatin1String("after-headers")) {
-        // Headers complete, no audio at all.
-        qint64 end = 0;
-        for (const auto &p : pages)
-            if (p.granulePos == 0)
-                end = p.offsetBytes + p.sizeBytes;
-        writeAll(path, good.left(int(end)));
-    } else if (kind == QLatin1String("mid-page")) {
-        writeAll(path, good.left(int(middle.offsetBytes + middle.sizeBytes / 2)));
-    } else if (kind == QLatin1String("bad-crc")) {
-        QByteArray bad = good;
-        bad[int(middle.offsetBytes + middle.sizeBytes - 5)] = char(bad[int(middle.offsetBytes + middle.sizeBytes - 5)] ^ 0x5A);
-        writeAll(path, bad);
-    } else if (kind == QLatin1String("no-granules")) {
-        writeAll(path, rewritePages(good, pages, [](unsigned char *h) { memset(h + 6, 0xFF, 8); }));
-    } else if (kind == QLatin1String("chained")) {
-        const QString second = m_dir.filePath(QStringLiteral("second-link.ogg"));
-        VorbisFixtureOptions opt;
-        opt.serialNumber = 0x2222;
-        writeVorbisFixture(second, 44100, 2, 1.0, opt);
-        writeAll(path, good + readAll(second));
-    } else if (kind == QLatin1String("theora")) {
-        writeAll(path, bosPage(4242, QByteArray("\x80theora\x03\x02\x01", 10) + QByteArray(32, '\0')) + good);
-    } else if (kind == QLatin1String("unknown")) {
-        writeAll(path, bosPage(777, QByteArray("WHATEVER-CODEC") + QByteArray(16, '\1')) + good);
-    } else if (kind == QLatin1String("missing")) {
+    if (kind == QLatin1String("missing"))
         return m_dir.filePath(QStringLiteral("does-not-exist.ogg"));
-    }
+    const QString path = m_dir.filePath(kind + QStringLiteral(".ogg"));
+    QString error;
+    if (!writeDamagedOgg(m_vorbis, kind, path, &error))
+        qWarning("%s", qPrintable(error));
     return path;
 }
 
@@ -161,7 +83,7 @@ void TestCutBadInput::refused_data()
                                                      << Texts::streamWithoutGranules(Texts::streamName(0x51564631, QStringLiteral("Vorbis")));
     QTest::newRow("chained files") << "chained" << Texts::chainedFile();
     QTest::newRow("a Theora stream") << "theora" << Texts::streamCannotBeCut(Texts::streamName(4242, QStringLiteral("Theora")));
-    QTest::newRow("an unknown stream") << "unknown"
+    QTest::newRow("an unknown stream") << "unknown-stream"
                                        << Texts::streamCannotBeCut(Texts::streamName(777, QStringLiteral("unknown codec")));
 }
 
@@ -188,7 +110,7 @@ void TestCutBadInput::damagedData_data()
     QTest::newRow("bad checksum, cut across it") << "bad-crc" << 500LL << 2500LL << false;
     QTest::newRow("bad checksum, cut before it") << "bad-crc" << 100LL << 900LL << true;
     QTest::newRow("bad checksum, cut after it") << "bad-crc" << 2200LL << 2900LL << true;
-    QTest::newRow("headers only") << "after-headers" << 0LL << 1000LL << false;
+    QTest::newRow("headers only") << "headers-only" << 0LL << 1000LL << false;
 }
 
 void TestCutBadInput::damagedData()
@@ -226,7 +148,7 @@ void TestCutBadInput::damagedData()
 void TestCutBadInput::skeletonIsLeftOut()
 {
     const QString input = m_dir.filePath(QStringLiteral("skeleton.ogg"));
-    writeAll(input, bosPage(99, QByteArray("fishead\0\3\0\0\0", 12) + QByteArray(52, '\0')) + readAll(m_vorbis));
+    writeAll(input, oggBosPage(99, QByteArray("fishead\0\3\0\0\0", 12) + QByteArray(52, '\0')) + readAll(m_vorbis));
     const QString output = m_dir.filePath(QStringLiteral("out-skeleton.ogg"));
     const CutOutcome outcome = runCut(input, output, ms(700), ms(1700));
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));

@@ -3,6 +3,7 @@
 // through the progress dialog. Each bad file gives its message box or a correct excerpt; the window stays usable; and no cut
 // that failed is reported complete.
 #include "Application.h"
+#include "DamagedOgg.h"
 #include "ExcerptName.h"
 #include "QuorvaneMain.h"
 #include "QuorvaneSave.h"
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <ogg/ogg.h>
 
 #include <cstring>
 
@@ -40,49 +39,6 @@ QByteArray readAll(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// One page holding only the BOS packet `packet` of a stream.
-QByteArray bosPage(int serial, const QByteArray &packet)
-{
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial);
-    ogg_packet op{};
-    op.packet = reinterpret_cast<unsigned char *>(const_cast<char *>(packet.constData()));
-    op.bytes = packet.size();
-    op.b_o_s = 1;
-    ogg_stream_packetin(&os, &op);
-    QByteArray out;
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page)) {
-        out.append(reinterpret_cast<const char *>(page.header), int(page.header_len));
-        out.append(reinterpret_cast<const char *>(page.body), int(page.body_len));
-    }
-    ogg_stream_clear(&os);
-    return out;
-}
-
-// Every page with its granule position set to -1 ("no packet ends here"), each with a valid checksum:
-// a stream that never says where it is in time.
-QByteArray withoutGranules(QByteArray bytes, const std::vector<OggPageInfo> &pages)
-{
-    for (const OggPageInfo &p : pages) {
-        auto *header = reinterpret_cast<unsigned char *>(bytes.data()) + p.offsetBytes;
-        std::memset(header + 6, 0xFF, 8);
-        ogg_page page;
-        page.header = header;
-        page.header_len = 27 + header[26];
-        page.body = header + page.header_len;
-        page.body_len = long(p.sizeBytes) - page.header_len;
-        ogg_page_checksum_set(&page);
-    }
-    return bytes;
 }
 
 // Every error the application shows.
@@ -202,44 +158,12 @@ QString TestHostile::make(const QString &kind)
     const QString folder = path(QStringLiteral("%1-%2").arg(kind).arg(++m_made));
     QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/") + kind + QStringLiteral(".ogg");
-    const QByteArray good = readAll(m_good);
-    const OggPageInfo &middle = m_pages[m_pages.size() / 2];
-    qint64 headersEnd = 0; // the end of the last page whose granule position is 0 (the header pages)
-    for (const OggPageInfo &p : m_pages) {
-        if (p.granulePos == 0)
-            headersEnd = p.offsetBytes + p.sizeBytes;
-    }
-    QByteArray bytes;
-    if (kind == QLatin1String("empty")) {
-    } else if (kind == QLatin1String("text")) {
-        bytes = QByteArray("Not an Ogg file: just a few lines of text.\n").repeated(200);
-    } else if (kind == QLatin1String("inside-headers")) {
-        bytes = good.left(int(m_pages[1].offsetBytes + m_pages[1].sizeBytes / 2));
-    } else if (kind == QLatin1String("headers-only")) {
-        bytes = good.left(int(headersEnd));
-    } else if (kind == QLatin1String("mid-page")) {
-        bytes = good.left(int(middle.offsetBytes + middle.sizeBytes / 2));
-    } else if (kind == QLatin1String("page-boundary")) {
-        bytes = good.left(int(middle.offsetBytes));
-    } else if (kind == QLatin1String("bad-crc")) {
-        bytes = good;
-        const int at = int(middle.offsetBytes + middle.sizeBytes - 5);
-        bytes[at] = char(bytes[at] ^ 0x5A);
-    } else if (kind == QLatin1String("no-granules")) {
-        bytes = withoutGranules(good, m_pages);
-    } else if (kind == QLatin1String("chained")) {
-        const QString second = path(QStringLiteral("second-link.ogg"));
-        VorbisFixtureOptions opt;
-        opt.serialNumber = 0x2222;
-        if (!writeVorbisFixture(second, SampleRate, Channels, 1.0, opt))
-            return {};
-        bytes = good + readAll(second);
-    } else if (kind == QLatin1String("unknown-stream")) {
-        bytes = bosPage(777, QByteArray("WHATEVER-CODEC") + QByteArray(16, '\1')) + good;
-    } else {
+    QString error;
+    if (!writeDamagedOgg(m_good, kind, file, &error)) {
+        qWarning("%s", qPrintable(error));
         return {};
     }
-    return writeAll(file, bytes) ? file : QString();
+    return file;
 }
 
 // True when `file` opened without a message and the player paused at its start.
