@@ -37,7 +37,7 @@
 <context>
     <name>TCustomizeDlg</name>
     <message>
-        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+209"/>
+        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+213"/>
         <source>Customize</source>
         <translation>Anpassen</translation>
     </message>
@@ -57,7 +57,7 @@
         <translation>&amp;Optionen</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+25"/>
         <source>None</source>
         <translation>Keine</translation>
     </message>
@@ -92,7 +92,7 @@
         <translation>Aktionslisten</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>A&amp;dd</source>
         <translation>&amp;Hinzufügen</translation>
     </message>
@@ -187,7 +187,7 @@
         <translation>Me&amp;nüanimationen:</translation>
     </message>
     <message>
-        <location line="+152"/>
+        <location line="+196"/>
         <source>(Action Manager)</source>
         <translation>(Aktionsverwaltung)</translation>
     </message>
@@ -506,7 +506,7 @@
 <context>
     <name>TQuorvaneOptions</name>
     <message>
-        <location filename="../src/ui/QuorvaneOptions.cpp" line="+112"/>
+        <location filename="../src/ui/QuorvaneOptions.cpp" line="+135"/>
         <source>Preferences</source>
         <translation>Einstellungen</translation>
     </message>
