@@ -251,6 +251,11 @@ REFERENCE_TIME PlaybackGraph::GetCurrentPosition()
     gint64 positionNs = 0;
     if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &positionNs) && positionNs >= 0)
         m_lastPosition = positionNs / NsPerRefTime;
+    // The sink's clock can run a fraction of a millisecond past the last sample before the end of the
+    // stream arrives; the position never lies beyond the end of the media.
+    const REFERENCE_TIME duration = GetDuration();
+    if (duration > 0 && m_lastPosition > duration)
+        m_lastPosition = duration;
     return m_lastPosition;
 }
 
