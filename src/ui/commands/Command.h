@@ -60,7 +60,6 @@ public:
 
     void setOnExecute(ExecuteHandler handler) { m_onExecute = std::move(handler); }
     void setOnUpdate(UpdateHandler handler) { m_onUpdate = std::move(handler); }
-    bool hasUpdateHandler() const { return bool(m_onUpdate); }
 
     // Refreshes the state: the list-level rule first (it may settle the update by itself), then the
     // command's own update handler; a command without one keeps its state.
