@@ -3,7 +3,6 @@
 #include "LayoutEdit.h"
 
 #include <QDialog>
-#include <QPointer>
 
 class QCheckBox;
 class QComboBox;

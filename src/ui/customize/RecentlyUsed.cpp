@@ -4,10 +4,8 @@
 #include "commands/Command.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 
