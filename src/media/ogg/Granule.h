@@ -1,8 +1,8 @@
 #pragma once
 
-// Granule position and time arithmetic for the cut. -1 means "no granule position" and compares like NaN:
-// every operation on it yields nothing. Values are signed 64-bit; every operation that could leave that
-// range yields nothing instead of wrapping.
+// Granule position and time arithmetic for the cut. None (-1) means "no granule position"; callers test for
+// it before doing arithmetic. Values are signed 64-bit; where a result would leave that range, the checked
+// operations yield nothing and the saturated ones clamp, none of them wraps.
 
 #include "MediaTime.h"
 
@@ -57,13 +57,5 @@ inline std::optional<std::int64_t> mulDivFloor(std::int64_t value, std::int64_t 
     if (q > INT64_MAX || q < INT64_MIN)
         return std::nullopt;
     return static_cast<std::int64_t>(q);
-}
-
-// Ordering of two valid granule positions; nothing when either is None.
-inline std::optional<int> cmp(std::int64_t a, std::int64_t b)
-{
-    if (a == None || b == None)
-        return std::nullopt;
-    return a < b ? -1 : (a > b ? 1 : 0);
 }
 } // namespace Granule
