@@ -495,19 +495,11 @@ void TQuorvaneMain::FormClose()
     }
 }
 
-void TQuorvaneMain::FormResize() {}
-
 void TQuorvaneMain::closeEvent(QCloseEvent *event)
 {
     // A failing step is shown; the window still closes, so that the user can always quit.
     TApplication::runGuarded([this] { FormClose(); });
     event->accept();
-}
-
-void TQuorvaneMain::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    FormResize();
 }
 
 // Execute handlers.

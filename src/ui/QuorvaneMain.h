@@ -109,7 +109,6 @@ public:
     // Creation and closing. FormCreate runs at the end of the constructor.
     void FormCreate();
     void FormClose();
-    void FormResize();
 
     // Execute handlers.
     void GotoStartExecute();
@@ -185,7 +184,6 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createCommands();
