@@ -47,7 +47,7 @@ QString streamOf(const std::shared_ptr<IPin> &pin)
 CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, const QString &outputFile,
                              REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
 {
-    // 1, 2: the graph, then the four filters in order.
+    // The graph, then the four filters in order.
     HResult hr = CoCreateInstance(CLSID_FilterGraph, &holder.graph);
     if (hr.failed())
         return failure(hr);
@@ -61,14 +61,14 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
     if (hr = CoCreateInstance(CLSID_FileWriter, &writer); hr.failed())
         return failure(hr);
 
-    // 3: add them; the results are not checked.
+    // Add them; the results are not checked.
     IGraphBuilder &graph = *holder.graph;
     graph.AddFilter(source, {});
     graph.AddFilter(splitter, {});
     graph.AddFilter(muxer, {});
     graph.AddFilter(writer, {});
 
-    // 4-6: input, output, and every stream of the splitter, before its input is connected.
+    // Input, output, and every stream of the splitter, before its input is connected.
     std::shared_ptr<IFileSourceFilter> sourceFile;
     if (QueryInterface(source, &sourceFile).failed())
         return failure(E_NOINTERFACE);
@@ -82,11 +82,11 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
         return failure(E_NOINTERFACE);
     properties->Write(QStringLiteral("EnableAllStreams"), QVariant(1));
 
-    // 7: source to splitter.
+    // Source to splitter.
     if (auto out = firstPin(source), in = firstPin(splitter); out && in)
         graph.Connect(out, in);
 
-    // 8: each splitter output to the first multiplexer pin that takes it, the multiplexer's pins enumerated
+    // Each splitter output to the first multiplexer pin that takes it, the multiplexer's pins enumerated
     // afresh each time so that the input it adds after each connection is seen.
     int connected = 0;
     std::shared_ptr<IEnumPins> splitterPins;
@@ -122,7 +122,7 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
         return failure(VFW_E_UNSUPPORTED_STREAM, reason);
     }
 
-    // 9: the multiplexer's output pin.
+    // The multiplexer's output pin.
     std::shared_ptr<IPin> muxerOut;
     std::shared_ptr<IEnumPins> muxerPins;
     muxer->EnumPins(&muxerPins);
@@ -137,11 +137,11 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
     if (!muxerOut)
         return failure(VFW_E_NOT_CONNECTED, Texts::noMuxerOutput());
 
-    // 10: multiplexer to writer.
+    // Multiplexer to writer.
     if (auto in = firstPin(writer))
         graph.Connect(muxerOut, in);
 
-    // 11, 12: seeking through the multiplexer's output, to the selection.
+    // Seeking through the multiplexer's output, to the selection.
     if (QueryInterface(muxerOut, &holder.seeking).failed())
         return failure(E_NOINTERFACE);
     REFERENCE_TIME start = cutStart;
