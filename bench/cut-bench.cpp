@@ -7,7 +7,7 @@
 // fixtures' encoder (the same file as open-seek's), the Ogg Media file with ffmpeg (XviD 640x360 at -q:v 2, a
 // key frame every 2 s, no B-frames), oggenc and ogmmerge.
 
-#include "VorbisFixture.h"
+#include "fixtures/VorbisFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 // open-seek [--runs N] [--cache DIR]
 // The 2-hour file is made once and kept in DIR (default: the build's bench/cache).
 
-#include "EditState.h"
-#include "PlaybackSession.h"
-#include "VorbisFixture.h"
+#include "core/EditState.h"
+#include "fixtures/VorbisFixture.h"
+#include "playback/PlaybackSession.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "CutArguments.h"
+#include "cli/CutArguments.h"
 
-#include "Texts.h"
+#include "core/Texts.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaTime.h"
+#include "core/MediaTime.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "CutCommand.h"
+#include "cli/CutCommand.h"
 
-#include "CutArguments.h"
-#include "CutFiles.h"
-#include "CutGraph.h"
-#include "Error.h"
-#include "MediaTime.h"
-#include "Texts.h"
+#include "cli/CutArguments.h"
+#include "core/CutFiles.h"
+#include "core/Error.h"
+#include "core/MediaTime.h"
+#include "core/Texts.h"
+#include "cut/CutGraph.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,5 +1,6 @@
-#include "CutCommand.h"
-#include "Translations.h"
+#include "cli/CutCommand.h"
+#include "core/BuildConfig.h"
+#include "core/Translations.h"
 
 #include <QCoreApplication>
 

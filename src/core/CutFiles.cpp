@@ -1,7 +1,7 @@
-#include "CutFiles.h"
+#include "core/CutFiles.h"
 
-#include "Error.h"
-#include "Texts.h"
+#include "core/Error.h"
+#include "core/Texts.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "EditState.h"
+#include "core/EditState.h"
 
-#include "Error.h"
-#include "Texts.h"
+#include "core/Error.h"
+#include "core/Texts.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MediaTime.h"
-#include "PlaybackHandle.h"
-#include "Preferences.h"
+#include "core/MediaTime.h"
+#include "core/PlaybackHandle.h"
+#include "core/Preferences.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "ExcerptName.h"
+#include "core/ExcerptName.h"
 
-#include "Texts.h"
+#include "core/Texts.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "MediaTime.h"
+#include "core/MediaTime.h"
 
 namespace MediaTime {
 std::optional<REFERENCE_TIME> checkedAdd(REFERENCE_TIME a, REFERENCE_TIME b)

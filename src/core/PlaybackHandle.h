@@ -1,13 +1,7 @@
 #pragma once
 
-#include "MediaTime.h"
-
-// Play state of a graph.
-enum FILTER_STATE : int {
-    State_Stopped = 0,
-    State_Paused = 1,
-    State_Running = 2,
-};
+#include "core/GraphEvents.h"
+#include "core/MediaTime.h"
 
 // The control half of the playback graph that the editing core sees.
 class IPlaybackGraph {

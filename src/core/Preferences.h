@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaTime.h"
+#include "core/MediaTime.h"
 
 // The user's preferences; a value record, always copied as a whole.
 struct TPreferences {

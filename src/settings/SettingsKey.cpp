@@ -1,7 +1,7 @@
-#include "SettingsKey.h"
+#include "settings/SettingsKey.h"
 
-#include "Error.h"
-#include "Texts.h"
+#include "core/Error.h"
+#include "core/Texts.h"
 
 #include <QDir>
 #include <QFile>

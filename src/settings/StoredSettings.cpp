@@ -1,6 +1,6 @@
-#include "StoredSettings.h"
+#include "settings/StoredSettings.h"
 
-#include "SettingsKey.h"
+#include "settings/SettingsKey.h"
 
 #include <limits>
 

@@ -1,12 +1,12 @@
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "Error.h"
-#include "QuorvaneAbout.h"
-#include "QuorvaneMain.h"
-#include "QuorvaneOptions.h"
-#include "QuorvaneSave.h"
-#include "Texts.h"
-#include "commands/Command.h"
+#include "core/Error.h"
+#include "core/Texts.h"
+#include "ui/commands/Command.h"
+#include "ui/QuorvaneAbout.h"
+#include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneOptions.h"
+#include "ui/QuorvaneSave.h"
 
 #include <QMessageBox>
 

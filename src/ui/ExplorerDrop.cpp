@@ -1,6 +1,6 @@
-#include "ExplorerDrop.h"
+#include "ui/ExplorerDrop.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -1,6 +1,7 @@
-#include "QuorvaneAbout.h"
+#include "ui/QuorvaneAbout.h"
 
-#include "UrlOpener.h"
+#include "core/BuildConfig.h"
+#include "ui/UrlOpener.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -11,13 +12,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#ifndef QUORVANE_CONTACT_EMAIL
-#define QUORVANE_CONTACT_EMAIL "quorvane@example.org"
-#endif
-#ifndef QUORVANE_WEBSITE
-#define QUORVANE_WEBSITE "www.example.org/quorvane"
-#endif
 
 namespace {
 constexpr QSize DesignSize(423, 212);

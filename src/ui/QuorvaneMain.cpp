@@ -1,15 +1,15 @@
-#include "QuorvaneMain.h"
+#include "ui/QuorvaneMain.h"
 
-#include "Application.h"
-#include "Error.h"
-#include "ExcerptName.h"
-#include "ExplorerDrop.h"
-#include "PlaybackSession.h"
-#include "QuorvaneSave.h"
-#include "Texts.h"
-#include "TrackBar.h"
-#include "commands/ActionManager.h"
-#include "commands/Command.h"
+#include "core/Error.h"
+#include "core/ExcerptName.h"
+#include "core/Texts.h"
+#include "playback/PlaybackSession.h"
+#include "ui/Application.h"
+#include "ui/commands/ActionManager.h"
+#include "ui/commands/Command.h"
+#include "ui/ExplorerDrop.h"
+#include "ui/QuorvaneSave.h"
+#include "ui/TrackBar.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EditState.h"
-#include "PlaybackView.h"
-#include "commands/FileDialog.h"
+#include "core/EditState.h"
+#include "playback/PlaybackView.h"
+#include "ui/commands/FileDialog.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,10 +1,10 @@
 // The main window's handlers that use its dialogs and its drop target.
-#include "QuorvaneMain.h"
+#include "ui/QuorvaneMain.h"
 
-#include "Error.h"
-#include "QuorvaneAbout.h"
-#include "QuorvaneOptions.h"
-#include "Texts.h"
+#include "core/Error.h"
+#include "core/Texts.h"
+#include "ui/QuorvaneAbout.h"
+#include "ui/QuorvaneOptions.h"
 
 void TQuorvaneMain::Configuracin1Click()
 {

@@ -1,15 +1,15 @@
 // The main window's settings, size policy and menu/toolbar layout.
-#include "QuorvaneMain.h"
+#include "ui/QuorvaneMain.h"
 
-#include "SettingsKey.h"
-#include "SizeConstraints.h"
-#include "StoredSettings.h"
-#include "commands/ActionManager.h"
-#include "commands/Command.h"
-#include "customize/CustomizeDlg.h"
-#include "customize/LayoutFile.h"
-#include "customize/RecentlyUsed.h"
-#include "customize/ToolTipGate.h"
+#include "settings/SettingsKey.h"
+#include "settings/StoredSettings.h"
+#include "ui/commands/ActionManager.h"
+#include "ui/commands/Command.h"
+#include "ui/customize/CustomizeDlg.h"
+#include "ui/customize/LayoutFile.h"
+#include "ui/customize/RecentlyUsed.h"
+#include "ui/customize/ToolTipGate.h"
+#include "ui/SizeConstraints.h"
 
 #include <QFile>
 #include <QToolBar>

@@ -1,7 +1,7 @@
-#include "QuorvaneOptions.h"
+#include "ui/QuorvaneOptions.h"
 
-#include "Error.h"
-#include "Texts.h"
+#include "core/Error.h"
+#include "core/Texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

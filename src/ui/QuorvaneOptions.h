@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MediaTime.h"
-#include "Preferences.h"
+#include "core/MediaTime.h"
+#include "core/Preferences.h"
 
 #include <QDialog>
 #include <QSpinBox>

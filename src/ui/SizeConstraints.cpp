@@ -1,4 +1,4 @@
-#include "SizeConstraints.h"
+#include "ui/SizeConstraints.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "QuorvaneMain.h"
-#include "Translations.h"
+#include "core/Translations.h"
+#include "ui/Application.h"
+#include "ui/QuorvaneMain.h"
 
 int main(int argc, char **argv)
 {

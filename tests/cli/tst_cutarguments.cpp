@@ -1,5 +1,5 @@
-#include "CutArguments.h"
-#include "Texts.h"
+#include "cli/CutArguments.h"
+#include "core/Texts.h"
 
 #include <QTest>
 

@@ -1,9 +1,10 @@
 // The quorvane-cut program, run as a separate process: exit statuses, messages, the file checks, exact
 // excerpts, failures of the cut and Ctrl+C.
 
-#include "CutArguments.h"
-#include "Texts.h"
-#include "VorbisFixture.h"
+#include "cli/CutArguments.h"
+#include "core/BuildConfig.h"
+#include "core/Texts.h"
+#include "fixtures/VorbisFixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>

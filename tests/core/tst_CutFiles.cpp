@@ -1,6 +1,6 @@
-#include "CutFiles.h"
-#include "Error.h"
-#include "Texts.h"
+#include "core/CutFiles.h"
+#include "core/Error.h"
+#include "core/Texts.h"
 
 #include <QDir>
 #include <QFile>

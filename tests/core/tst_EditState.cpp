@@ -1,6 +1,6 @@
-#include "EditState.h"
-#include "Error.h"
-#include "Texts.h"
+#include "core/EditState.h"
+#include "core/Error.h"
+#include "core/Texts.h"
 
 #include <QtTest>
 

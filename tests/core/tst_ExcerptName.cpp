@@ -1,4 +1,4 @@
-#include "ExcerptName.h"
+#include "core/ExcerptName.h"
 
 #include <QDir>
 #include <QFile>

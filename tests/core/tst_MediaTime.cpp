@@ -1,4 +1,4 @@
-#include "MediaTime.h"
+#include "core/MediaTime.h"
 
 #include <QtTest>
 

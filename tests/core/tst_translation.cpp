@@ -1,6 +1,6 @@
-#include "ExcerptName.h"
-#include "Texts.h"
-#include "Translations.h"
+#include "core/ExcerptName.h"
+#include "core/Texts.h"
+#include "core/Translations.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // quorvane-e2e-check-excerpt INPUT EXCERPT START END: exit 0 when EXCERPT decodes (libvorbisfile) to
 // exactly the frames [floor(START * rate / 10^7), floor(END * rate / 10^7)) of INPUT, bit for bit.
 // START and END are in 100-ns units, as the program's marks are.
-#include "VorbisFixture.h"
+#include "fixtures/VorbisFixture.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // One input of the cut fuzzer, shared by the fuzzer and the regression test that replays its findings: the
 // bytes of an input file followed by eight bytes that choose the cut range.
 
-#include "MediaTime.h"
+#include "core/MediaTime.h"
 
 #include <QByteArray>
 #include <QString>

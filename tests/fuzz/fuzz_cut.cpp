@@ -2,7 +2,7 @@
 // (FuzzCutInput.h). Every run must end, within a bound, with an error or with a complete excerpt whose framing is
 // sound; the sanitizers catch the rest.
 
-#include "CutGraph.h"
+#include "cut/CutGraph.h"
 #include "FuzzCutInput.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 // pages split inside packets, small pages, a live-capture start, a chained pair), the Ogg Media samples of
 // OGM_DIR whole and cut short, each followed by the range bytes of a few cut ranges.
 
+#include "fixtures/VorbisFixture.h"
 #include "FuzzCutInput.h"
-#include "VorbisFixture.h"
 
 #include <QDir>
 #include <QFile>

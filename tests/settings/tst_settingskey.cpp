@@ -1,6 +1,6 @@
-#include "Error.h"
-#include "SettingsKey.h"
-#include "Texts.h"
+#include "core/Error.h"
+#include "core/Texts.h"
+#include "settings/SettingsKey.h"
 
 #include <QDir>
 #include <QFile>

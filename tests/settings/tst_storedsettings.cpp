@@ -1,7 +1,7 @@
-#include "Error.h"
-#include "SettingsKey.h"
-#include "StoredSettings.h"
-#include "Texts.h"
+#include "core/Error.h"
+#include "core/Texts.h"
+#include "settings/SettingsKey.h"
+#include "settings/StoredSettings.h"
 
 #include <QFile>
 #include <QSettings>

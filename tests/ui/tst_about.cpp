@@ -1,5 +1,5 @@
-#include "QuorvaneAbout.h"
-#include "UrlOpener.h"
+#include "ui/QuorvaneAbout.h"
+#include "ui/UrlOpener.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "QuorvaneMain.h"
-#include "SettingsKey.h"
-#include "commands/ActionManager.h"
-#include "commands/Command.h"
-#include "customize/CustomizeDlg.h"
-#include "customize/LayoutEdit.h"
-#include "customize/LayoutFile.h"
-#include "customize/RecentlyUsed.h"
+#include "settings/SettingsKey.h"
+#include "ui/commands/ActionManager.h"
+#include "ui/commands/Command.h"
+#include "ui/customize/CustomizeDlg.h"
+#include "ui/customize/LayoutEdit.h"
+#include "ui/customize/LayoutFile.h"
+#include "ui/customize/RecentlyUsed.h"
+#include "ui/QuorvaneMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +24,7 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
-#include "ExplorerDrop.h"
+#include "ui/ExplorerDrop.h"
 #include <QtTest>
 
 using LayoutEdit::Path;

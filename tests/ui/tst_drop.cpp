@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "Error.h"
-#include "ExplorerDrop.h"
+#include "core/Error.h"
+#include "ui/Application.h"
+#include "ui/ExplorerDrop.h"
 
 #include <QDir>
 #include <QDropEvent>

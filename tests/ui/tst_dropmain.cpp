@@ -1,11 +1,11 @@
 // Files dropped on the real main window: one file opens, anything else is refused with one message.
-#include "Application.h"
-#include "EditState.h"
-#include "QuorvaneMain.h"
-#include "SettingsKey.h"
-#include "TrackBar.h"
-#include "VorbisFixture.h"
-#include "commands/Command.h"
+#include "core/EditState.h"
+#include "fixtures/VorbisFixture.h"
+#include "settings/SettingsKey.h"
+#include "ui/Application.h"
+#include "ui/commands/Command.h"
+#include "ui/QuorvaneMain.h"
+#include "ui/TrackBar.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -2,16 +2,16 @@
 // with the Open dialog's file name set, marks set by the Mark commands, Save As with the proposed name
 // through the progress dialog. Each bad file gives its message box or a correct excerpt; the window stays usable; and no cut
 // that failed is reported complete.
-#include "Application.h"
-#include "DamagedOgg.h"
-#include "ExcerptName.h"
-#include "QuorvaneMain.h"
-#include "QuorvaneSave.h"
-#include "SettingsKey.h"
-#include "Texts.h"
-#include "TrackBar.h"
-#include "VorbisFixture.h"
-#include "commands/Command.h"
+#include "core/ExcerptName.h"
+#include "core/Texts.h"
+#include "fixtures/DamagedOgg.h"
+#include "fixtures/VorbisFixture.h"
+#include "settings/SettingsKey.h"
+#include "ui/Application.h"
+#include "ui/commands/Command.h"
+#include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneSave.h"
+#include "ui/TrackBar.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 // The main window over a real playback graph on generated Ogg Vorbis files.
-#include "Application.h"
-#include "Error.h"
-#include "ExcerptName.h"
-#include "QuorvaneMain.h"
-#include "QuorvaneSave.h"
-#include "Texts.h"
-#include "TrackBar.h"
-#include "VorbisFixture.h"
-#include "commands/ActionManager.h"
-#include "commands/Command.h"
+#include "core/Error.h"
+#include "core/ExcerptName.h"
+#include "core/Texts.h"
+#include "fixtures/VorbisFixture.h"
+#include "ui/Application.h"
+#include "ui/commands/ActionManager.h"
+#include "ui/commands/Command.h"
+#include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneSave.h"
+#include "ui/TrackBar.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "Error.h"
-#include "QuorvaneOptions.h"
+#include "core/Error.h"
+#include "ui/QuorvaneOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

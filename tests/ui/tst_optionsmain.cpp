@@ -1,12 +1,12 @@
 // The main window's Preferences and About commands over the real dialogs.
-#include "Application.h"
-#include "QuorvaneMain.h"
-#include "QuorvaneAbout.h"
-#include "QuorvaneOptions.h"
-#include "SettingsKey.h"
-#include "VorbisFixture.h"
-#include "commands/Command.h"
-#include "customize/CustomizeDlg.h"
+#include "fixtures/VorbisFixture.h"
+#include "settings/SettingsKey.h"
+#include "ui/Application.h"
+#include "ui/commands/Command.h"
+#include "ui/customize/CustomizeDlg.h"
+#include "ui/QuorvaneAbout.h"
+#include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

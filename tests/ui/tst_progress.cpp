@@ -1,15 +1,15 @@
 // Save As and the progress dialog over the real cut graph, on generated Ogg Vorbis files.
-#include "Application.h"
-#include "Error.h"
-#include "ExcerptName.h"
-#include "QuorvaneMain.h"
-#include "QuorvaneSave.h"
-#include "Texts.h"
-#include "TrackBar.h"
-#include "VorbisFixture.h"
-#include "commands/Command.h"
-#include "filters/FileWriter.h"
-#include "graph/ClassRegistry.h"
+#include "core/Error.h"
+#include "core/ExcerptName.h"
+#include "core/Texts.h"
+#include "cut/filters/FileWriter.h"
+#include "cut/graph/ClassRegistry.h"
+#include "fixtures/VorbisFixture.h"
+#include "ui/Application.h"
+#include "ui/commands/Command.h"
+#include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneSave.h"
+#include "ui/TrackBar.h"
 
 #include <QCryptographicHash>
 #include <QFileDialog>

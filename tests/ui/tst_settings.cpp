@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "QuorvaneMain.h"
-#include "SettingsKey.h"
-#include "Texts.h"
-#include "commands/ActionManager.h"
-#include "commands/Command.h"
-#include "customize/LayoutEdit.h"
-#include "customize/LayoutFile.h"
+#include "core/Texts.h"
+#include "settings/SettingsKey.h"
+#include "ui/Application.h"
+#include "ui/commands/ActionManager.h"
+#include "ui/commands/Command.h"
+#include "ui/customize/LayoutEdit.h"
+#include "ui/customize/LayoutFile.h"
+#include "ui/QuorvaneMain.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "ExplorerDrop.h"
-#include "QuorvaneMain.h"
-#include "SettingsKey.h"
-#include "SizeConstraints.h"
-#include "VorbisFixture.h"
-#include "commands/Command.h"
-#include "customize/CustomizeDlg.h"
+#include "fixtures/VorbisFixture.h"
+#include "settings/SettingsKey.h"
+#include "ui/Application.h"
+#include "ui/commands/Command.h"
+#include "ui/customize/CustomizeDlg.h"
+#include "ui/ExplorerDrop.h"
+#include "ui/QuorvaneMain.h"
+#include "ui/SizeConstraints.h"
 
 #include <QDropEvent>
 #include <QMimeData>

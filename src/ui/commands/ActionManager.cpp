@@ -1,6 +1,6 @@
-#include "ActionManager.h"
+#include "ui/commands/ActionManager.h"
 
-#include "Command.h"
+#include "ui/commands/Command.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ActionBars.h"
+#include "ui/commands/ActionBars.h"
 
 #include <QHash>
 #include <QList>

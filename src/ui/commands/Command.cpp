@@ -1,6 +1,6 @@
-#include "Command.h"
+#include "ui/commands/Command.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <QAction>
 

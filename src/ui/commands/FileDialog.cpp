@@ -1,4 +1,4 @@
-#include "FileDialog.h"
+#include "ui/commands/FileDialog.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,8 +1,8 @@
-#include "CustomizeDlg.h"
+#include "ui/customize/CustomizeDlg.h"
 
-#include "RecentlyUsed.h"
-#include "commands/ActionManager.h"
-#include "commands/Command.h"
+#include "ui/commands/ActionManager.h"
+#include "ui/commands/Command.h"
+#include "ui/customize/RecentlyUsed.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayoutEdit.h"
+#include "ui/customize/LayoutEdit.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "LayoutEdit.h"
+#include "ui/customize/LayoutEdit.h"
 
 namespace LayoutEdit {
 namespace {

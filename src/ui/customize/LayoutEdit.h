@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/ActionBars.h"
+#include "ui/commands/ActionBars.h"
 
 #include <QList>
 

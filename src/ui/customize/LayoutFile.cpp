@@ -1,8 +1,8 @@
-#include "LayoutFile.h"
+#include "ui/customize/LayoutFile.h"
 
-#include "SettingsKey.h"
-#include "Texts.h"
-#include "commands/ActionManager.h"
+#include "core/Texts.h"
+#include "settings/SettingsKey.h"
+#include "ui/commands/ActionManager.h"
 
 #include <QApplication>
 #include <QDir>

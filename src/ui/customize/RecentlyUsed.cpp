@@ -1,7 +1,7 @@
-#include "RecentlyUsed.h"
+#include "ui/customize/RecentlyUsed.h"
 
-#include "commands/ActionManager.h"
-#include "commands/Command.h"
+#include "ui/commands/ActionManager.h"
+#include "ui/commands/Command.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "ToolTipGate.h"
+#include "ui/customize/ToolTipGate.h"
 
-#include "commands/ActionManager.h"
+#include "ui/commands/ActionManager.h"
 
 #include <QEvent>
 #include <QToolBar>

@@ -1,0 +1,1 @@
+#error "Only the cut library (src/cut) uses the codec libraries; call it through its public headers."

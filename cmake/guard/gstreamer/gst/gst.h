@@ -1,0 +1,1 @@
+#error "Only the playback library (src/playback) uses GStreamer; call it through its public headers."

@@ -1,0 +1,491 @@
+#include "cut/filters/OggMuxer.h"
+
+#include "core/Texts.h"
+#include "cut/ogg/Granule.h"
+#include "cut/ogg/OggHandles.h"
+#include "cut/ogg/StreamKinds.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// Pages wait for the other streams so that they go out in time order; a queue this large goes out
+// regardless, which bounds the memory whatever the input's interleaving.
+constexpr std::size_t QueueLimitBytes = 8 * 1024 * 1024;
+constexpr REFERENCE_TIME PageSpan = 500 * MediaTime::Millisecond;
+constexpr REFERENCE_TIME TextLag = MediaTime::Second;
+} // namespace
+
+struct OggMuxer::Track {
+    explicit Track(std::shared_ptr<const OggStreamFormat> f)
+        : format(std::move(f))
+        , ogg(std::make_unique<OggStream>(format->serial))
+    {
+    }
+    std::shared_ptr<const OggStreamFormat> format;
+    std::unique_ptr<OggStream> ogg;
+    SegmentInfo segment;
+    std::vector<unsigned char> held;
+    std::int64_t heldGranule = -1;
+    bool heldPreroll = false;
+    bool holding = false;
+    bool firstPageFlushed = false;
+    int dataPackets = 0;
+    std::int64_t packetNo = 0;
+    bool ended = false;
+    REFERENCE_TIME lastPageTime = 0;
+    REFERENCE_TIME pageStartTime = -1; // of the first packet waiting for the next page
+    REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
+    std::deque<Page> pages;
+};
+
+// A page just framed by libogg, still in its memory.
+struct OggMuxer::Pending {
+    Track *track;
+    REFERENCE_TIME time;
+    const ogg_page *page;
+};
+
+class OggMuxer::InputPin final : public BasePin, public IMemInputPin {
+public:
+    InputPin(OggMuxer *filter, int index)
+        : BasePin(filter, PINDIR_INPUT, QStringLiteral("Input %1").arg(index))
+        , m_filter(filter)
+    {
+    }
+    HResult Receive(const MediaSample &sample) override { return m_filter->receive(this, sample); }
+    HResult NewSegment(const SegmentInfo &segment) override { return m_filter->newSegment(this, segment); }
+    HResult EndOfStream() override { return m_filter->endOfStream(this); }
+    std::shared_ptr<const OggStreamFormat> format() const
+    {
+        return std::static_pointer_cast<const OggStreamFormat>(mediaType().format);
+    }
+
+protected:
+    HResult checkConnection(const std::shared_ptr<IPin> &, const AM_MEDIA_TYPE &mt) override
+    {
+        if (mt.majortype != MajorType::OggPacket || !mt.format)
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        auto f = std::static_pointer_cast<const OggStreamFormat>(mt.format);
+        return f->row && f->row->canCut ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HResult completeConnect(const std::shared_ptr<IPin> &) override
+    {
+        m_filter->inputConnected();
+        return S_OK;
+    }
+
+private:
+    OggMuxer *m_filter;
+};
+
+class OggMuxer::OutputPin final : public BasePin, public IMediaSeeking {
+public:
+    explicit OutputPin(OggMuxer *filter)
+        : BasePin(filter, PINDIR_OUTPUT, QStringLiteral("Output"))
+        , m_filter(filter)
+    {
+    }
+    HResult SetPositions(REFERENCE_TIME *current, unsigned currentFlags, REFERENCE_TIME *stop, unsigned stopFlags) override
+    {
+        if (!owner())
+            return E_UNEXPECTED;
+        return m_filter->setPositions(current, currentFlags, stop, stopFlags);
+    }
+    HResult GetPositions(REFERENCE_TIME *current, REFERENCE_TIME *stop) override
+    {
+        if (!owner())
+            return E_UNEXPECTED;
+        m_filter->positions(current, stop);
+        return S_OK;
+    }
+    HResult GetCurrentPosition(REFERENCE_TIME *current) override
+    {
+        if (!current)
+            return E_POINTER;
+        if (!owner())
+            return E_UNEXPECTED;
+        *current = m_filter->currentPosition();
+        return S_OK;
+    }
+    HResult GetStopPosition(REFERENCE_TIME *stop) override
+    {
+        if (!stop)
+            return E_POINTER;
+        return GetPositions(nullptr, stop);
+    }
+    HResult GetDuration(REFERENCE_TIME *duration) override
+    {
+        if (!duration)
+            return E_POINTER;
+        if (!owner())
+            return E_UNEXPECTED;
+        return m_filter->upstreamDuration(duration);
+    }
+
+protected:
+    HResult proposedMediaType(AM_MEDIA_TYPE *mt) override
+    {
+        mt->majortype = MajorType::Stream;
+        return S_OK;
+    }
+
+private:
+    OggMuxer *m_filter;
+};
+
+OggMuxer::OggMuxer()
+    : m_output(std::make_shared<OutputPin>(this))
+{
+    inputConnected();
+    addPin(m_output);
+}
+
+OggMuxer::~OggMuxer() = default;
+
+void OggMuxer::inputConnected()
+{
+    // Keep exactly one free input pin.
+    for (const auto &pin : m_inputs)
+        if (!pin->isConnected())
+            return;
+    auto pin = std::make_shared<InputPin>(this, int(m_inputs.size()));
+    m_inputs.push_back(pin);
+    addPin(pin);
+}
+
+HResult OggMuxer::setPositions(REFERENCE_TIME *current, unsigned currentFlags, REFERENCE_TIME *stop, unsigned stopFlags)
+{
+    if ((currentFlags & 3) == AM_SEEKING_AbsolutePositioning) {
+        if (!current)
+            return E_POINTER;
+        m_start = *current;
+        m_position = *current;
+    }
+    if ((stopFlags & 3) == AM_SEEKING_AbsolutePositioning) {
+        if (!stop)
+            return E_POINTER;
+        m_stop = *stop;
+    }
+    // The splitter does the seeking; every stream of it shares one range.
+    HResult result = S_OK;
+    for (const auto &pin : m_inputs) {
+        std::shared_ptr<IMediaSeeking> upstream;
+        if (auto peer = pin->connected(); peer && QueryInterface(peer, &upstream).succeeded()) {
+            REFERENCE_TIME a = m_start;
+            REFERENCE_TIME b = m_stop;
+            const HResult hr = upstream->SetPositions(&a, AM_SEEKING_AbsolutePositioning, &b, AM_SEEKING_AbsolutePositioning);
+            if (hr.failed() && result.succeeded())
+                result = hr;
+        }
+    }
+    return result;
+}
+
+void OggMuxer::positions(REFERENCE_TIME *current, REFERENCE_TIME *stop) const
+{
+    if (current)
+        *current = m_start;
+    if (stop)
+        *stop = m_stop;
+}
+
+HResult OggMuxer::upstreamDuration(REFERENCE_TIME *duration)
+{
+    for (const auto &pin : m_inputs) {
+        std::shared_ptr<IMediaSeeking> upstream;
+        if (auto peer = pin->connected(); peer && QueryInterface(peer, &upstream).succeeded())
+            return upstream->GetDuration(duration);
+    }
+    *duration = 0;
+    return S_OK;
+}
+
+HResult OggMuxer::Pause()
+{
+    m_sinkPin = m_output->connected();
+    if (!m_sinkPin || QueryInterface(m_sinkPin, &m_sink).failed())
+        return fail(VFW_E_NOT_CONNECTED, messageForHResult(VFW_E_NOT_CONNECTED));
+    m_tracks.clear();
+    for (const auto &pin : m_inputs)
+        if (pin->isConnected())
+            m_tracks.push_back(std::make_unique<Track>(pin->format()));
+    if (m_tracks.empty())
+        return fail(VFW_E_NOT_CONNECTED, messageForHResult(VFW_E_NOT_CONNECTED));
+    m_headersWritten = false;
+    m_finished = false;
+    m_position = m_start.load();
+    m_queuedBytes = 0;
+    return S_OK;
+}
+
+HResult OggMuxer::Stop()
+{
+    m_tracks.clear();
+    m_sink.reset();
+    m_sinkPin.reset();
+    return S_OK;
+}
+
+OggMuxer::Track *OggMuxer::trackOf(InputPin *pin)
+{
+    const auto format = pin->format();
+    for (auto &t : m_tracks)
+        if (t->format == format)
+            return t.get();
+    return nullptr;
+}
+
+HResult OggMuxer::write(const unsigned char *data, std::size_t size)
+{
+    MediaSample sample;
+    sample.data = data;
+    sample.size = size;
+    return m_sink->Receive(sample);
+}
+
+// All BOS pages first, each with the stream's first header alone; then the remaining headers, flushed so
+// that no data packet shares a page with them.
+HResult OggMuxer::writeHeaders()
+{
+    m_headersWritten = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto &t : m_tracks) {
+            const auto &headers = t->format->headers;
+            const std::size_t from = pass == 0 ? 0 : 1;
+            const std::size_t to = pass == 0 ? std::min<std::size_t>(1, headers.size()) : headers.size();
+            for (std::size_t i = from; i < to; ++i) {
+                ogg_packet op{};
+                op.packet = reinterpret_cast<unsigned char *>(const_cast<char *>(headers[i].constData()));
+                op.bytes = headers[i].size();
+                op.b_o_s = i == 0;
+                op.granulepos = 0;
+                op.packetno = t->packetNo++;
+                if (ogg_stream_packetin(t->ogg->get(), &op) != 0)
+                    return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
+            }
+            ogg_page page;
+            while (ogg_stream_flush(t->ogg->get(), &page) != 0) {
+                if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
+                    return hr;
+                if (HResult hr = write(page.body, std::size_t(page.body_len)); hr.failed())
+                    return hr;
+            }
+        }
+    }
+    return S_OK;
+}
+
+HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
+{
+    Track *t = trackOf(pin);
+    if (!t)
+        return VFW_E_WRONG_STATE;
+    if (!m_headersWritten)
+        if (HResult hr = writeHeaders(); hr.failed())
+            return hr;
+    t->segment = segment;
+    return S_OK;
+}
+
+HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size, std::int64_t granule, bool preroll, bool eos)
+{
+    ogg_packet op{};
+    op.packet = const_cast<unsigned char *>(data);
+    op.bytes = long(size);
+    op.e_o_s = eos;
+    op.granulepos = granule;
+    op.packetno = t.packetNo++;
+    if (ogg_stream_packetin(t.ogg->get(), &op) != 0)
+        return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
+    ++t.dataPackets;
+    // Vorbis start trimming: the decoder drops the samples the first audio page's granule position does not
+    // account for. The primer and the first packet that yields samples go alone on that page, whose granule
+    // position then says where the excerpt starts inside that packet.
+    bool flush = eos;
+    if (!t.firstPageFlushed && !preroll && t.format->row->kind == StreamKind::Vorbis) {
+        t.firstPageFlushed = true;
+        flush = true;
+    }
+    if (!flush && !t.firstPageFlushed && t.format->row->kind == StreamKind::Vorbis)
+        return S_OK;
+    // A page spans at most PageSpan of its stream's time, so that the streams interleave finely however
+    // small their packets are; a subtitle goes out on its own page as soon as it arrives.
+    if (t.format->row->kind == StreamKind::OgmText)
+        flush = true;
+    if (granule != -1) {
+        const auto now = t.format->row->granuleToTime(*t.format, granule);
+        if (t.pageStartTime < 0 && now)
+            t.pageStartTime = *now;
+        else if (now && Granule::subSaturated(*now, t.pageStartTime) >= PageSpan)
+            flush = true;
+    }
+    return queuePages(t, flush);
+}
+
+HResult OggMuxer::queuePages(Track &t, bool flush)
+{
+    ogg_page page;
+    for (;;) {
+        const int got = flush ? ogg_stream_flush(t.ogg->get(), &page) : ogg_stream_pageout(t.ogg->get(), &page);
+        if (got == 0)
+            break;
+        const std::int64_t g = ogg_page_granulepos(&page);
+        if (g != -1)
+            if (const auto time = t.format->row->granuleToTime(*t.format, g))
+                t.lastPageTime = *time;
+        t.pageStartTime = -1;
+        // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
+        Pending pending{&t, t.lastPageTime, &page};
+        if (HResult hr = drain(false, &pending); hr.failed())
+            return hr;
+        if (pending.page) {
+            Page queued;
+            queued.time = t.lastPageTime;
+            queued.bytes.reserve(std::size_t(page.header_len + page.body_len));
+            queued.bytes.insert(queued.bytes.end(), page.header, page.header + page.header_len);
+            queued.bytes.insert(queued.bytes.end(), page.body, page.body + page.body_len);
+            m_queuedBytes += queued.bytes.size();
+            t.pages.push_back(std::move(queued));
+        }
+    }
+    return drain(false);
+}
+
+// The earliest queued page goes out once no other stream can still bring an earlier one: each of them has a
+// page queued already, or has received a packet at least as late (packets of a stream arrive in time order).
+// Text streams are sparse: one without a page holds the others back only for TextLag, and until its end once
+// the other streams have ended (a subtitle may be stored after the last pictures and sound of a short excerpt).
+// A pending page counts as the last page of its stream's queue; the drain stops once it has gone out, so
+// that the next page of that stream takes its place before anything else is decided.
+HResult OggMuxer::drain(bool everything, Pending *pending)
+{
+    const std::size_t pendingBytes = pending ? std::size_t(pending->page->header_len + pending->page->body_len) : 0;
+    auto hasPage = [&](const Track *t) { return !t->pages.empty() || (pending && pending->page && pending->track == t); };
+    auto frontTime = [&](const Track *t) { return t->pages.empty() ? pending->time : t->pages.front().time; };
+    for (;;) {
+        Track *earliest = nullptr;
+        REFERENCE_TIME time = 0;
+        for (auto &t : m_tracks)
+            if (hasPage(t.get()) && (!earliest || frontTime(t.get()) < time)) {
+                earliest = t.get();
+                time = frontTime(t.get());
+            }
+        if (!earliest)
+            return S_OK;
+        const std::size_t queued = m_queuedBytes + (pending && pending->page ? pendingBytes : 0);
+        bool due = everything || queued > QueueLimitBytes;
+        if (!due) {
+            REFERENCE_TIME progress = std::numeric_limits<REFERENCE_TIME>::max();
+            bool anyContinuous = false;
+            for (const auto &t : m_tracks)
+                if (!t->ended && t->format->row->kind != StreamKind::OgmText) {
+                    progress = std::min(progress, t->latestTime);
+                    anyContinuous = true;
+                }
+            due = true;
+            for (const auto &t : m_tracks) {
+                if (t.get() == earliest || t->ended || hasPage(t.get()))
+                    continue;
+                // A subtitle may be stored a little after the pictures of its time.
+                const bool waiting = t->format->row->kind == StreamKind::OgmText
+                    ? !anyContinuous || Granule::subSaturated(progress, TextLag) < time
+                    : t->latestTime < time;
+                if (waiting) {
+                    due = false;
+                    break;
+                }
+            }
+        }
+        if (!due)
+            return S_OK;
+        if (earliest->pages.empty()) {
+            const ogg_page *page = pending->page;
+            pending->page = nullptr;
+            if (HResult hr = write(page->header, std::size_t(page->header_len)); hr.failed())
+                return hr;
+            return write(page->body, std::size_t(page->body_len));
+        }
+        Page page = std::move(earliest->pages.front());
+        earliest->pages.pop_front();
+        m_queuedBytes -= page.bytes.size();
+        if (HResult hr = write(page.bytes.data(), page.bytes.size()); hr.failed())
+            return hr;
+    }
+}
+
+HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
+{
+    Track *t = trackOf(pin);
+    if (!t || t->ended)
+        return VFW_E_WRONG_STATE;
+    if (!m_headersWritten)
+        if (HResult hr = writeHeaders(); hr.failed())
+            return hr;
+    if (sample.time >= 0) {
+        t->latestTime = std::max(t->latestTime, Granule::subSaturated(sample.time, t->segment.start));
+        const REFERENCE_TIME low = m_start;
+        const REFERENCE_TIME progress = std::clamp(sample.time, low, std::max<REFERENCE_TIME>(low, m_stop));
+        if (progress > m_position)
+            m_position = progress;
+    }
+    // One packet is held back: only at the end of the stream is it known which packet is the last, and the
+    // last one carries the EOS flag and the end trim.
+    if (t->holding)
+        if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldPreroll, false); hr.failed())
+            return hr;
+    std::int64_t granule = -1;
+    if (sample.granulePos != -1) {
+        const auto rebased = Granule::sub(sample.granulePos, t->segment.granuleBase);
+        if (!rebased)
+            return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+        // A primer may lie before the excerpt's start; no page ends on it alone, so its value is never written.
+        granule = std::max<std::int64_t>(0, *rebased);
+    }
+    t->held.assign(sample.data, sample.data + sample.size);
+    t->heldGranule = granule;
+    t->heldPreroll = sample.preroll;
+    t->holding = true;
+    return S_OK;
+}
+
+HResult OggMuxer::endOfStream(InputPin *pin)
+{
+    Track *t = trackOf(pin);
+    if (!t)
+        return VFW_E_WRONG_STATE;
+    if (t->ended)
+        return S_OK;
+    if (!m_headersWritten)
+        if (HResult hr = writeHeaders(); hr.failed())
+            return hr;
+    HResult hr = S_OK;
+    if (t->holding) {
+        std::int64_t granule = t->heldGranule;
+        // End trimming: the last page's granule position says where the excerpt ends inside its last packet.
+        if (t->segment.granuleEnd != -1 && granule != -1) {
+            if (const auto end = Granule::sub(t->segment.granuleEnd, t->segment.granuleBase))
+                granule = std::min(granule, *end);
+        }
+        hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldPreroll, true);
+        t->holding = false;
+    } else {
+        // Nothing of this stream lies in the range; it is still in the excerpt, ended by an empty packet (for
+        // OGM a data packet without payload).
+        static const unsigned char empty[1] = {0};
+        const bool ogm = t->format->row->kind != StreamKind::Vorbis;
+        hr = packetIn(*t, empty, ogm ? 1 : 0, 0, false, true);
+    }
+    if (hr.failed())
+        return hr;
+    t->ended = true;
+    const bool all = std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto &x) { return x->ended; });
+    if (!all)
+        return drain(false);
+    if (hr = drain(true); hr.failed())
+        return hr;
+    m_finished = true;
+    // Whoever takes EC_COMPLETE (queued by the writer once the file is closed) reads the end position.
+    m_position = std::max<REFERENCE_TIME>(m_position, m_stop.load());
+    return m_sinkPin->EndOfStream();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The Ogg multiplexer (CLSID_OggMuxer). It always offers a free input pin (a new one appears as soon as
+// one is connected) and one output pin that offers IMediaSeeking: SetPositions on it sets the range of the
+// whole graph (it is handed upstream to the splitter) and GetCurrentPosition reports the progress in the
+// input's time. It writes pages with libogg: every stream's first header page (BOS) first, then the other
+// header pages, then the data pages in time order; granule positions rebased to the excerpt's start, page
+// numbers afresh, the EOS flag on each stream's last page, serials, headers and comments unchanged.
+
+#include "cut/graph/BaseFilter.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+struct OggStreamFormat;
+class OggStream;
+
+class OggMuxer final : public BaseFilter {
+public:
+    OggMuxer();
+    ~OggMuxer() override;
+
+    HResult Pause() override;
+    HResult Stop() override;
+
+    class InputPin;
+    class OutputPin;
+
+    // Streaming, from the input pins.
+    HResult newSegment(InputPin *pin, const SegmentInfo &segment);
+    HResult receive(InputPin *pin, const MediaSample &sample);
+    HResult endOfStream(InputPin *pin);
+
+    // From the output pin.
+    HResult setPositions(REFERENCE_TIME *current, unsigned currentFlags, REFERENCE_TIME *stop, unsigned stopFlags);
+    void positions(REFERENCE_TIME *current, REFERENCE_TIME *stop) const;
+    REFERENCE_TIME currentPosition() const { return m_position; }
+    HResult upstreamDuration(REFERENCE_TIME *duration);
+    void inputConnected();
+
+private:
+    struct Track;
+    struct Page {
+        REFERENCE_TIME time;
+        std::vector<unsigned char> bytes;
+    };
+    struct Pending;
+
+    Track *trackOf(InputPin *pin);
+    HResult writeHeaders();
+    HResult packetIn(Track &track, const unsigned char *data, std::size_t size, std::int64_t granule, bool preroll, bool eos);
+    HResult queuePages(Track &track, bool flush);
+    HResult drain(bool everything, Pending *pending = nullptr);
+    HResult write(const unsigned char *data, std::size_t size);
+
+    std::shared_ptr<OutputPin> m_output;
+    std::vector<std::shared_ptr<InputPin>> m_inputs;
+    std::vector<std::unique_ptr<Track>> m_tracks;
+    std::shared_ptr<IPin> m_sinkPin;
+    std::shared_ptr<IMemInputPin> m_sink;
+    bool m_headersWritten = false;
+    bool m_finished = false;
+    // Set from the application's thread, read while streaming.
+    std::atomic<REFERENCE_TIME> m_start{0};
+    std::atomic<REFERENCE_TIME> m_stop{0};
+    std::atomic<REFERENCE_TIME> m_position{0};
+    std::size_t m_queuedBytes = 0;
+};

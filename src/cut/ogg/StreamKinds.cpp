@@ -1,0 +1,267 @@
+#include "cut/ogg/StreamKinds.h"
+
+#include "core/OgmHeader.h"
+#include "core/Texts.h"
+#include "cut/ogg/Granule.h"
+
+#include <cstring>
+
+namespace {
+bool startsWith(const ogg_packet &p, const char *magic, std::size_t length)
+{
+    return p.bytes >= static_cast<long>(length) && std::memcmp(p.packet, magic, length) == 0;
+}
+
+std::int64_t readLe(const unsigned char *p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return static_cast<std::int64_t>(v);
+}
+
+// --- Vorbis -------------------------------------------------------------------------------------------
+
+bool vorbisRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    if (!startsWith(p, "\x01vorbis", 7))
+        return false;
+    f.codec = QStringLiteral("Vorbis");
+    f.vorbis = std::make_shared<VorbisInfo>();
+    return true;
+}
+
+bool vorbisIsHeader(const OggStreamFormat &, const ogg_packet &p, int index)
+{
+    return index < 3 && p.bytes > 0 && (p.packet[0] & 1);
+}
+
+bool vorbisTakeHeader(OggStreamFormat &f, const ogg_packet &p)
+{
+    ogg_packet copy = p;
+    copy.b_o_s = f.headers.empty() ? 1 : 0;
+    return vorbis_synthesis_headerin(f.vorbis->info(), f.vorbis->comment(), &copy) == 0;
+}
+
+bool vorbisHeadersDone(const OggStreamFormat &, int count)
+{
+    return count >= 3;
+}
+
+// A Vorbis packet yields the overlap of its window with the previous one: (previous + current) / 4
+// samples; the first audio packet yields none.
+std::int64_t vorbisDuration(const OggStreamFormat &f, const ogg_packet &p, long *previousBlock)
+{
+    ogg_packet copy = p;
+    const long block = vorbis_packet_blocksize(f.vorbis->info(), &copy);
+    if (block <= 0)
+        return 0;
+    const long previous = *previousBlock;
+    *previousBlock = block;
+    return previous > 0 ? (previous + block) / 4 : 0;
+}
+
+std::optional<REFERENCE_TIME> vorbisToTime(const OggStreamFormat &f, std::int64_t g)
+{
+    return Granule::mulDivFloor(g, MediaTime::Second, f.vorbis->info()->rate);
+}
+
+std::optional<std::int64_t> vorbisToGranule(const OggStreamFormat &f, REFERENCE_TIME t)
+{
+    return Granule::mulDivFloor(t, f.vorbis->info()->rate, MediaTime::Second);
+}
+
+bool alwaysKey(const ogg_packet &)
+{
+    return true;
+}
+
+// --- Ogg Media (OGM) ----------------------------------------------------------------------------------
+// First packet: the stream header (core/OgmHeader.h). Further headers: 0x03 comments, 0x05 codec setup. Data packets: a flag byte (0x08 key frame; bits 6-7
+// and 1 give the size of a following little-endian duration field), the duration, the payload. A page's
+// granule position names the start of its last packet, in every OGM kind: the frame index, the sample
+// count before the packet, the start time of a subtitle.
+
+bool ogmRecogniseType(const ogg_packet &p, OggStreamFormat &f, const char *type)
+{
+    const auto header = parseOgmStreamHeader(p.packet, p.bytes > 0 ? std::size_t(p.bytes) : 0);
+    if (!header || header->streamType != type)
+        return false;
+    f.timeUnit = header->timeUnit;
+    f.samplesPerUnit = header->samplesPerUnit;
+    f.defaultLength = header->defaultLength;
+    if (f.timeUnit <= 0 || f.samplesPerUnit <= 0)
+        return false;
+    const QString sub = QString::fromLatin1(header->subtype);
+    if (header->streamType == "video")
+        f.codec = sub;
+    else if (header->streamType == "audio")
+        f.codec = sub == QLatin1String("55") ? QStringLiteral("MP3")
+            : sub == QLatin1String("2000")   ? QStringLiteral("AC3")
+            : sub == QLatin1String("1")      ? QStringLiteral("PCM")
+                                             : QStringLiteral("audio %1").arg(sub);
+    else
+        f.codec = QStringLiteral("text");
+    return true;
+}
+
+bool ogmVideoRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    return ogmRecogniseType(p, f, "video");
+}
+
+bool ogmAudioRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    return ogmRecogniseType(p, f, "audio");
+}
+
+bool ogmTextRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    return ogmRecogniseType(p, f, "text");
+}
+
+bool ogmIsHeader(const OggStreamFormat &, const ogg_packet &p, int index)
+{
+    return index == 0 || (p.bytes > 0 && (p.packet[0] & 1));
+}
+
+bool ogmTakeHeader(OggStreamFormat &, const ogg_packet &)
+{
+    return true;
+}
+
+bool ogmHeadersDone(const OggStreamFormat &f, int count)
+{
+    // The codec setup (0x05) is the last header there can be.
+    return count > 0 && !f.headers.empty() && !f.headers.back().isEmpty() && f.headers.back().at(0) == 0x05;
+}
+
+std::int64_t ogmDuration(const OggStreamFormat &f, const ogg_packet &p, long *)
+{
+    if (p.bytes <= 0)
+        return 0;
+    const unsigned b = p.packet[0];
+    const int lengthBytes = static_cast<int>((b >> 6) | ((b & 2) << 1));
+    if (lengthBytes > 0 && p.bytes > lengthBytes)
+        return readLe(p.packet + 1, lengthBytes);
+    return f.defaultLength > 0 ? f.defaultLength : 1;
+}
+
+std::optional<REFERENCE_TIME> ogmToTime(const OggStreamFormat &f, std::int64_t g)
+{
+    const auto t = Granule::mulDivFloor(g, f.timeUnit, f.samplesPerUnit);
+    return t;
+}
+
+std::optional<std::int64_t> ogmToGranule(const OggStreamFormat &f, REFERENCE_TIME t)
+{
+    return Granule::mulDivFloor(t, f.samplesPerUnit, f.timeUnit);
+}
+
+bool ogmIsKey(const ogg_packet &p)
+{
+    return p.bytes > 0 && (p.packet[0] & 0x08);
+}
+
+// --- kinds that are recognised but not cut ------------------------------------------------------------
+
+bool never(const ogg_packet &, OggStreamFormat &)
+{
+    return false;
+}
+
+bool noHeader(const OggStreamFormat &, const ogg_packet &, int)
+{
+    return false;
+}
+
+bool noTake(OggStreamFormat &, const ogg_packet &)
+{
+    return false;
+}
+
+bool noDone(const OggStreamFormat &, int)
+{
+    return true;
+}
+
+std::int64_t noDuration(const OggStreamFormat &, const ogg_packet &, long *)
+{
+    return 0;
+}
+
+std::optional<REFERENCE_TIME> noTime(const OggStreamFormat &, std::int64_t)
+{
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> noGranule(const OggStreamFormat &, REFERENCE_TIME)
+{
+    return std::nullopt;
+}
+
+bool skeletonRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    if (!startsWith(p, "fishead\0", 8))
+        return false;
+    f.codec = QStringLiteral("Skeleton");
+    return true;
+}
+
+const StreamKindRow Kinds[] = {
+    {StreamKind::Vorbis, "Vorbis", GranuleAnchor::PacketEnd, vorbisRecognise, vorbisIsHeader, vorbisTakeHeader,
+     vorbisHeadersDone, vorbisDuration, vorbisToTime, vorbisToGranule, alwaysKey, true},
+    {StreamKind::OgmVideo, "OGM video", GranuleAnchor::PacketStart, ogmVideoRecognise, ogmIsHeader, ogmTakeHeader,
+     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
+    {StreamKind::OgmAudio, "OGM audio", GranuleAnchor::PacketStart, ogmAudioRecognise, ogmIsHeader, ogmTakeHeader,
+     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
+    {StreamKind::OgmText, "OGM text", GranuleAnchor::PacketStart, ogmTextRecognise, ogmIsHeader, ogmTakeHeader,
+     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
+    {StreamKind::Skeleton, "Skeleton", GranuleAnchor::PacketEnd, skeletonRecognise, noHeader, noTake, noDone,
+     noDuration, noTime, noGranule, alwaysKey, false},
+};
+
+const StreamKindRow UnsupportedRow{StreamKind::Unsupported, "unsupported", GranuleAnchor::PacketEnd, never,
+                                   noHeader, noTake, noDone, noDuration, noTime, noGranule, alwaysKey, false};
+
+// Codecs an Ogg file may carry that the cut does not handle, by the magic of their first packet.
+struct KnownCodec {
+    const char *magic;
+    std::size_t length;
+    const char *name;
+};
+const KnownCodec OtherCodecs[] = {
+    {"\x80theora", 7, "Theora"}, {"OpusHead", 8, "Opus"},     {"\x7f" "FLAC", 5, "FLAC"},
+    {"fLaC", 4, "FLAC"},         {"Speex   ", 8, "Speex"},    {"\x80kate\0\0\0", 8, "Kate"},
+    {"CELT    ", 8, "CELT"},     {"BBCD\0", 5, "Dirac"},      {"OVP80", 5, "VP8"},
+    {"PCM     ", 8, "PCM"},      {"CMML\0\0\0\0", 8, "CMML"}, {"\x80" "daala", 6, "Daala"},
+    {"OggMIDI\0", 8, "MIDI"},    {"\x01video", 6, "OGM video"}, {"\x01" "audio", 6, "OGM audio"},
+};
+} // namespace
+
+QString OggStreamFormat::displayName() const
+{
+    // Serial numbers are unsigned 32-bit, as ogginfo and oggz show them.
+    return Texts::streamName(qint64(quint32(serial)), codec.isEmpty() ? QStringLiteral("unknown codec") : codec);
+}
+
+const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format)
+{
+    for (const StreamKindRow &row : Kinds) {
+        OggStreamFormat candidate;
+        candidate.serial = format.serial;
+        if (row.recognise(packet, candidate)) {
+            format = std::move(candidate);
+            format.row = &row;
+            return row;
+        }
+    }
+    format.codec.clear();
+    for (const KnownCodec &codec : OtherCodecs)
+        if (startsWith(packet, codec.magic, codec.length)) {
+            format.codec = QString::fromLatin1(codec.name);
+            break;
+        }
+    format.row = &UnsupportedRow;
+    return UnsupportedRow;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The logical Ogg stream kinds the cut knows, one row of a table each: how the first packet is recognised,
+// which packets are headers, a packet's duration, granule position <-> time, what a key frame is.
+
+#include "core/MediaTime.h"
+#include "cut/ogg/OggHandles.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+enum class StreamKind {
+    Vorbis,
+    OgmVideo,
+    OgmAudio,
+    OgmText,
+    Skeleton,    // describes the file; left out of an excerpt
+    Unsupported, // recognised or not, it cannot be cut
+};
+
+// Whether a packet's granule position counts up to the packet's end (Vorbis: samples so far) or names its
+// start (OGM: the frame's index, the samples before the packet, a subtitle's start time).
+enum class GranuleAnchor { PacketEnd, PacketStart };
+
+struct StreamKindRow;
+
+// One logical stream of an input: what the splitter found, handed to the multiplexer with the connection.
+struct OggStreamFormat {
+    const StreamKindRow *row = nullptr;
+    int serial = 0;
+    QString codec;                   // for messages: "Vorbis", "XVID", "MP3", "Theora", ...
+    std::vector<QByteArray> headers; // header packets, unchanged, in order
+    bool headersComplete = false;
+    // Vorbis: the decoder setup (block sizes) and the sample rate.
+    std::shared_ptr<VorbisInfo> vorbis;
+    // OGM: one granule unit lasts timeUnit / samplesPerUnit 100-ns units.
+    std::int64_t timeUnit = 0;
+    std::int64_t samplesPerUnit = 0;
+    std::int64_t defaultLength = 0;
+    // The granule position of time 0 of the file (Vorbis captures that joined a live stream start above 0).
+    std::int64_t baseGranule = 0;
+
+    QString displayName() const; // serial and codec, for messages
+};
+
+struct StreamKindRow {
+    StreamKind kind;
+    const char *name;
+    GranuleAnchor anchor;
+    // Whether `packet`, the stream's first, starts a stream of this kind; fills what it tells of the format.
+    bool (*recognise)(const ogg_packet &packet, OggStreamFormat &format);
+    // Whether `packet` is a header; the index counts the headers taken so far.
+    bool (*isHeader)(const OggStreamFormat &format, const ogg_packet &packet, int index);
+    // Takes a header packet; false if it is malformed.
+    bool (*takeHeader)(OggStreamFormat &format, const ogg_packet &packet);
+    // Whether the headers are complete after `count` of them (for kinds with a variable count, false until a
+    // data packet shows up).
+    bool (*headersDone)(const OggStreamFormat &format, int count);
+    // The duration of a data packet in granule units. *previousBlock carries the codec's state from packet to
+    // packet (Vorbis: the previous block size; 0 before the first audio packet).
+    std::int64_t (*packetDuration)(const OggStreamFormat &format, const ogg_packet &packet, long *previousBlock);
+    // The time of granule position `granule`, counted from granule 0 (not from the base).
+    std::optional<REFERENCE_TIME> (*granuleToTime)(const OggStreamFormat &format, std::int64_t granule);
+    // The granule position at `time` (floor), counted from granule 0.
+    std::optional<std::int64_t> (*timeToGranule)(const OggStreamFormat &format, REFERENCE_TIME time);
+    bool (*isKeyFrame)(const ogg_packet &packet);
+    bool canCut;
+};
+
+// Identifies the stream whose first packet is `packet`: the matching row (Unsupported, with the codec name
+// when it is known, otherwise) and the format as far as the first packet tells it.
+const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format);
+
+// True for a data (not header) packet of the kinds that can be cut: header packets have bit 0 of their first
+// byte set.
+inline bool isDataPacket(const ogg_packet &packet)
+{
+    return packet.bytes == 0 || (packet.packet[0] & 1) == 0;
+}

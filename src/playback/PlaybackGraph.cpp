@@ -1,0 +1,279 @@
+#include "playback/PlaybackGraph.h"
+
+#include "core/Texts.h"
+#include "playback/gst/GstHandles.h"
+#include "playback/gst/GstSetup.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtDebug>
+
+#include <gst/gst.h>
+
+#include <chrono>
+
+using namespace QuorvaneGst;
+
+namespace {
+
+// A file that prerolls in neither time is treated as unplayable, so that a bad file never freezes the window.
+constexpr int RenderTimeoutMs = 15000;
+// A seek of a local file completes in milliseconds; the bound only guards against a stuck pipeline.
+constexpr int SeekTimeoutMs = 2000;
+
+constexpr gint64 NsPerRefTime = 100;
+
+FILTER_STATE toFilterState(GstState state)
+{
+    switch (state) {
+    case GST_STATE_PLAYING: return State_Running;
+    case GST_STATE_PAUSED: return State_Paused;
+    default: return State_Stopped;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<PlaybackGraph> PlaybackGraph::create(HResult *result)
+{
+    ensureInitialized();
+    GstElement *playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin) {
+        if (result)
+            *result = REGDB_E_CLASSNOTREG;
+        return nullptr;
+    }
+    if (result)
+        *result = S_OK;
+    return std::shared_ptr<PlaybackGraph>(new PlaybackGraph(playbin));
+}
+
+PlaybackGraph::PlaybackGraph(GstElement *pipeline)
+    : m_pipeline(GST_ELEMENT(gst_object_ref_sink(pipeline)))
+{
+    installSink("audio-sink", "QUORVANE_AUDIO_SINK", "autoaudiosink");
+    installSink("video-sink", "QUORVANE_VIDEO_SINK", "autovideosink");
+
+    ObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
+    gst_bus_set_sync_handler(bus.get(), reinterpret_cast<GstBusSyncHandler>(&PlaybackGraph::onBusMessage), this,
+                             nullptr);
+}
+
+PlaybackGraph::~PlaybackGraph()
+{
+    m_events.setReceiver(nullptr, QEvent::None, 0);
+    // Going to NULL joins every streaming thread; only then can the bus handler go.
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    ObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    gst_object_unref(m_pipeline);
+}
+
+void PlaybackGraph::installSink(const char *property, const char *envName, const char *fallback)
+{
+    const QByteArray description = qgetenv(envName);
+    GstElement *sink = nullptr;
+    if (!description.isEmpty()) {
+        GError *rawError = nullptr;
+        sink = gst_parse_bin_from_description(description.constData(), TRUE, &rawError);
+        ErrorPtr error(rawError);
+        if (!sink)
+            qWarning("%s: cannot use \"%s\" (%s); using %s", envName, description.constData(),
+                     error ? error->message : "?", fallback);
+    }
+    if (!sink)
+        sink = gst_element_factory_make(fallback, nullptr);
+    if (sink)
+        g_object_set(m_pipeline, property, sink, nullptr);
+}
+
+int PlaybackGraph::onBusMessage(GstBus *, GstMessage *message, void *self)
+{
+    static_cast<PlaybackGraph *>(self)->handleBusMessage(message);
+    // Nobody pops the bus: every message is handled here and dropped.
+    return GST_BUS_DROP;
+}
+
+// Runs on GStreamer's threads.
+void PlaybackGraph::handleBusMessage(GstMessage *message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        m_events.push({EC_COMPLETE, 0, 0});
+        break;
+    case GST_MESSAGE_ERROR: {
+        std::lock_guard lock(m_mutex);
+        ++m_errorCount;
+        if (m_renderState == RenderState::Rendered)
+            m_events.push({EC_ERRORABORT, static_cast<qintptr>(static_cast<std::int32_t>(E_FAIL.code())), 0});
+        m_changed.notify_all();
+        break;
+    }
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(m_pipeline)) {
+            std::lock_guard lock(m_mutex);
+            ++m_asyncDoneCount;
+            m_changed.notify_all();
+        }
+        break;
+    case GST_MESSAGE_ELEMENT: {
+        const GstStructure *s = gst_message_get_structure(message);
+        if (s && gst_structure_has_name(s, "missing-plugin")) {
+            std::lock_guard lock(m_mutex);
+            m_missingDecoder = true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+PlaybackGraph::Progress PlaybackGraph::progress()
+{
+    std::lock_guard lock(m_mutex);
+    return {m_asyncDoneCount, m_errorCount};
+}
+
+bool PlaybackGraph::waitForAsyncDone(Progress seen, int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return m_asyncDoneCount != seen.asyncDone || m_errorCount != seen.errors; });
+    return m_asyncDoneCount != seen.asyncDone && m_errorCount == seen.errors;
+}
+
+HResult PlaybackGraph::RenderFile(const QString &fileName)
+{
+    if (m_renderState != RenderState::Empty)
+        return E_FAIL;
+    m_renderState = RenderState::Failed;
+
+    GError *rawError = nullptr;
+    CharPtr uri(gst_filename_to_uri(QFile::encodeName(fileName).constData(), &rawError));
+    ErrorPtr error(rawError);
+    if (!uri || !QFile::exists(fileName))
+        return VFW_E_CANNOT_RENDER;
+    g_object_set(m_pipeline, "uri", uri.get(), nullptr);
+
+    const Progress seen = progress();
+    const GstStateChangeReturn change = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    bool prerolled = change == GST_STATE_CHANGE_SUCCESS
+        || (change == GST_STATE_CHANGE_ASYNC && waitForAsyncDone(seen, RenderTimeoutMs));
+    // An element may fail after the pipeline has prerolled (a stream that turns out undecodable).
+    if (progress().errors != seen.errors)
+        prerolled = false;
+    if (!prerolled) {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        return VFW_E_CANNOT_RENDER;
+    }
+
+    m_renderState = RenderState::Rendered;
+    gint64 durationNs = 0;
+    if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &durationNs) && durationNs > 0)
+        m_duration = durationNs / NsPerRefTime;
+
+    std::lock_guard lock(m_mutex);
+    return m_missingDecoder ? VFW_S_PARTIAL_RENDER : S_OK;
+}
+
+HResult PlaybackGraph::Pause()
+{
+    if (m_renderState != RenderState::Rendered)
+        return E_FAIL;
+    return gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ? E_FAIL
+                                                                                          : S_OK;
+}
+
+HResult PlaybackGraph::Run()
+{
+    if (m_renderState != RenderState::Rendered)
+        return E_FAIL;
+    return gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? E_FAIL
+                                                                                           : S_OK;
+}
+
+FILTER_STATE PlaybackGraph::GetState(int timeoutMs)
+{
+    if (m_renderState != RenderState::Rendered)
+        return State_Stopped;
+    GstState current = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn result =
+        gst_element_get_state(m_pipeline, &current, &pending, GstClockTime(std::max(timeoutMs, 0)) * GST_MSECOND);
+    if (result == GST_STATE_CHANGE_ASYNC && pending != GST_STATE_VOID_PENDING)
+        return toFilterState(pending);
+    return toFilterState(current);
+}
+
+void PlaybackGraph::SetPositions(REFERENCE_TIME current)
+{
+    if (m_renderState != RenderState::Rendered)
+        return;
+    const Progress seen = progress();
+    // A key-unit seek lands on an Ogg page boundary before the target, so a small step forward would
+    // never move: the seek is exact.
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                          std::max<REFERENCE_TIME>(current, 0) * NsPerRefTime, GST_SEEK_TYPE_NONE,
+                          GST_CLOCK_TIME_NONE))
+        return;
+    // Until the flushing seek has prerolled again the position query fails or answers the old position.
+    if (waitForAsyncDone(seen, SeekTimeoutMs))
+        m_lastPosition = std::max<REFERENCE_TIME>(current, 0);
+}
+
+REFERENCE_TIME PlaybackGraph::GetCurrentPosition()
+{
+    if (m_renderState != RenderState::Rendered)
+        return m_lastPosition;
+    gint64 positionNs = 0;
+    if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &positionNs) && positionNs >= 0)
+        m_lastPosition = positionNs / NsPerRefTime;
+    // The sink's clock can run a fraction of a millisecond past the last sample before the end of the
+    // stream arrives; the position never lies beyond the end of the media.
+    const REFERENCE_TIME duration = GetDuration();
+    if (duration > 0 && m_lastPosition > duration)
+        m_lastPosition = duration;
+    return m_lastPosition;
+}
+
+REFERENCE_TIME PlaybackGraph::GetDuration()
+{
+    if (m_renderState == RenderState::Rendered && m_duration <= 0) {
+        gint64 durationNs = 0;
+        if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &durationNs) && durationNs > 0)
+            m_duration = durationNs / NsPerRefTime;
+    }
+    return m_duration;
+}
+
+HResult PlaybackGraph::SetNotifyWindow(QObject *receiver, QEvent::Type type, qintptr instanceData)
+{
+    m_events.setReceiver(receiver, type, instanceData);
+    return S_OK;
+}
+
+HResult PlaybackGraph::GetEvent(long *code, qintptr *param1, qintptr *param2, int timeoutMs)
+{
+    const auto event = m_events.take(timeoutMs);
+    if (!event)
+        return E_ABORT;
+    *code = event->code;
+    *param1 = event->param1;
+    *param2 = event->param2;
+    return S_OK;
+}
+
+HResult PlaybackGraph::FreeEventParams(long, qintptr, qintptr)
+{
+    // Event parameters are plain numbers: nothing to free.
+    return S_OK;
+}
+
+int PlaybackGraph::audioStreamCount() const
+{
+    gint count = 0;
+    g_object_get(m_pipeline, "n-audio", &count, nullptr);
+    return count;
+}

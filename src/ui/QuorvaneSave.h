@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/MediaTime.h"
+#include "cut/graph/Interfaces.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+// The save-progress dialog ("Progress"): cuts [CutStart, CutEnd) of InputFile into OutputFile through the
+// cut graph, shows the progress in whole seconds of the input's time once a second, and closes when the
+// graph reports the excerpt complete or when the user presses Cancel (or Esc). It has no close box.
+//
+// States: hidden (no graph); building (FormShow running); running (graph set, Update on); stalled (a
+// failure in FormShow was shown, nothing runs, the dialog waits for Cancel). Created once and reused.
+class TProgress : public QDialog {
+    Q_OBJECT
+public:
+    // The event the cut graph posts for each event it queues.
+    static constexpr QEvent::Type GraphEventType = QEvent::Type(QEvent::User + 100);
+
+    explicit TProgress(QWidget *mainWindow);
+    ~TProgress() override;
+
+    // Components.
+    QProgressBar *ProgressBar = nullptr;
+    QTimer *Update = nullptr; // progress poll, 1000 ms, on only while a cut runs
+    QPushButton *Cancel = nullptr;
+
+    // Fields. Graph and Seeking (the multiplexer output pin's seeking) are null while no save is shown.
+    std::shared_ptr<IGraphBuilder> Graph;
+    std::shared_ptr<IMediaSeeking> Seeking;
+    REFERENCE_TIME CutStart = 0;
+    REFERENCE_TIME CutEnd = 0;
+    QString InputFile;
+    QString OutputFile;
+
+    // Checks the names (they must not name the same file, by text without regard to case or on disk),
+    // deletes an older output, then shows the dialog modally and returns once it has closed. Throws Error
+    // on the checks, before anything is shown; failures of the cut itself are shown through the error
+    // display.
+    void SaveExcerpt(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
+                     REFERENCE_TIME cutEnd);
+
+    // Handlers. Each throws Error on failure; the dialog's own event paths hand it to the error display.
+    void FormShow();    // builds, seeks and runs the cut graph; runs just after the dialog has appeared
+    void UpdateTimer(); // progress := current position of the cut
+    void GraphEvent();  // takes one event of the cut graph
+    void CancelClick(); // stops the graph; the dialog closes even when this fails
+    void FormClose();   // releases the graph, seeking first
+
+    // How the dialog's own handlers show an error: the application's error display. Unset, the Error
+    // leaves the event handler for the application object to show.
+    using ErrorDisplay = std::function<void(const QString &message)>;
+    void setErrorDisplay(ErrorDisplay display) { m_errorDisplay = std::move(display); }
+
+    // Test seam: how an older output file is deleted (true on success); empty restores QFile::remove.
+    using FileRemover = std::function<bool(const QString &path)>;
+    void setFileRemover(FileRemover remover) { m_remover = std::move(remover); }
+
+    // Closes the dialog by its own path (after the end of the cut, Cancel or a failed cut).
+    void done(int result) override;
+    // Esc and every other rejection go through Cancel.
+    void reject() override;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void guarded(const std::function<void()> &handler);
+    void centreOnMainWindow();
+
+    ErrorDisplay m_errorDisplay;
+    FileRemover m_remover;
+    quint64 m_showCount = 0; // tells a pending FormShow which show it belongs to
+};

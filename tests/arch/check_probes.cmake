@@ -1,0 +1,17 @@
+# Builds each probe target and fails unless every one of them fails to compile for the reason it probes.
+set(reason_no_ogg "Only the cut library")
+set(reason_no_gstreamer "Only the playback library")
+set(reason_no_cut_internals "No such file or directory")
+set(reason_no_playback_internals "No such file or directory")
+foreach(probe IN LISTS PROBES)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target arch_probe_${probe}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(result EQUAL 0)
+        message(FATAL_ERROR "arch_probe_${probe} compiled: the build no longer refuses what it probes")
+    endif()
+    string(FIND "${out}${err}" "${reason_${probe}}" where)
+    if(where EQUAL -1)
+        message(FATAL_ERROR "arch_probe_${probe} failed, but not because \"${reason_${probe}}\":\n${out}${err}")
+    endif()
+    message(STATUS "arch_probe_${probe}: refused (${reason_${probe}})")
+endforeach()

@@ -1,0 +1,2 @@
+// Must not compile: the user interface does not use GStreamer.
+#include <gst/gst.h>

@@ -1,0 +1,2 @@
+// Must not compile: the GStreamer graph is internal to the playback library.
+#include "playback/PlaybackGraph.h"

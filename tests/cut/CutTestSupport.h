@@ -1,0 +1,171 @@
+#pragma once
+
+// Helpers of the cut tests: run a real cut graph to its end (bounded), run the independent validators.
+
+#include "core/MediaTime.h"
+#include "cut/CutGraph.h"
+#include "cut/graph/Interfaces.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <functional>
+
+inline constexpr int CutEventType = QEvent::User + 100;
+
+// Counts the events a graph posts and takes one queued event per posted event, as the progress dialog does.
+class CutEventReceiver : public QObject {
+public:
+    std::shared_ptr<IMediaEventEx> events;
+    int posted = 0;
+    int complete = 0;
+    int errors = 0;
+    long lastError = 0;
+    std::function<void()> onEvent;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != CutEventType)
+            return QObject::event(e);
+        ++posted;
+        long code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        if (events && events->GetEvent(&code, &p1, &p2, 1) == S_OK) {
+            events->FreeEventParams(code, p1, p2);
+            if (code == EC_COMPLETE)
+                ++complete;
+            else if (code == EC_ERRORABORT) {
+                ++errors;
+                lastError = long(p1);
+            }
+        }
+        if (onEvent)
+            onEvent();
+        return true;
+    }
+};
+
+struct CutOutcome {
+    bool built = false;
+    QString message;     // the build's, Run's or the error event's text
+    bool runFailed = false;
+    int complete = 0;    // EC_COMPLETE events
+    int errors = 0;      // EC_ERRORABORT events
+    bool timedOut = false;
+    REFERENCE_TIME finalPosition = -1;
+    bool ok() const { return built && !runFailed && complete == 1 && errors == 0 && !timedOut; }
+};
+
+// Builds and runs a cut and waits (at most timeoutMs) for its end, then a little longer to see whether a
+// second end event follows; releases the graph.
+inline CutOutcome runCut(const QString &input, const QString &output, REFERENCE_TIME start, REFERENCE_TIME end,
+                         int timeoutMs = 30000)
+{
+    CutOutcome outcome;
+    CutGraphHolder cut;
+    const CutGraphResult built = buildCutGraph(cut, input, output, start, end);
+    if (!built.ok()) {
+        outcome.message = built.message;
+        cut.release();
+        return outcome;
+    }
+    outcome.built = true;
+    CutEventReceiver receiver;
+    QueryInterface(cut.graph, &receiver.events);
+    receiver.events->SetNotifyWindow(&receiver, CutEventType, 1);
+    std::shared_ptr<IMediaControl> control;
+    QueryInterface(cut.graph, &control);
+    const HResult hr = control->Run();
+    if (hr.failed()) {
+        outcome.runFailed = true;
+        outcome.message = cutGraphErrorText(cut, hr);
+        cut.release();
+        return outcome;
+    }
+    QEventLoop loop;
+    receiver.onEvent = [&] {
+        if (receiver.complete || receiver.errors)
+            loop.quit();
+    };
+    QTimer::singleShot(timeoutMs, &loop, [&] {
+        outcome.timedOut = true;
+        loop.quit();
+    });
+    loop.exec();
+    // Anything queued after the end would show up now.
+    QElapsedTimer grace;
+    grace.start();
+    while (grace.elapsed() < 30)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    cut.seeking->GetCurrentPosition(&outcome.finalPosition);
+    outcome.complete = receiver.complete;
+    outcome.errors = receiver.errors;
+    if (receiver.errors)
+        outcome.message = receiver.events->lastErrorMessage();
+    receiver.events->SetNotifyWindow(nullptr, 0, 0);
+    control.reset();
+    receiver.events.reset();
+    cut.release();
+    return outcome;
+}
+
+struct ToolResult {
+    bool available = false;
+    int exitCode = -1;
+    QString output;
+};
+
+inline ToolResult runTool(const QString &program, const QStringList &arguments)
+{
+    ToolResult result;
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return result;
+    result.available = true;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(path, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        result.output = QStringLiteral("timed out");
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromLocal8Bit(process.readAll());
+    return result;
+}
+
+// oggz-validate: exit code 0 and nothing reported. ogginfo: exit code 0 and no warning or error line. ffmpeg, where
+// installed: decodes without a message.
+// Returns an empty string when both accept the file, else what they said; sets *skipped when a tool is missing.
+inline QString validateOgg(const QString &file, bool *skipped)
+{
+    *skipped = false;
+    QString problems;
+    const ToolResult oggz = runTool(QStringLiteral("oggz-validate"), {file});
+    if (!oggz.available)
+        *skipped = true;
+    else if (oggz.exitCode != 0)
+        problems += QStringLiteral("oggz-validate: ") + oggz.output;
+    const ToolResult info = runTool(QStringLiteral("ogginfo"), {file});
+    if (!info.available)
+        *skipped = true;
+    else if (info.exitCode != 0 || info.output.contains(QLatin1String("WARNING"), Qt::CaseInsensitive)
+             || info.output.contains(QLatin1String("error"), Qt::CaseInsensitive))
+        problems += QStringLiteral("ogginfo: ") + info.output;
+    // ffmpeg decodes every stream without complaint (it ignores Vorbis start trimming, so it judges no samples).
+    const ToolResult ffmpeg = runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                                                 QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("null"),
+                                                                 QStringLiteral("-")});
+    if (ffmpeg.available && (ffmpeg.exitCode != 0 || !ffmpeg.output.trimmed().isEmpty()))
+        problems += QStringLiteral("ffmpeg: ") + ffmpeg.output;
+    return problems;
+}

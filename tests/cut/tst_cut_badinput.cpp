@@ -1,0 +1,167 @@
+// Damaged, foreign and unusual inputs: each gives a clear message (when the graph is built or as an error
+// event) or a correct excerpt; never a crash, a hang, or an excerpt reported complete when it is not.
+
+#include "core/Texts.h"
+#include "CutTestSupport.h"
+#include "fixtures/DamagedOgg.h"
+#include "fixtures/VorbisFixture.h"
+#include "OggTestPackets.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+REFERENCE_TIME ms(qint64 v)
+{
+    return v * MediaTime::Millisecond;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestCutBadInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refused_data();
+    void refused();
+    void damagedData_data();
+    void damagedData();
+    void skeletonIsLeftOut();
+
+private:
+    QString make(const QString &kind);
+    QTemporaryDir m_dir;
+    QString m_vorbis; // 3 s, 44.1 kHz stereo, small pages
+};
+
+void TestCutBadInput::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_vorbis = m_dir.filePath(QStringLiteral("good.ogg"));
+    VorbisFixtureOptions opt;
+    opt.packetsPerPage = 8;
+    QVERIFY(writeVorbisFixture(m_vorbis, 44100, 2, 3.0, opt));
+}
+
+// Builds the damaged variant `kind` of the good file.
+QString TestCutBadInput::make(const QString &kind)
+{
+    if (kind == QLatin1String("missing"))
+        return m_dir.filePath(QStringLiteral("does-not-exist.ogg"));
+    const QString path = m_dir.filePath(kind + QStringLiteral(".ogg"));
+    QString error;
+    if (!writeDamagedOgg(m_vorbis, kind, path, &error))
+        qWarning("%s", qPrintable(error));
+    return path;
+}
+
+// Inputs the graph refuses when it is built: the message says why.
+void TestCutBadInput::refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty file") << "empty" << Texts::inputEmpty();
+    QTest::newRow("not an Ogg file") << "text" << Texts::notAnOggFile();
+    QTest::newRow("no such file") << "missing" << QString::fromLocal8Bit(strerror(ENOENT));
+    QTest::newRow("truncated inside the headers") << "inside-headers" << Texts::inputDamaged();
+    QTest::newRow("pages without granule positions") << "no-granules"
+                                                     << Texts::streamWithoutGranules(Texts::streamName(0x51564631, QStringLiteral("Vorbis")));
+    QTest::newRow("chained files") << "chained" << Texts::chainedFile();
+    QTest::newRow("a Theora stream") << "theora" << Texts::streamCannotBeCut(Texts::streamName(4242, QStringLiteral("Theora")));
+    QTest::newRow("an unknown stream") << "unknown-stream"
+                                       << Texts::streamCannotBeCut(Texts::streamName(777, QStringLiteral("unknown codec")));
+}
+
+void TestCutBadInput::refused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString output = m_dir.filePath(QStringLiteral("out-") + kind + QStringLiteral(".ogg"));
+    const CutOutcome outcome = runCut(make(kind), output, ms(500), ms(1500));
+    QVERIFY(!outcome.built);
+    QCOMPARE(outcome.message, message);
+}
+
+// Inputs whose damage shows while the data is read: a cut across the damage fails with an error event (never
+// EC_COMPLETE); a cut that does not reach it is a correct excerpt.
+void TestCutBadInput::damagedData_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("truncated mid page, cut to the end") << "mid-page" << 500LL << 3000LL << true;
+    QTest::newRow("truncated mid page, cut before it") << "mid-page" << 100LL << 900LL << true;
+    QTest::newRow("bad checksum, cut across it") << "bad-crc" << 500LL << 2500LL << false;
+    QTest::newRow("bad checksum, cut before it") << "bad-crc" << 100LL << 900LL << true;
+    QTest::newRow("bad checksum, cut after it") << "bad-crc" << 2200LL << 2900LL << true;
+    QTest::newRow("headers only") << "headers-only" << 0LL << 1000LL << false;
+}
+
+void TestCutBadInput::damagedData()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(bool, complete);
+    const QString input = make(kind);
+    const QString output = m_dir.filePath(QStringLiteral("out-%1-%2.ogg").arg(kind).arg(startMs));
+    const CutOutcome outcome = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY(!outcome.timedOut);
+    if (!complete) {
+        QVERIFY(outcome.built && !outcome.runFailed);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        QVERIFY(!outcome.message.isEmpty());
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    // The excerpt is the selection of the good file, as far as the damaged one holds it: a file cut short
+    // ends with its last complete page.
+    const std::vector<float> whole = decodeWithVorbisfile(m_vorbis);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = ms(startMs) * 44100 / MediaTime::Second;
+    const qint64 s1 = std::min<qint64>(ms(endMs) * 44100 / MediaTime::Second, vorbisfilePcmTotal(input));
+    QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+    bool skipped = false;
+    const QString problems = validateOgg(output, &skipped);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// A Skeleton stream describes the input file, not the excerpt: it is left out, the audio is cut as usual.
+void TestCutBadInput::skeletonIsLeftOut()
+{
+    const QString input = m_dir.filePath(QStringLiteral("skeleton.ogg"));
+    writeAll(input, oggBosPage(99, QByteArray("fishead\0\3\0\0\0", 12) + QByteArray(52, '\0')) + readAll(m_vorbis));
+    const QString output = m_dir.filePath(QStringLiteral("out-skeleton.ogg"));
+    const CutOutcome outcome = runCut(input, output, ms(700), ms(1700));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    std::vector<TestStream> streams;
+    QVERIFY(readTestStreams(output, &streams));
+    QCOMPARE(streams.size(), std::size_t(1));
+    QCOMPARE(streams.front().kind(), QByteArray("vorbis"));
+    const std::vector<float> whole = decodeWithVorbisfile(m_vorbis);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = ms(700) * 44100 / MediaTime::Second;
+    QCOMPARE(qint64(excerpt.size()), (ms(1700) * 44100 / MediaTime::Second - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+}
+
+QTEST_GUILESS_MAIN(TestCutBadInput)
+#include "tst_cut_badinput.moc"

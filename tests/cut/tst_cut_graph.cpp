@@ -1,0 +1,249 @@
+// The cut graph as the progress dialog and the command-line cutter drive it: how it is built and fails to
+// build, progress, the end events, write failures, Stop in the middle and release while running, and the cost
+// of finding the start.
+
+#include "core/Texts.h"
+#include "CountingSource.h"
+#include "cut/filters/FileWriter.h"
+#include "cut/graph/ClassRegistry.h"
+#include "CutTestSupport.h"
+#include "fixtures/VorbisFixture.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+REFERENCE_TIME sec(double v)
+{
+    return REFERENCE_TIME(std::llround(v * MediaTime::Second));
+}
+
+struct Running {
+    CutGraphHolder cut;
+    std::shared_ptr<IMediaControl> control;
+    std::shared_ptr<IMediaEventEx> events;
+    CutEventReceiver receiver;
+};
+
+bool start(Running &r, const QString &input, const QString &output, REFERENCE_TIME from, REFERENCE_TIME to)
+{
+    if (!buildCutGraph(r.cut, input, output, from, to).ok())
+        return false;
+    QueryInterface(r.cut.graph, &r.control);
+    QueryInterface(r.cut.graph, &r.events);
+    r.receiver.events = r.events;
+    r.events->SetNotifyWindow(&r.receiver, CutEventType, 1);
+    return r.control->Run().succeeded();
+}
+} // namespace
+
+class TestCutGraph : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void buildFailures_data();
+    void buildFailures();
+    void writeFailureIsAnErrorEvent();
+    void missingOutputFolderFailsRun();
+    void progressRisesToTheEnd();
+    void stopInTheMiddle();
+    void releaseWhileRunning();
+    void getEventWaitsBriefly();
+    void costDoesNotDependOnWhere_data();
+    void costDoesNotDependOnWhere();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_short;
+    QString m_long;
+};
+
+void TestCutGraph::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_short = m_dir.filePath(QStringLiteral("short.ogg"));
+    QVERIFY(writeVorbisFixture(m_short, 44100, 2, 3.0));
+    m_long = m_dir.filePath(QStringLiteral("long.ogg"));
+    VorbisFixtureOptions opt;
+    opt.quality = -0.1f;
+    QVERIFY(writeVorbisFixture(m_long, 8000, 1, 1200.0, opt));
+}
+
+void TestCutGraph::buildFailures_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("splitter not registered") << 0 << Texts::classNotRegistered();
+    QTest::newRow("source without IFileSourceFilter") << 1 << Texts::interfaceNotSupported();
+    QTest::newRow("no multiplexer input takes the stream") << 2
+                                                           << Texts::noMuxerInput(Texts::streamName(0x51564631, QStringLiteral("Vorbis")));
+}
+
+void TestCutGraph::buildFailures()
+{
+    QFETCH(int, which);
+    QFETCH(QString, message);
+    // A writer stands in where another filter is expected: it has one input pin and no other interface.
+    auto writer = [] { return std::make_shared<FileWriter>(); };
+    std::unique_ptr<ScopedClassOverride> override;
+    if (which == 0)
+        override = std::make_unique<ScopedClassOverride>(CLSID_OggSplitter, nullptr);
+    else if (which == 1)
+        override = std::make_unique<ScopedClassOverride>(CLSID_AsyncReader, writer);
+    else
+        override = std::make_unique<ScopedClassOverride>(CLSID_OggMuxer, writer);
+    CutGraphHolder cut;
+    const CutGraphResult result = buildCutGraph(cut, m_short, m_dir.filePath(QStringLiteral("x.ogg")), sec(1), sec(2));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.message, message);
+    // What was built is released without harm.
+    QVERIFY(cut.graph);
+    cut.release();
+    override.reset();
+    // With the stock classes back, the same build succeeds.
+    CutGraphHolder again;
+    QVERIFY(buildCutGraph(again, m_short, m_dir.filePath(QStringLiteral("x.ogg")), sec(1), sec(2)).ok());
+}
+
+void TestCutGraph::writeFailureIsAnErrorEvent()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full");
+    const CutOutcome outcome = runCut(m_short, QStringLiteral("/dev/full"), sec(0.5), sec(2.5));
+    QVERIFY(outcome.built && !outcome.runFailed && !outcome.timedOut);
+    QCOMPARE(outcome.complete, 0);
+    QCOMPARE(outcome.errors, 1);
+    QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOSPC)));
+}
+
+void TestCutGraph::missingOutputFolderFailsRun()
+{
+    const CutOutcome outcome = runCut(m_short, m_dir.filePath(QStringLiteral("no/such/folder/x.ogg")), sec(0.5), sec(2.5));
+    QVERIFY(outcome.built);
+    QVERIFY(outcome.runFailed);
+    QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOENT)));
+}
+
+// Polled like the progress dialog does: the position starts at CutStart, never goes back, stays in the range
+// and is CutEnd once EC_COMPLETE has arrived.
+void TestCutGraph::progressRisesToTheEnd()
+{
+    ScopedClassOverride slow(CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::delayMs = 20;
+    Running r;
+    const REFERENCE_TIME from = sec(100), to = sec(700);
+    QVERIFY(start(r, m_long, m_dir.filePath(QStringLiteral("progress.ogg")), from, to));
+    std::vector<REFERENCE_TIME> seen;
+    QElapsedTimer timer;
+    timer.start();
+    while (!r.receiver.complete && !r.receiver.errors && timer.elapsed() < 30000) {
+        REFERENCE_TIME now = -1;
+        r.cut.seeking->GetCurrentPosition(&now);
+        seen.push_back(now);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    SourceStats::delayMs = 0;
+    QCOMPARE(r.receiver.complete, 1);
+    QVERIFY(seen.size() > 3);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        QVERIFY(seen[i] >= from && seen[i] <= to);
+        if (i)
+            QVERIFY(seen[i] >= seen[i - 1]);
+    }
+    QVERIFY2(seen.back() > from, "the position never moved");
+    REFERENCE_TIME last = -1;
+    r.cut.seeking->GetCurrentPosition(&last);
+    QCOMPARE(last, to);
+}
+
+void TestCutGraph::stopInTheMiddle()
+{
+    ScopedClassOverride slow(CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::delayMs = 40;
+    const QString output = m_dir.filePath(QStringLiteral("stopped.ogg"));
+    Running r;
+    QVERIFY(start(r, m_long, output, sec(10), sec(1190)));
+    QTest::qWait(150);
+    QCOMPARE(r.receiver.complete, 0);
+    QCOMPARE(r.control->Stop(), S_OK);
+    SourceStats::delayMs = 0;
+    FILTER_STATE state = State_Running;
+    r.control->GetState(0, &state);
+    QCOMPARE(state, State_Stopped);
+    QTest::qWait(100);
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (r.events->GetEvent(&code, &p1, &p2, 1) == S_OK)
+        QVERIFY(code != EC_COMPLETE);
+    QCOMPARE(r.receiver.complete, 0);
+    // What was written stays; it is not the whole excerpt.
+    QVERIFY(QFileInfo::exists(output));
+    QVERIFY(QFileInfo(output).size() < QFileInfo(m_long).size() / 2);
+    // Stopping again, and releasing, are harmless.
+    QCOMPARE(r.control->Stop(), S_OK);
+    r.cut.release();
+}
+
+void TestCutGraph::releaseWhileRunning()
+{
+    ScopedClassOverride slow(CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::delayMs = 20;
+    {
+        Running r;
+        QVERIFY(start(r, m_long, m_dir.filePath(QStringLiteral("released.ogg")), sec(0), sec(1000)));
+        QTest::qWait(50);
+        r.events->SetNotifyWindow(nullptr, 0, 0);
+        r.control.reset();
+        r.events.reset();
+        r.receiver.events.reset();
+        r.cut.release(); // joins the streaming thread
+        QCOMPARE(r.receiver.complete, 0);
+    }
+    SourceStats::delayMs = 0;
+    QTest::qWait(50);
+}
+
+void TestCutGraph::getEventWaitsBriefly()
+{
+    Running r;
+    QVERIFY(start(r, m_short, m_dir.filePath(QStringLiteral("events.ogg")), sec(1), sec(2)));
+    QTRY_COMPARE_WITH_TIMEOUT(r.receiver.complete, 1, 20000);
+    // One posted event per queued event; the queue is empty afterwards.
+    QCOMPARE(r.receiver.posted, 1);
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    QCOMPARE(r.events->GetEvent(&code, &p1, &p2, 1), E_ABORT);
+}
+
+// The start is found by bisection: a 30 s excerpt costs about the same reading wherever it lies in a
+// 20-minute file, and far less than the file.
+void TestCutGraph::costDoesNotDependOnWhere_data()
+{
+    QTest::addColumn<double>("at");
+    QTest::newRow("start") << 0.0;
+    QTest::newRow("a third in") << 400.3;
+    QTest::newRow("middle") << 600.0;
+    QTest::newRow("end") << 1169.9;
+}
+
+void TestCutGraph::costDoesNotDependOnWhere()
+{
+    QFETCH(double, at);
+    ScopedClassOverride counting(CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::bytesRead = 0;
+    const QString output = m_dir.filePath(QStringLiteral("cost.ogg"));
+    const CutOutcome outcome = runCut(m_long, output, sec(at), sec(at + 30));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const qint64 fileSize = QFileInfo(m_long).size();
+    const qint64 excerptSize = QFileInfo(output).size();
+    const qint64 read = SourceStats::bytesRead;
+    // The excerpt's own bytes, plus a bounded search: headers, the end of the file, a few probes.
+    QVERIFY2(read < excerptSize + 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    QVERIFY2(read < fileSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
+}
+
+QTEST_GUILESS_MAIN(TestCutGraph)
+#include "tst_cut_graph.moc"
