@@ -24,14 +24,12 @@ namespace {
 // The window as far as the benchmark needs it: Close and Stop run under their rules, the rest is ignored.
 class BenchView : public QObject, public IPlaybackView {
 public:
-    BenchView(TEditState &state, const QString &fileName)
+    explicit BenchView(TEditState &state)
         : m_state(state)
-        , m_fileName(fileName)
     {
     }
     PlaybackSession *session = nullptr;
 
-    QString openFileName() const override { return m_fileName; }
     void setCaption(const QString &) override {}
     void setTrackPositionSilently(int) override {}
     void setTrackMax(int) override {}
@@ -54,7 +52,6 @@ public:
 
 private:
     TEditState &m_state;
-    QString m_fileName;
 };
 
 double median(std::vector<double> values)
@@ -86,7 +83,7 @@ bool ensureFile(const QString &path, double seconds, int rate, int channels)
 void measure(const char *label, const QString &path, int runs)
 {
     TEditState state;
-    BenchView view(state, path);
+    BenchView view(state);
     PlaybackSession session(state, view);
     view.session = &session;
 
@@ -95,7 +92,7 @@ void measure(const char *label, const QString &path, int runs)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        session.OpenExecute();
+        session.OpenExecute(path);
         openMs.push_back(elapsedMs(timer));
         duration = state.Duration;
 

@@ -1,14 +1,46 @@
 #pragma once
 
 #include "core/GraphEvents.h"
+#include "core/HResult.h"
 #include "core/MediaTime.h"
 
-// The control half of the playback graph that the editing core sees.
+#include <QEvent>
+#include <QString>
+
+#include <memory>
+
+class QObject;
+class IPlaybackSeeking;
+
+// The playback graph of one file, as the editing core and the playback commands see it. Created empty;
+// RenderFile builds the whole chain for a file. Releasing the last reference ends playback and frees
+// everything; no event is posted after that. All calls on the UI thread.
 class IPlaybackGraph {
 public:
     virtual ~IPlaybackGraph() = default;
-    // The graph's state, waiting at most timeoutMs for a transition to settle.
+
+    // The same graph's seeking interface, sharing its ownership; null when it has none.
+    virtual std::shared_ptr<IPlaybackSeeking> QuerySeeking() = 0;
+
+    // Builds the playback chain for a file and leaves the graph paused at 0. A failure code means that the
+    // file was refused; then renderFailureReason says why and the graph stays stopped (Pause and Run fail).
+    // Every success code is a success, also VFW_S_PARTIAL_RENDER (some stream has no decoder).
+    virtual HResult RenderFile(const QString &fileName) = 0;
+    // Why the last RenderFile refused the file, in the words of the system or of the media framework
+    // (one or more lines, no full stop added); empty when it gave no reason or did not refuse.
+    virtual QString renderFailureReason() const = 0;
+
+    virtual HResult Pause() = 0;
+    virtual HResult Run() = 0;
+    // The graph's state; while a transition is under way, waits at most timeoutMs and reports its target.
     virtual FILTER_STATE GetState(int timeoutMs) = 0;
+
+    // From now on, posts one GraphNotifyEvent of `type` to `receiver` per queued event; a null receiver
+    // stops the posting. The receiver must outlive the graph or be unregistered first.
+    virtual HResult SetNotifyWindow(QObject *receiver, QEvent::Type type, qintptr instanceData) = 0;
+    // Takes the oldest queued event, waiting at most timeoutMs for one; E_ABORT when there is none.
+    virtual HResult GetEvent(long *code, qintptr *param1, qintptr *param2, int timeoutMs) = 0;
+    virtual HResult FreeEventParams(long code, qintptr param1, qintptr param2) = 0;
 };
 
 // The seeking half of the playback graph that the editing core sees.

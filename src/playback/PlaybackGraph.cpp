@@ -10,7 +10,11 @@
 
 #include <gst/gst.h>
 
+#include <cerrno>
 #include <chrono>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace QuorvaneGst;
 
@@ -102,8 +106,14 @@ void PlaybackGraph::handleBusMessage(GstMessage *message)
         m_events.push({EC_COMPLETE, 0, 0});
         break;
     case GST_MESSAGE_ERROR: {
+        GError *rawError = nullptr;
+        gst_message_parse_error(message, &rawError, nullptr);
+        ErrorPtr error(rawError);
         std::lock_guard lock(m_mutex);
         ++m_errorCount;
+        // The first error of a refused file names the cause; those after it are its consequences.
+        if (m_renderState != RenderState::Rendered && m_renderFailureReason.isEmpty() && error)
+            m_renderFailureReason = QString::fromUtf8(error->message);
         if (m_renderState == RenderState::Rendered)
             m_events.push({EC_ERRORABORT, static_cast<qintptr>(static_cast<std::int32_t>(E_FAIL.code())), 0});
         m_changed.notify_all();
@@ -149,11 +159,25 @@ HResult PlaybackGraph::RenderFile(const QString &fileName)
         return E_FAIL;
     m_renderState = RenderState::Failed;
 
+    // GStreamer would report a file it cannot read only as "Resource not found." or "Could not open
+    // resource for reading.": the system says why.
+    // Non-blocking, so that a FIFO does not hang the window here.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const QString reason = qt_error_string(errno);
+        std::lock_guard lock(m_mutex);
+        m_renderFailureReason = reason;
+        return VFW_E_CANNOT_RENDER;
+    }
+    ::close(fd);
     GError *rawError = nullptr;
     CharPtr uri(gst_filename_to_uri(QFile::encodeName(fileName).constData(), &rawError));
     ErrorPtr error(rawError);
-    if (!uri || !QFile::exists(fileName))
+    if (!uri) {
+        std::lock_guard lock(m_mutex);
+        m_renderFailureReason = error ? QString::fromUtf8(error->message) : QString();
         return VFW_E_CANNOT_RENDER;
+    }
     g_object_set(m_pipeline, "uri", uri.get(), nullptr);
 
     const Progress seen = progress();
@@ -175,6 +199,14 @@ HResult PlaybackGraph::RenderFile(const QString &fileName)
 
     std::lock_guard lock(m_mutex);
     return m_missingDecoder ? VFW_S_PARTIAL_RENDER : S_OK;
+}
+
+std::shared_ptr<IPlaybackSeeking> PlaybackGraph::QuerySeeking() { return shared_from_this(); }
+
+QString PlaybackGraph::renderFailureReason() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_renderState == RenderState::Rendered ? QString() : m_renderFailureReason;
 }
 
 HResult PlaybackGraph::Pause()

@@ -22,12 +22,18 @@ typedef struct _GstMessage GstMessage;
 // chain for a file and prerolls it. The last reference's release stops playback, joins GStreamer's
 // threads and frees everything; no event is posted after that.
 //
+// The reason for a refused file is the system's text when the file cannot be read, else the message of
+// the first GStreamer error posted while the file was being rendered (e.g. "Could not determine type of
+// stream."); a file that neither prerolls nor fails in time has none.
+//
 // Sinks: the environment variables QUORVANE_AUDIO_SINK and QUORVANE_VIDEO_SINK, when set, hold a
 // GStreamer bin description (e.g. "fakesink sync=true") used instead of autoaudiosink / autovideosink.
 //
 // All methods are called on the UI thread; GStreamer's threads reach the object only through the event
 // queue (guarded by a mutex) and the preroll and seek completion signals.
-class PlaybackGraph final : public IPlaybackGraph, public IPlaybackSeeking {
+class PlaybackGraph final : public IPlaybackGraph,
+                            public IPlaybackSeeking,
+                            public std::enable_shared_from_this<PlaybackGraph> {
 public:
     // An empty graph, or null with *result set when it cannot be created.
     static std::shared_ptr<PlaybackGraph> create(HResult *result = nullptr);
@@ -36,14 +42,17 @@ public:
     PlaybackGraph(const PlaybackGraph &) = delete;
     PlaybackGraph &operator=(const PlaybackGraph &) = delete;
 
+    std::shared_ptr<IPlaybackSeeking> QuerySeeking() override;
+
     // Builds the playback chain for a local file and prerolls it (the graph ends paused at 0). Fails with
     // VFW_E_CANNOT_RENDER, within a bounded wait, for a file that is missing, empty, not a playable format or
     // too damaged to start; VFW_S_PARTIAL_RENDER when some stream has no decoder but the rest plays. A graph whose
     // render failed stays stopped: Pause and Run fail and seeks do nothing.
-    HResult RenderFile(const QString &fileName);
+    HResult RenderFile(const QString &fileName) override;
+    QString renderFailureReason() const override;
 
-    HResult Pause();
-    HResult Run();
+    HResult Pause() override;
+    HResult Run() override;
 
     // The graph's state; while a transition is under way, waits at most timeoutMs and reports its target.
     FILTER_STATE GetState(int timeoutMs) override;
@@ -58,10 +67,10 @@ public:
 
     // From now on, posts one GraphNotifyEvent of `type` to `receiver` per queued event. A null
     // receiver stops the posting. The receiver must outlive the graph or be unregistered first.
-    HResult SetNotifyWindow(QObject *receiver, QEvent::Type type, qintptr instanceData);
+    HResult SetNotifyWindow(QObject *receiver, QEvent::Type type, qintptr instanceData) override;
     // Takes the oldest queued event, waiting at most timeoutMs for one; E_ABORT when there is none.
-    HResult GetEvent(long *code, qintptr *param1, qintptr *param2, int timeoutMs);
-    HResult FreeEventParams(long code, qintptr param1, qintptr param2);
+    HResult GetEvent(long *code, qintptr *param1, qintptr *param2, int timeoutMs) override;
+    HResult FreeEventParams(long code, qintptr param1, qintptr param2) override;
 
     // Diagnostics: the number of audio streams that reach the audio sink, and the pipeline itself.
     int audioStreamCount() const;
@@ -93,9 +102,10 @@ private:
     REFERENCE_TIME m_lastPosition = 0;
 
     GraphEventQueue m_events;
-    std::mutex m_mutex; // guards everything below
+    mutable std::mutex m_mutex; // guards everything below
     std::condition_variable m_changed;
     std::uint64_t m_asyncDoneCount = 0;
     std::uint64_t m_errorCount = 0;
     bool m_missingDecoder = false;
+    QString m_renderFailureReason;
 };

@@ -6,37 +6,41 @@
 #include "core/Texts.h"
 #include "playback/PlaybackGraph.h"
 
-namespace {
+#include <utility>
 
-// The graph's control interface, queried from the editing state's reference at each use.
-PlaybackGraph *control(const TEditState &state)
+PlaybackGraphFactory gstreamerPlaybackGraphs()
 {
-    return dynamic_cast<PlaybackGraph *>(state.Graph.get());
+    return [](HResult *result) -> std::shared_ptr<IPlaybackGraph> { return PlaybackGraph::create(result); };
 }
 
-} // namespace
-
-PlaybackSession::PlaybackSession(TEditState &state, IPlaybackView &view)
+PlaybackSession::PlaybackSession(TEditState &state, IPlaybackView &view, PlaybackGraphFactory createGraph)
     : m_state(state)
     , m_view(view)
+    , m_createGraph(std::move(createGraph))
 {
 }
 
-void PlaybackSession::OpenExecute()
+void PlaybackSession::OpenExecute(const QString &fileName)
 {
     m_view.executeClose();
 
-    const QString fileName = m_view.openFileName();
-
-    HResult result = S_OK;
-    std::shared_ptr<PlaybackGraph> graph = PlaybackGraph::create(&result);
+    // A factory that fails without saying why still fails.
+    HResult result = E_FAIL;
+    std::shared_ptr<IPlaybackGraph> graph = m_createGraph ? m_createGraph(&result) : nullptr;
     if (!graph)
-        throw Error(messageForHResult(result));
+        throw Error(messageForHResult(result.failed() ? result : E_FAIL));
     m_state.Graph = graph;
-    m_state.Seeking = graph;
+    m_state.Seeking = graph->QuerySeeking();
+    if (!m_state.Seeking)
+        throw Error(messageForHResult(E_NOINTERFACE));
 
-    if (graph->RenderFile(fileName).failed())
-        throw Error(Texts::fileNotSupported(fileName));
+    if (graph->RenderFile(fileName).failed()) {
+        QString message = Texts::fileNotSupported(fileName);
+        const QString reason = graph->renderFailureReason();
+        if (!reason.isEmpty())
+            message += QStringLiteral("\n\n") + reason;
+        throw Error(message);
+    }
 
     m_state.Duration = m_state.Seeking->GetDuration();
     m_state.SelEnd = m_state.Duration;
@@ -69,30 +73,30 @@ void PlaybackSession::CloseExecute()
 
 void PlaybackSession::PlayExecute()
 {
-    if (PlaybackGraph *graph = control(m_state))
-        graph->Run();
+    if (m_state.Graph)
+        m_state.Graph->Run();
     m_view.setPositionTimerEnabled(true);
 }
 
 void PlaybackSession::StopExecute()
 {
-    if (PlaybackGraph *graph = control(m_state))
-        graph->Pause();
+    if (m_state.Graph)
+        m_state.Graph->Pause();
     m_view.setPositionTimerEnabled(false);
     m_state.RefreshCurrent();
 }
 
 void PlaybackSession::PlaybackEvent()
 {
-    PlaybackGraph *graph = control(m_state);
-    if (!graph)
+    // A message posted by a graph that has since been released.
+    if (!m_state.Graph)
         return;
     long code = 0;
     qintptr param1 = 0;
     qintptr param2 = 0;
-    if (graph->GetEvent(&code, &param1, &param2, 1).failed())
+    if (m_state.Graph->GetEvent(&code, &param1, &param2, 1).failed())
         return;
-    graph->FreeEventParams(code, param1, param2);
+    m_state.Graph->FreeEventParams(code, param1, param2);
     if (code == EC_COMPLETE)
         m_view.executeStop();
 }

@@ -1,21 +1,34 @@
 #pragma once
 
 #include "core/EditState.h"
+#include "core/HResult.h"
 #include "playback/PlaybackView.h"
 
 #include <QEvent>
 
+#include <functional>
+#include <memory>
+
 // The event type posted to the view's receiver for each event queued by the playback graph.
 constexpr QEvent::Type PlaybackEventType = static_cast<QEvent::Type>(QEvent::User + 110);
 
+// Makes an empty playback graph for Open, or returns null with *result set to why it could not.
+using PlaybackGraphFactory = std::function<std::shared_ptr<IPlaybackGraph>(HResult *result)>;
+// The program's graph: GStreamer's playbin.
+PlaybackGraphFactory gstreamerPlaybackGraphs();
+
 // The commands that change the playback graph's life and state: Open, Close, Play, Stop, and the
-// handler of the graph's event message. They work on the window's editing state and reach the window
-// through IPlaybackView. All on the UI thread.
+// handler of the graph's event message. They work on the window's editing state, reach the graph only
+// through IPlaybackGraph and the window only through IPlaybackView. All on the UI thread.
 class PlaybackSession {
 public:
-    PlaybackSession(TEditState &state, IPlaybackView &view);
+    PlaybackSession(TEditState &state, IPlaybackView &view,
+                    PlaybackGraphFactory createGraph = gstreamerPlaybackGraphs());
 
-    void OpenExecute();   // throws Error: "File "%s" not supported", or the graph's creation failure
+    // Opens `fileName` (a full path) after running the Close command. Throws Error with the graph's
+    // creation failure, "Interface not supported" for a graph that cannot seek, or, for a refused file,
+    // "File "%s" not supported" followed by a blank line and the graph's reason when it gives one.
+    void OpenExecute(const QString &fileName);
     void CloseExecute();
     void PlayExecute();
     void StopExecute();
@@ -24,4 +37,5 @@ public:
 private:
     TEditState &m_state;
     IPlaybackView &m_view;
+    PlaybackGraphFactory m_createGraph;
 };

@@ -5,13 +5,12 @@
 class QObject;
 
 // What the playback commands reach of the main window: its caption, its trackbar, its position timer,
-// the Open dialog's file name, and the Stop and Close commands run through the command model (rules
-// first; a disabled command does nothing). The main window implements it; tests use a recording fake.
+// and the Stop and Close commands run through the command model (rules first; a disabled command does
+// nothing). The main window implements it; tests use a recording fake.
 class IPlaybackView {
 public:
     virtual ~IPlaybackView() = default;
 
-    virtual QString openFileName() const = 0;   // the Open dialog's file name, a full path
     virtual void setCaption(const QString &caption) = 0;
 
     virtual void setTrackPositionSilently(int position) = 0; // without running the change handler

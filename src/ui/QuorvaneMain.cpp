@@ -514,7 +514,7 @@ void TQuorvaneMain::MarkStartExecute() { State.MarkStart(); }
 void TQuorvaneMain::MarkEndExecute() { State.MarkEnd(); }
 void TQuorvaneMain::PlayExecute() { m_session->PlayExecute(); }
 void TQuorvaneMain::StopExecute() { m_session->StopExecute(); }
-void TQuorvaneMain::OpenExecute() { m_session->OpenExecute(); }
+void TQuorvaneMain::OpenExecute() { m_session->OpenExecute(OpenDialog->FileName); }
 void TQuorvaneMain::CloseExecute() { m_session->CloseExecute(); }
 
 void TQuorvaneMain::SaveAsBeforeExecute()
@@ -643,7 +643,6 @@ bool TQuorvaneMain::eventFilter(QObject *watched, QEvent *event)
 
 // IPlaybackView.
 
-QString TQuorvaneMain::openFileName() const { return OpenDialog->FileName; }
 void TQuorvaneMain::setCaption(const QString &caption) { setWindowTitle(caption); }
 void TQuorvaneMain::setTrackPositionSilently(int position) { SetTrackPositionSilently(position); }
 void TQuorvaneMain::setTrackMax(int maximum) { TrackBar->setMaximum(maximum); }

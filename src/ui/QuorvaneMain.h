@@ -163,7 +163,6 @@ public:
     void SaveLayout();  // once, when the program ends (unless ActionManager's file name is empty)
 
     // IPlaybackView.
-    QString openFileName() const override;
     void setCaption(const QString &caption) override;
     void setTrackPositionSilently(int position) override;
     void setTrackMax(int maximum) override;

@@ -15,8 +15,8 @@ constexpr qint64 Max64 = std::numeric_limits<qint64>::max();
 constexpr qint64 Min64 = std::numeric_limits<qint64>::min();
 constexpr qint64 Sec = MediaTime::Second;
 
-// Stands in for the playback graph: remembers every seek, reports a position of its choosing and logs
-// its own destruction so that the release order is visible.
+// Stands in for the playback graph: reports a state of its choosing, counts the queries and logs its own
+// destruction so that the release order is visible. The editing state uses no other operation of it.
 struct FakeGraph : IPlaybackGraph {
     FILTER_STATE state = State_Paused;
     int stateQueries = 0;
@@ -27,6 +27,14 @@ struct FakeGraph : IPlaybackGraph {
         ++stateQueries;
         return state;
     }
+    std::shared_ptr<IPlaybackSeeking> QuerySeeking() override { return nullptr; }
+    HResult RenderFile(const QString &) override { return E_NOTIMPL; }
+    QString renderFailureReason() const override { return {}; }
+    HResult Pause() override { return E_NOTIMPL; }
+    HResult Run() override { return E_NOTIMPL; }
+    HResult SetNotifyWindow(QObject *, QEvent::Type, qintptr) override { return E_NOTIMPL; }
+    HResult GetEvent(long *, qintptr *, qintptr *, int) override { return E_NOTIMPL; }
+    HResult FreeEventParams(long, qintptr, qintptr) override { return E_NOTIMPL; }
     ~FakeGraph() override
     {
         if (releaseLog)
@@ -34,6 +42,7 @@ struct FakeGraph : IPlaybackGraph {
     }
 };
 
+// The seeking half: remembers every seek and lands it where `land` says.
 struct FakeSeeking : IPlaybackSeeking {
     REFERENCE_TIME position = 0;
     REFERENCE_TIME duration = 0;

@@ -1,10 +1,10 @@
-// The playback commands on a real GStreamer graph, against a recording window.
+// The playback commands against a recording window: first on a fake graph (what they ask of the graph and
+// of the window, in which order), then a few cases on GStreamer's real graph.
 
 #include "core/EditState.h"
 #include "core/Error.h"
 #include "core/Texts.h"
 #include "fixtures/VorbisFixture.h"
-#include "playback/PlaybackGraph.h"
 #include "playback/PlaybackSession.h"
 
 #include <QElapsedTimer>
@@ -12,10 +12,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -42,6 +42,121 @@ void spinEventLoop(int ms)
     loop.exec();
 }
 
+// How the next graph that the factory makes behaves.
+struct GraphScript {
+    HResult createResult = S_OK; // a failure: the factory makes no graph and reports this
+    bool hasSeeking = true;
+    HResult renderResult = S_OK;
+    QString reason; // renderFailureReason after a refusal
+    REFERENCE_TIME duration = 0;
+};
+
+// A playback graph that does what its script says and writes every call, and its own release, to a log
+// shared with the window, so that the order of graph and window steps is visible. Events queued with
+// queue() are posted to the registered receiver, as the real graph does.
+class FakeGraph final : public IPlaybackGraph,
+                        public IPlaybackSeeking,
+                        public std::enable_shared_from_this<FakeGraph> {
+public:
+    FakeGraph(int number, const GraphScript &script, QStringList &log)
+        : m_name(QStringLiteral("#%1 ").arg(number))
+        , m_script(script)
+        , m_log(log)
+    {
+    }
+    ~FakeGraph() override
+    {
+        m_events.setReceiver(nullptr, QEvent::None, 0);
+        m_log << m_name + QStringLiteral("released");
+    }
+
+    REFERENCE_TIME position = 0;
+    QObject *receiver = nullptr;
+
+    void queue(long code, qintptr param1 = 0, qintptr param2 = 0) { m_events.push({code, param1, param2}); }
+
+    std::shared_ptr<IPlaybackSeeking> QuerySeeking() override
+    {
+        m_log << m_name + QStringLiteral("QuerySeeking");
+        if (!m_script.hasSeeking)
+            return nullptr;
+        return shared_from_this();
+    }
+    HResult RenderFile(const QString &fileName) override
+    {
+        m_log << m_name + QStringLiteral("RenderFile ") + fileName;
+        m_rendered = m_script.renderResult.succeeded();
+        if (m_rendered)
+            m_state = State_Paused;
+        return m_script.renderResult;
+    }
+    QString renderFailureReason() const override { return m_rendered ? QString() : m_script.reason; }
+    HResult Pause() override
+    {
+        m_log << m_name + QStringLiteral("Pause");
+        if (!m_rendered)
+            return E_FAIL;
+        m_state = State_Paused;
+        return S_OK;
+    }
+    HResult Run() override
+    {
+        m_log << m_name + QStringLiteral("Run");
+        if (!m_rendered)
+            return E_FAIL;
+        m_state = State_Running;
+        return S_OK;
+    }
+    FILTER_STATE GetState(int) override { return m_state; }
+    HResult SetNotifyWindow(QObject *target, QEvent::Type type, qintptr instanceData) override
+    {
+        m_log << m_name + QStringLiteral("SetNotifyWindow %1 %2").arg(int(type)).arg(instanceData);
+        receiver = target;
+        m_events.setReceiver(target, type, instanceData);
+        return S_OK;
+    }
+    HResult GetEvent(long *code, qintptr *param1, qintptr *param2, int timeoutMs) override
+    {
+        m_log << m_name + QStringLiteral("GetEvent %1").arg(timeoutMs);
+        const auto event = m_events.take(0);
+        if (!event)
+            return E_ABORT;
+        *code = event->code;
+        *param1 = event->param1;
+        *param2 = event->param2;
+        return S_OK;
+    }
+    HResult FreeEventParams(long code, qintptr param1, qintptr param2) override
+    {
+        m_log << m_name + QStringLiteral("FreeEventParams %1 %2 %3").arg(code).arg(param1).arg(param2);
+        return S_OK;
+    }
+
+    void SetPositions(REFERENCE_TIME current) override
+    {
+        m_log << m_name + QStringLiteral("SetPositions %1").arg(current);
+        position = current;
+    }
+    REFERENCE_TIME GetCurrentPosition() override
+    {
+        m_log << m_name + QStringLiteral("GetCurrentPosition");
+        return position;
+    }
+    REFERENCE_TIME GetDuration() override
+    {
+        m_log << m_name + QStringLiteral("GetDuration");
+        return m_rendered ? m_script.duration : 0;
+    }
+
+private:
+    QString m_name;
+    GraphScript m_script;
+    QStringList &m_log;
+    bool m_rendered = false;
+    FILTER_STATE m_state = State_Stopped;
+    GraphEventQueue m_events;
+};
+
 } // namespace
 
 // The main window as the playback commands see it: records every call, and runs Stop and Close the way
@@ -49,14 +164,14 @@ void spinEventLoop(int ms)
 class RecordingView : public QObject, public IPlaybackView {
     Q_OBJECT
 public:
-    explicit RecordingView(TEditState &state)
-        : m_state(state)
+    RecordingView(TEditState &state, QStringList &log)
+        : calls(log)
+        , m_state(state)
     {
     }
     void setSession(PlaybackSession *session) { m_session = session; }
 
-    QString fileName;
-    QStringList calls;
+    QStringList &calls;
     QString caption = Texts::title();
     bool timerEnabled = false;
     bool trackEnabled = false;
@@ -64,7 +179,6 @@ public:
     int closeRuns = 0;
     int eventsReceived = 0;
 
-    QString openFileName() const override { return fileName; }
     void setCaption(const QString &text) override
     {
         caption = text;
@@ -80,7 +194,11 @@ public:
         calls << QStringLiteral("enabled %1").arg(enabled);
     }
     void focusTrack() override { calls << QStringLiteral("focus"); }
-    void setPositionTimerEnabled(bool enabled) override { timerEnabled = enabled; }
+    void setPositionTimerEnabled(bool enabled) override
+    {
+        timerEnabled = enabled;
+        calls << (enabled ? QStringLiteral("timer on") : QStringLiteral("timer off"));
+    }
 
     void executeStop() override
     {
@@ -131,31 +249,53 @@ private slots:
     void init();
     void cleanup();
 
+    // On the fake graph.
     void openShowsFilePausedAtStart_data();
     void openShowsFilePausedAtStart();
-    void playAdvancesInRealTime();
+    void closeReleasesTheGraph_data();
+    void closeReleasesTheGraph();
     void stopPausesAndPlayResumes();
-    void nextStepsByPrecision();
-    void seekBetweenPagesLandsOnTarget();
-    void captureStartingLateCountsFromZero();
-    void endOfStream_data();
-    void endOfStream();
+    void openWhilePlayingReleasesFirst();
     void refusedFile_data();
     void refusedFile();
-    void truncatedInTheAudioPlaysWhatIsThere();
-    void openWhilePlayingReleasesFirst();
-    void staleEventDoesNothing_data();
-    void staleEventDoesNothing();
-    void unusualFileNames_data();
-    void unusualFileNames();
+    void graphCannotBeCreated_data();
+    void graphCannotBeCreated();
+    void graphWithoutSeeking();
+    void playbackEvent_data();
+    void playbackEvent();
+    void oneEventPerMessage();
+    void endOfStreamWithoutStopOnEnd();
+    void staleEvent_data();
+    void staleEvent();
+
+    // On GStreamer's graph.
+    void realOpenSeekPlayToEnd();
+    void realRefusedFile_data();
+    void realRefusedFile();
+    void realCaptureStartingLateCountsFromZero();
+    void realTruncatedInTheAudioPlaysWhatIsThere();
+    void realUnusualFileNames_data();
+    void realUnusualFileNames();
 
 private:
     QString makeFile(const QString &name, double seconds);
+    void useRealGraphs();
+    // The graph most recently made by the fake factory; it lives as long as the editing state holds it.
+    FakeGraph *lastGraph() const { return m_lastGraph.lock().get(); }
+    // What Open logs after the Close command for a graph that renders `path`.
+    QStringList openCalls(int graph, const QString &path, int trackMax, bool notify) const;
+    static QStringList closeCalls();
 
     QTemporaryDir m_dir;
     QString m_short;  // 1.5 s
     QString m_long;   // 59.5 s
     QString m_second; // 4 s
+
+    QStringList m_log;
+    GraphScript m_next;
+    int m_created = 0;
+    std::weak_ptr<FakeGraph> m_lastGraph;
+
     TEditState m_state;
     std::unique_ptr<RecordingView> m_view;
     std::unique_ptr<PlaybackSession> m_session;
@@ -180,8 +320,29 @@ void TestPlaybackSession::initTestCase()
 
 void TestPlaybackSession::init()
 {
+    m_log.clear();
+    m_next = GraphScript();
+    m_created = 0;
+    m_lastGraph.reset();
     m_state = TEditState();
-    m_view = std::make_unique<RecordingView>(m_state);
+    m_view = std::make_unique<RecordingView>(m_state, m_log);
+    m_session = std::make_unique<PlaybackSession>(m_state, *m_view, [this](HResult *result) {
+        if (m_next.createResult.failed()) {
+            m_log << QStringLiteral("create failed");
+            *result = m_next.createResult;
+            return std::shared_ptr<IPlaybackGraph>();
+        }
+        auto graph = std::make_shared<FakeGraph>(++m_created, m_next, m_log);
+        m_log << QStringLiteral("create #%1").arg(m_created);
+        m_lastGraph = graph;
+        *result = S_OK;
+        return std::shared_ptr<IPlaybackGraph>(graph);
+    });
+    m_view->setSession(m_session.get());
+}
+
+void TestPlaybackSession::useRealGraphs()
+{
     m_session = std::make_unique<PlaybackSession>(m_state, *m_view);
     m_view->setSession(m_session.get());
 }
@@ -190,272 +351,234 @@ void TestPlaybackSession::cleanup()
 {
     m_view->executeClose();
     QVERIFY(!m_state.IsFileOpen());
+    QVERIFY(m_lastGraph.expired());
     m_session.reset();
     m_view.reset();
 }
 
+QStringList TestPlaybackSession::openCalls(int graph, const QString &path, int trackMax, bool notify) const
+{
+    const QString g = QStringLiteral("#%1 ").arg(graph);
+    QStringList calls = {
+        QStringLiteral("create #%1").arg(graph), g + QStringLiteral("QuerySeeking"),
+        g + QStringLiteral("RenderFile ") + path, g + QStringLiteral("GetDuration"),
+        g + QStringLiteral("Pause"),
+    };
+    if (notify)
+        calls << g + QStringLiteral("SetNotifyWindow %1 1").arg(int(PlaybackEventType));
+    calls << QStringLiteral("caption Quorvane - ") + QFileInfo(path).fileName() << QStringLiteral("position 0")
+          << QStringLiteral("max %1").arg(trackMax) << QStringLiteral("selstart 0")
+          << QStringLiteral("selend %1").arg(trackMax) << QStringLiteral("enabled 1") << QStringLiteral("focus");
+    return calls;
+}
+
+QStringList TestPlaybackSession::closeCalls()
+{
+    return {
+        QStringLiteral("caption Quorvane"), QStringLiteral("position 0"), QStringLiteral("selstart 0"),
+        QStringLiteral("selend 0"),         QStringLiteral("max 0"),      QStringLiteral("enabled 0"),
+    };
+}
+
 void TestPlaybackSession::openShowsFilePausedAtStart_data()
 {
-    QTest::addColumn<double>("seconds");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<quint32>("renderResult");
+    QTest::addColumn<bool>("stopOnEnd");
     QTest::addColumn<int>("trackMax");
 
-    QTest::newRow("59.5 s") << 59.5 << 60;
-    QTest::newRow("under a second") << 0.4 << 1;
-    QTest::newRow("2.25 s") << 2.25 << 3;
+    QTest::newRow("59.5 s") << qint64(595'000'000) << S_OK.code() << false << 60;
+    QTest::newRow("under a second") << qint64(4'000'000) << S_OK.code() << false << 1;
+    QTest::newRow("2.25 s, stop on end") << qint64(22'500'000) << S_OK.code() << true << 3;
+    QTest::newRow("exactly 2 s") << qint64(20'000'000) << S_OK.code() << false << 3;
+    QTest::newRow("no length") << qint64(0) << S_OK.code() << true << 1;
+    QTest::newRow("partly rendered") << qint64(595'000'000) << VFW_S_PARTIAL_RENDER.code() << false << 60;
 }
 
 void TestPlaybackSession::openShowsFilePausedAtStart()
 {
-    QFETCH(double, seconds);
+    QFETCH(qint64, duration);
+    QFETCH(quint32, renderResult);
+    QFETCH(bool, stopOnEnd);
     QFETCH(int, trackMax);
 
-    m_view->fileName = qFuzzyCompare(seconds, 59.5) ? m_long : makeFile(QStringLiteral("open.ogg"), seconds);
-    m_session->OpenExecute();
+    m_next.duration = duration;
+    m_next.renderResult = HResult(renderResult);
+    m_state.Prefs.StopOnEnd = stopOnEnd;
+    const QString path = QStringLiteral("/music/Some Album/01 first.ogg");
+    m_session->OpenExecute(path);
 
-    QVERIFY(m_state.IsFileOpen());
-    QVERIFY(m_state.Seeking);
+    QCOMPARE(m_log, openCalls(1, path, trackMax, stopOnEnd));
     QCOMPARE(m_view->closeRuns, 0); // nothing was open
-    const REFERENCE_TIME expected = qRound64(seconds * MediaTime::Second);
-    QVERIFY2(qAbs(m_state.Duration - expected) < MediaTime::Millisecond,
-             qPrintable(QString::number(m_state.Duration)));
-    QCOMPARE(m_state.SelEnd, m_state.Duration);
+    QCOMPARE(m_state.Graph.get(), static_cast<IPlaybackGraph *>(lastGraph()));
+    QCOMPARE(m_state.Seeking.get(), static_cast<IPlaybackSeeking *>(lastGraph()));
+    QCOMPARE(m_state.Duration, duration);
+    QCOMPARE(m_state.SelEnd, duration);
     QCOMPARE(m_state.SelStart, 0);
     QCOMPARE(m_state.Current, 0);
     QCOMPARE(m_state.GetPlayState(), State_Paused);
-    QCOMPARE(m_state.Seeking->GetCurrentPosition(), 0);
     QVERIFY(!m_view->timerEnabled);
-
-    const QString name = QFileInfo(m_view->fileName).fileName();
-    const QStringList expectedCalls = {
-        QStringLiteral("caption Quorvane - ") + name,
-        QStringLiteral("position 0"),
-        QStringLiteral("max %1").arg(trackMax),
-        QStringLiteral("selstart 0"),
-        QStringLiteral("selend %1").arg(trackMax),
-        QStringLiteral("enabled 1"),
-        QStringLiteral("focus"),
-    };
-    QCOMPARE(m_view->calls, expectedCalls);
+    QCOMPARE(lastGraph()->receiver, stopOnEnd ? m_view.get() : nullptr);
 
     // The rules of Play and Stop right after an open.
     QVERIFY(m_state.PlayUpdate());
     QVERIFY(!m_state.StopUpdate());
-
-    m_view->calls.clear();
-    m_view->executeClose();
-    QCOMPARE(m_view->stopRuns, 0); // paused: Stop is disabled
-    const QStringList closeCalls = {
-        QStringLiteral("caption Quorvane"), QStringLiteral("position 0"), QStringLiteral("selstart 0"),
-        QStringLiteral("selend 0"),         QStringLiteral("max 0"),      QStringLiteral("enabled 0"),
-    };
-    QCOMPARE(m_view->calls, closeCalls);
-    QVERIFY(!m_state.Graph && !m_state.Seeking);
-    QCOMPARE(m_state.Duration, 0);
-    QCOMPARE(m_state.SelEnd, 0);
 }
 
-void TestPlaybackSession::playAdvancesInRealTime()
+void TestPlaybackSession::closeReleasesTheGraph_data()
 {
-    m_view->fileName = m_long;
-    m_session->OpenExecute();
-    m_view->executePlay();
-    QVERIFY(m_view->timerEnabled);
-    QCOMPARE(m_state.GetPlayState(), State_Running);
-    QVERIFY(!m_state.PlayUpdate());
-    QVERIFY(m_state.StopUpdate());
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("paused") << false;
+    QTest::newRow("playing") << true;
+}
 
-    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > 500 * MediaTime::Millisecond; }));
-    // Real time, not as fast as the decoder can go: after that half second we are far from the end.
-    QVERIFY(m_state.Seeking->GetCurrentPosition() < 30 * MediaTime::Second);
+void TestPlaybackSession::closeReleasesTheGraph()
+{
+    QFETCH(bool, playing);
+
+    m_next.duration = 40 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    if (playing) {
+        m_view->executePlay();
+        lastGraph()->position = 7 * MediaTime::Second;
+    }
+    m_state.SelStart = 2 * MediaTime::Second;
+    m_log.clear();
+
+    m_view->executeClose();
+    QStringList expected;
+    // Close runs the Stop command, which is disabled while paused.
+    if (playing)
+        expected << QStringLiteral("#1 Pause") << QStringLiteral("timer off") << QStringLiteral("#1 GetCurrentPosition");
+    // Released before the window is told.
+    expected << QStringLiteral("#1 released") << closeCalls();
+    QCOMPARE(m_log, expected);
+    QCOMPARE(m_view->stopRuns, playing ? 1 : 0);
+    QVERIFY(!m_state.Graph && !m_state.Seeking);
+    QCOMPARE(m_state.SelStart, 0);
+    QCOMPARE(m_state.SelEnd, 0);
+    QCOMPARE(m_state.Current, 0);
+    QCOMPARE(m_state.Duration, 0);
+    QVERIFY(!m_view->timerEnabled);
+
+    // Nothing open: Close is disabled.
+    m_log.clear();
+    m_view->executeClose();
+    QCOMPARE(m_view->closeRuns, 1);
+    QCOMPARE(m_log, QStringList());
 }
 
 void TestPlaybackSession::stopPausesAndPlayResumes()
 {
-    m_view->fileName = m_long;
-    m_session->OpenExecute();
+    m_next.duration = 60 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_log.clear();
+
     m_view->executePlay();
-    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > 400 * MediaTime::Millisecond; }));
+    QCOMPARE(m_log, (QStringList{QStringLiteral("#1 Run"), QStringLiteral("timer on")}));
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+    QVERIFY(!m_state.PlayUpdate());
+    QVERIFY(m_state.StopUpdate());
 
+    // Stop pauses (never stops, so that Play goes on from here) and reads the position it paused at.
+    lastGraph()->position = 12 * MediaTime::Second;
+    m_log.clear();
     m_view->executeStop();
+    QCOMPARE(m_log, (QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
+                                 QStringLiteral("#1 GetCurrentPosition")}));
     QCOMPARE(m_view->stopRuns, 1);
-    QVERIFY(!m_view->timerEnabled);
+    QCOMPARE(m_state.Current, 12 * MediaTime::Second);
     QCOMPARE(m_state.GetPlayState(), State_Paused);
-    const REFERENCE_TIME stoppedAt = m_state.Current;
-    QVERIFY(stoppedAt > 400 * MediaTime::Millisecond);
-
-    // Paused means the position holds.
-    spinEventLoop(400);
-    const REFERENCE_TIME held = m_state.Seeking->GetCurrentPosition();
-    QVERIFY2(qAbs(held - stoppedAt) < 100 * MediaTime::Millisecond,
-             qPrintable(QStringLiteral("%1 vs %2").arg(held).arg(stoppedAt)));
 
     // Stop while paused is disabled and does nothing.
+    m_log.clear();
     m_view->executeStop();
     QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_log, QStringList());
 
     m_view->executePlay();
-    QVERIFY(m_view->timerEnabled);
-    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > held + 200 * MediaTime::Millisecond; }));
-    // It went on from where it stopped, not from the start.
-    m_view->executeStop();
-    QVERIFY(m_state.Current > held);
-}
-
-void TestPlaybackSession::nextStepsByPrecision()
-{
-    m_view->fileName = m_long;
-    m_session->OpenExecute();
-    QCOMPARE(m_state.Prefs.Precision, 1'000'000);
-
-    m_state.GotoNext();
-    QCOMPARE(m_state.Current, 1'000'000);
-    m_state.GotoNext();
-    QCOMPARE(m_state.Current, 2'000'000);
-    m_state.GotoPrev();
-    QCOMPARE(m_state.Current, 1'000'000);
-
-    m_state.GotoEnd();
-    QCOMPARE(m_state.Current, m_state.Duration);
-    m_state.GotoStart();
-    QCOMPARE(m_state.Current, 0);
-}
-
-void TestPlaybackSession::seekBetweenPagesLandsOnTarget()
-{
-    m_view->fileName = m_long;
-    m_session->OpenExecute();
-
-    // Times that fall inside pages, also while playing: the position read back is the one sought.
-    for (const REFERENCE_TIME target : {REFERENCE_TIME(123'456'700), REFERENCE_TIME(417'770'000), REFERENCE_TIME(5'000)}) {
-        m_state.SeekTo(target);
-        QVERIFY2(qAbs(m_state.Current - target) < MediaTime::Millisecond,
-                 qPrintable(QStringLiteral("%1 for %2").arg(m_state.Current).arg(target)));
-    }
-    m_view->executePlay();
-    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > 100 * MediaTime::Millisecond; }));
-    m_state.SeekTo(300 * MediaTime::Second);
-    QVERIFY2(qAbs(m_state.Current - 300 * MediaTime::Second) > 0, "clamped to the duration");
-    QCOMPARE(m_state.Current, m_state.Duration);
-    m_state.SeekTo(20 * MediaTime::Second);
-    QVERIFY2(m_state.Current >= 20 * MediaTime::Second && m_state.Current < 21 * MediaTime::Second,
-             qPrintable(QString::number(m_state.Current)));
+    QCOMPARE(m_log, (QStringList{QStringLiteral("#1 Run"), QStringLiteral("timer on")}));
     QCOMPARE(m_state.GetPlayState(), State_Running);
 }
 
-void TestPlaybackSession::captureStartingLateCountsFromZero()
+void TestPlaybackSession::openWhilePlayingReleasesFirst()
 {
-    // A capture that joined a live stream: its first granule position is far from 0, its time is not.
-    const QString path = m_dir.filePath(QStringLiteral("capture.ogg"));
-    VorbisFixtureOptions options;
-    options.granuleOffset = 8000 * 600;
-    QString error;
-    QVERIFY2(writeVorbisFixture(path, 8000, 1, 10.0, options, &error), qPrintable(error));
-
-    m_view->fileName = path;
-    m_session->OpenExecute();
-    QVERIFY2(qAbs(m_state.Duration - 10 * MediaTime::Second) < MediaTime::Millisecond,
-             qPrintable(QString::number(m_state.Duration)));
-    QCOMPARE(m_state.Seeking->GetCurrentPosition(), 0);
-    m_state.SeekTo(3 * MediaTime::Second);
-    QCOMPARE(m_state.Current, 3 * MediaTime::Second);
-}
-
-void TestPlaybackSession::endOfStream_data()
-{
-    QTest::addColumn<bool>("stopOnEnd");
-    QTest::newRow("stop on end") << true;
-    QTest::newRow("play on") << false;
-}
-
-void TestPlaybackSession::endOfStream()
-{
-    QFETCH(bool, stopOnEnd);
-    m_state.Prefs.StopOnEnd = stopOnEnd;
-    m_view->fileName = m_short;
-    m_session->OpenExecute();
-    auto *graph = dynamic_cast<PlaybackGraph *>(m_state.Graph.get());
-    QVERIFY(graph);
-
-    QSignalSpy handled(m_view.get(), &RecordingView::playbackEventHandled);
+    m_next.duration = 60 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/first.ogg"));
     m_view->executePlay();
-    if (stopOnEnd) {
-        QVERIFY(handled.wait(10000));
-        QCOMPARE(m_view->stopRuns, 1);
-        QVERIFY(!m_view->timerEnabled);
-        QCOMPARE(m_state.GetPlayState(), State_Paused);
-        QVERIFY2(m_state.Current > m_state.Duration - 100 * MediaTime::Millisecond,
-                 qPrintable(QString::number(m_state.Current)));
-        // The one event was taken: the queue is empty.
-        long code;
-        qintptr p1, p2;
-        QCOMPARE(graph->GetEvent(&code, &p1, &p2, 0), E_ABORT);
-    } else {
-        // The end is queued but nobody is told.
-        long code = 0;
-        qintptr p1, p2;
-        QVERIFY(waitUntil([&] { return graph->GetEvent(&code, &p1, &p2, 0) == S_OK; }));
-        QCOMPARE(code, EC_COMPLETE);
-        spinEventLoop(100);
-        QCOMPARE(m_view->eventsReceived, 0);
-        QCOMPARE(m_view->stopRuns, 0);
-        QVERIFY(m_view->timerEnabled);
-        QCOMPARE(m_state.GetPlayState(), State_Running);
-    }
+    lastGraph()->position = 3 * MediaTime::Second;
+    m_log.clear();
+
+    m_next.duration = 4 * MediaTime::Second;
+    const QString second = QStringLiteral("/other/second.ogg");
+    m_session->OpenExecute(second);
+    QCOMPARE(m_view->closeRuns, 1);
+    QCOMPARE(m_view->stopRuns, 1); // Close ran Stop: the first file was playing
+    const QStringList expected = QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
+                                             QStringLiteral("#1 GetCurrentPosition"), QStringLiteral("#1 released")}
+        + closeCalls() + openCalls(2, second, 5, m_state.Prefs.StopOnEnd);
+    QCOMPARE(m_log, expected);
+    QCOMPARE(m_view->caption, QStringLiteral("Quorvane - second.ogg"));
+    QCOMPARE(m_state.Duration, 4 * MediaTime::Second);
+    QCOMPARE(m_state.SelEnd, m_state.Duration);
+    QCOMPARE(m_state.Current, 0);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+    QVERIFY(!m_view->timerEnabled);
 }
 
 void TestPlaybackSession::refusedFile_data()
 {
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<quint32>("renderResult");
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("afterOpenFile");
+    QTest::addColumn<QString>("message");
 
-    QFile good(m_short);
-    QVERIFY(good.open(QIODevice::ReadOnly));
-    const QByteArray ogg = good.readAll();
-
-    QTest::newRow("text") << QByteArray("just some words, not a media file\n").repeated(200) << false;
-    QByteArray noise(64 * 1024, '\0');
-    quint32 x = 12345;
-    for (char &c : noise) {
-        x = x * 1664525u + 1013904223u;
-        c = char(x >> 24);
-    }
-    QTest::newRow("noise") << noise << false;
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("truncated in the headers") << ogg.left(200) << false;
-    QTest::newRow("truncated in the headers, a file open") << ogg.left(200) << true;
-    QTest::newRow("missing") << QByteArray("<missing>") << true;
+    const QString path = QStringLiteral("/music/refused file.ogg");
+    const QString notSupported = QStringLiteral("File \"/music/refused file.ogg\" not supported");
+    QTest::newRow("with a reason") << VFW_E_CANNOT_RENDER.code() << QStringLiteral("Could not determine type of stream.")
+                                   << false << notSupported + QStringLiteral("\n\nCould not determine type of stream.");
+    QTest::newRow("reason of two lines") << E_FAIL.code() << QStringLiteral("Not an Ogg file.\nPage 3 is damaged")
+                                         << false
+                                         << notSupported + QStringLiteral("\n\nNot an Ogg file.\nPage 3 is damaged");
+    QTest::newRow("without a reason") << VFW_E_CANNOT_RENDER.code() << QString() << false << notSupported;
+    QTest::newRow("a file open before") << VFW_E_CANNOT_RENDER.code() << QStringLiteral("No such file or directory")
+                                        << true << notSupported + QStringLiteral("\n\nNo such file or directory");
 }
 
 void TestPlaybackSession::refusedFile()
 {
-    QFETCH(QByteArray, content);
+    QFETCH(quint32, renderResult);
+    QFETCH(QString, reason);
     QFETCH(bool, afterOpenFile);
+    QFETCH(QString, message);
 
-    const QString path = m_dir.filePath(QStringLiteral("refused file.ogg"));
-    QFile::remove(path);
-    if (content != "<missing>") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-
-    std::weak_ptr<IPlaybackGraph> first;
+    m_state.Prefs.StopOnEnd = true;
     if (afterOpenFile) {
-        m_view->fileName = m_second;
-        m_session->OpenExecute();
-        first = m_state.Graph;
+        m_next.duration = 30 * MediaTime::Second;
+        m_session->OpenExecute(QStringLiteral("/music/good.ogg"));
     }
-    m_view->calls.clear();
+    m_next.renderResult = HResult(renderResult);
+    m_next.reason = reason;
+    m_next.duration = 30 * MediaTime::Second;
+    m_log.clear();
 
-    m_view->fileName = path;
+    const QString path = QStringLiteral("/music/refused file.ogg");
     try {
-        m_session->OpenExecute();
+        m_session->OpenExecute(path);
         QFAIL("the file was accepted");
     } catch (const Error &e) {
-        QCOMPARE(e.message(), Texts::fileNotSupported(path));
-        QVERIFY(e.message().contains(QLatin1Char('"') + path + QLatin1Char('"')));
+        QCOMPARE(e.message(), message);
+        QVERIFY(e.message().startsWith(Texts::fileNotSupported(path)));
     }
-    QVERIFY(first.expired());
+    const int graph = afterOpenFile ? 2 : 1;
+    const QString g = QStringLiteral("#%1 ").arg(graph);
+    QStringList expected;
+    if (afterOpenFile)
+        expected << QStringLiteral("#1 released") << closeCalls();
+    // Open ends at the refusal: no duration, no pause, no event window, nothing shown.
+    expected << QStringLiteral("create #%1").arg(graph) << g + QStringLiteral("QuerySeeking")
+             << g + QStringLiteral("RenderFile ") + path;
+    QCOMPARE(m_log, expected);
 
     // Failed open: the graph stays, nothing else shows the file.
     QVERIFY(m_state.Graph && m_state.Seeking);
@@ -465,9 +588,6 @@ void TestPlaybackSession::refusedFile()
     QCOMPARE(m_state.Current, 0);
     QCOMPARE(m_view->caption, Texts::title());
     QVERIFY(!m_view->trackEnabled);
-    for (const QString &call : std::as_const(m_view->calls))
-        QVERIFY2(!call.startsWith(QStringLiteral("caption Quorvane -")) && call != QStringLiteral("enabled 1"),
-                 qPrintable(call));
     QVERIFY(m_state.CloseUpdate());
     QVERIFY(m_state.PlayUpdate());
     QVERIFY(m_state.StopUpdate());
@@ -478,14 +598,390 @@ void TestPlaybackSession::refusedFile()
     m_state.GotoNext();
     QCOMPARE(m_state.Current, 0);
 
+    m_log.clear();
+    m_view->executeClose();
+    // The refused graph is stopped, so Stop is enabled and runs.
+    expected = QStringList{g + QStringLiteral("Pause"), QStringLiteral("timer off"),
+                           g + QStringLiteral("GetCurrentPosition"), g + QStringLiteral("released")}
+        + closeCalls();
+    QCOMPARE(m_log, expected);
+    QVERIFY(!m_state.IsFileOpen());
+}
+
+void TestPlaybackSession::graphCannotBeCreated_data()
+{
+    QTest::addColumn<quint32>("createResult");
+    QTest::addColumn<bool>("afterOpenFile");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("class not registered") << REGDB_E_CLASSNOTREG.code() << false << QStringLiteral("Class not registered");
+    QTest::newRow("out of memory, a file open") << hresultFromErrno(ENOMEM).code() << true
+                                               << messageForHResult(hresultFromErrno(ENOMEM));
+    QTest::newRow("code without text") << 0x80040666u << false << QStringLiteral("OLE error 80040666");
+}
+
+void TestPlaybackSession::graphCannotBeCreated()
+{
+    QFETCH(quint32, createResult);
+    QFETCH(bool, afterOpenFile);
+    QFETCH(QString, message);
+
+    if (afterOpenFile) {
+        m_next.duration = 30 * MediaTime::Second;
+        m_session->OpenExecute(QStringLiteral("/music/good.ogg"));
+    }
+    m_next.createResult = HResult(createResult);
+    m_log.clear();
+    try {
+        m_session->OpenExecute(QStringLiteral("/music/next.ogg"));
+        QFAIL("opened without a graph");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message);
+    }
+    QStringList expected;
+    if (afterOpenFile)
+        expected << QStringLiteral("#1 released") << closeCalls();
+    expected << QStringLiteral("create failed");
+    QCOMPARE(m_log, expected);
+    // The Close command ran first: no file is open.
+    QVERIFY(!m_state.Graph && !m_state.Seeking);
+    QVERIFY(!m_state.CloseUpdate());
+    QCOMPARE(m_view->caption, Texts::title());
+}
+
+void TestPlaybackSession::graphWithoutSeeking()
+{
+    // A graph that cannot seek cannot show a file: Open stops before giving it one.
+    m_next.hasSeeking = false;
+    try {
+        m_session->OpenExecute(QStringLiteral("/music/a.ogg"));
+        QFAIL("opened without seeking");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), Texts::interfaceNotSupported());
+    }
+    QCOMPARE(m_log, (QStringList{QStringLiteral("create #1"), QStringLiteral("#1 QuerySeeking")}));
+    QVERIFY(m_state.Graph);
+    QVERIFY(!m_state.Seeking);
+    QCOMPARE(m_view->caption, Texts::title());
+
+    // The position commands read nothing, and Close releases the graph.
+    m_state.GotoNext();
+    m_state.MarkEnd();
+    QCOMPARE(m_state.Current, 0);
+    m_log.clear();
+    m_view->executeClose();
+    const QStringList expected = QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
+                                             QStringLiteral("#1 released")}
+        + closeCalls();
+    QCOMPARE(m_log, expected);
+}
+
+void TestPlaybackSession::playbackEvent_data()
+{
+    QTest::addColumn<bool>("queued");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList take = {QStringLiteral("#1 GetEvent 1")};
+    const QStringList stop = {QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
+                              QStringLiteral("#1 GetCurrentPosition")};
+    QTest::newRow("end of stream while playing")
+        << true << int(EC_COMPLETE) << true << take + QStringList{QStringLiteral("#1 FreeEventParams 1 5 6")} + stop;
+    QTest::newRow("end of stream while paused: Stop is disabled")
+        << true << int(EC_COMPLETE) << false << take + QStringList{QStringLiteral("#1 FreeEventParams 1 5 6")};
+    QTest::newRow("another event is dropped")
+        << true << int(EC_ERRORABORT) << true << take + QStringList{QStringLiteral("#1 FreeEventParams 3 5 6")};
+    QTest::newRow("no event") << false << 0 << true << take;
+}
+
+void TestPlaybackSession::playbackEvent()
+{
+    QFETCH(bool, queued);
+    QFETCH(int, code);
+    QFETCH(bool, playing);
+    QFETCH(QStringList, expected);
+
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    if (playing)
+        m_view->executePlay();
+    lastGraph()->position = 10 * MediaTime::Second;
+    if (queued)
+        lastGraph()->queue(code, 5, 6);
+    m_log.clear();
+
+    m_session->PlaybackEvent();
+    QCOMPARE(m_log, expected);
+    const bool stopped = playing && code == EC_COMPLETE;
+    QCOMPARE(m_view->stopRuns, stopped ? 1 : 0);
+    QCOMPARE(m_state.GetPlayState(), playing && !stopped ? State_Running : State_Paused);
+    QCOMPARE(m_state.Current, stopped ? 10 * MediaTime::Second : 0);
+    QCOMPARE(m_view->timerEnabled, playing && !stopped);
+}
+
+void TestPlaybackSession::oneEventPerMessage()
+{
+    m_state.Prefs.StopOnEnd = true;
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_view->executePlay();
+    lastGraph()->queue(EC_ERRORABORT, 7, 0);
+    lastGraph()->queue(EC_COMPLETE);
+    m_log.clear();
+
+    // Each queued event posted one message; each message takes one event, oldest first.
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+    QCOMPARE(m_view->eventsReceived, 2);
+    QCOMPARE(m_log, (QStringList{QStringLiteral("#1 GetEvent 1"), QStringLiteral("#1 FreeEventParams 3 7 0"),
+                                 QStringLiteral("#1 GetEvent 1"), QStringLiteral("#1 FreeEventParams 1 0 0"),
+                                 QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
+                                 QStringLiteral("#1 GetCurrentPosition")}));
+    QCOMPARE(m_view->stopRuns, 1);
+}
+
+void TestPlaybackSession::endOfStreamWithoutStopOnEnd()
+{
+    // Without StopOnEnd at the time of Open no window is registered: the end is queued and nobody is told.
+    m_state.Prefs.StopOnEnd = false;
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_view->executePlay();
+    m_state.Prefs.StopOnEnd = true; // takes effect at the next Open only
+    lastGraph()->queue(EC_COMPLETE);
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+    QCOMPARE(m_view->eventsReceived, 0);
+    QCOMPARE(m_view->stopRuns, 0);
+    QVERIFY(m_view->timerEnabled);
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+}
+
+void TestPlaybackSession::staleEvent_data()
+{
+    QTest::addColumn<bool>("reopen");
+    QTest::addColumn<bool>("secondHasEvent");
+    QTest::newRow("after close") << false << false;
+    QTest::newRow("after close and another open") << true << false;
+    QTest::newRow("after another open whose graph has an event") << true << true;
+}
+
+void TestPlaybackSession::staleEvent()
+{
+    QFETCH(bool, reopen);
+    QFETCH(bool, secondHasEvent);
+
+    m_state.Prefs.StopOnEnd = true;
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/first.ogg"));
+    m_view->executePlay();
+    // The end is posted, but the message is not handled before Close.
+    lastGraph()->queue(EC_COMPLETE);
+    m_view->executeClose();
+    QCOMPARE(m_view->stopRuns, 1);
+    if (reopen) {
+        m_session->OpenExecute(QStringLiteral("/second.ogg"));
+        if (secondHasEvent) {
+            m_view->executePlay();
+            lastGraph()->queue(EC_COMPLETE);
+        }
+    }
+    m_log.clear();
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+
+    if (!reopen) {
+        // No graph: the message asks nobody.
+        QCOMPARE(m_view->eventsReceived, 1);
+        QCOMPARE(m_log, QStringList());
+        QVERIFY(!m_state.IsFileOpen());
+    } else if (!secondHasEvent) {
+        QCOMPARE(m_view->eventsReceived, 1);
+        QCOMPARE(m_log, QStringList{QStringLiteral("#2 GetEvent 1")});
+        QCOMPARE(m_view->stopRuns, 1);
+        QCOMPARE(m_state.GetPlayState(), State_Paused);
+    } else {
+        // The stale message takes the second graph's event; that event's own message then finds none.
+        QCOMPARE(m_view->eventsReceived, 2);
+        QCOMPARE(m_log, (QStringList{QStringLiteral("#2 GetEvent 1"), QStringLiteral("#2 FreeEventParams 1 0 0"),
+                                     QStringLiteral("#2 Pause"), QStringLiteral("timer off"),
+                                     QStringLiteral("#2 GetCurrentPosition"), QStringLiteral("#2 GetEvent 1")}));
+        QCOMPARE(m_view->stopRuns, 2);
+    }
+}
+
+// GStreamer's graph through the commands: open, exact seeks, the Precision steps, play in real time, stop,
+// resume, play to the end with StopOnEnd.
+void TestPlaybackSession::realOpenSeekPlayToEnd()
+{
+    useRealGraphs();
+    m_state.Prefs.StopOnEnd = true;
+    m_session->OpenExecute(m_long);
+    QVERIFY(m_state.IsFileOpen());
+    QVERIFY2(qAbs(m_state.Duration - 595 * MediaTime::Second / 10) < MediaTime::Millisecond,
+             qPrintable(QString::number(m_state.Duration)));
+    QCOMPARE(m_state.SelEnd, m_state.Duration);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+    QCOMPARE(m_state.Seeking->GetCurrentPosition(), 0);
+    QVERIFY(m_log.contains(QStringLiteral("max 60")));
+    QVERIFY(m_state.PlayUpdate());
+    QVERIFY(!m_state.StopUpdate());
+
+    QCOMPARE(m_state.Prefs.Precision, 1'000'000);
+    m_state.GotoNext();
+    QCOMPARE(m_state.Current, 1'000'000);
+    m_state.GotoNext();
+    QCOMPARE(m_state.Current, 2'000'000);
+    m_state.GotoPrev();
+    QCOMPARE(m_state.Current, 1'000'000);
+    m_state.GotoEnd();
+    QCOMPARE(m_state.Current, m_state.Duration);
+    m_state.GotoStart();
+    QCOMPARE(m_state.Current, 0);
+
+    // Times that fall inside pages: the position read back is the one sought.
+    for (const REFERENCE_TIME target : {REFERENCE_TIME(123'456'700), REFERENCE_TIME(417'770'000), REFERENCE_TIME(5'000)}) {
+        m_state.SeekTo(target);
+        QVERIFY2(qAbs(m_state.Current - target) < MediaTime::Millisecond,
+                 qPrintable(QStringLiteral("%1 for %2").arg(m_state.Current).arg(target)));
+    }
+
+    m_view->executePlay();
+    QVERIFY(m_view->timerEnabled);
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > 400 * MediaTime::Millisecond; }));
+    // Real time, not as fast as the decoder can go: after that time we are far from the end.
+    QVERIFY(m_state.Seeking->GetCurrentPosition() < 30 * MediaTime::Second);
+
+    m_view->executeStop();
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+    const REFERENCE_TIME stoppedAt = m_state.Current;
+    QVERIFY(stoppedAt > 400 * MediaTime::Millisecond);
+    // Paused means the position holds.
+    spinEventLoop(300);
+    const REFERENCE_TIME held = m_state.Seeking->GetCurrentPosition();
+    QVERIFY2(qAbs(held - stoppedAt) < 100 * MediaTime::Millisecond,
+             qPrintable(QStringLiteral("%1 vs %2").arg(held).arg(stoppedAt)));
+
+    m_view->executePlay();
+    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > held + 200 * MediaTime::Millisecond; }));
+    // Seeks while playing keep it playing; beyond the end lands on the end.
+    m_state.SeekTo(20 * MediaTime::Second);
+    QVERIFY2(m_state.Current >= 20 * MediaTime::Second && m_state.Current < 21 * MediaTime::Second,
+             qPrintable(QString::number(m_state.Current)));
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+
+    // Beyond the end lands on the end, which ends the stream and so runs Stop.
+    QSignalSpy handled(m_view.get(), &RecordingView::playbackEventHandled);
+    m_state.SeekTo(300 * MediaTime::Second);
+    QCOMPARE(m_state.Current, m_state.Duration);
+    QVERIFY(handled.wait(10000));
+    QCOMPARE(m_view->stopRuns, 2);
+    QVERIFY(!m_view->timerEnabled);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+    QVERIFY2(m_state.Current > m_state.Duration - 100 * MediaTime::Millisecond,
+             qPrintable(QString::number(m_state.Current)));
+    // The one event was taken: the queue is empty.
+    long code;
+    qintptr p1, p2;
+    QCOMPARE(m_state.Graph->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+}
+
+void TestPlaybackSession::realRefusedFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("afterOpenFile");
+    QTest::addColumn<QStringList>("reasons"); // any one of them
+
+    QFile good(m_short);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray ogg = good.readAll();
+    const QString noType = QStringLiteral("Could not determine type of stream.");
+
+    QTest::newRow("text") << QByteArray("just some words, not a media file\n").repeated(200) << false
+                          << QStringList{QStringLiteral("This appears to be a text file")};
+    QByteArray noise(64 * 1024, '\0');
+    quint32 x = 12345;
+    for (char &c : noise) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    QTest::newRow("noise") << noise << false << QStringList{noType};
+    QTest::newRow("empty") << QByteArray() << false << QStringList{QStringLiteral("Stream contains no data.")};
+    // Now and then (mostly under load) decodebin swallows the demuxer's error about such a file, and the
+    // pipeline then neither prerolls nor fails: it is refused when the wait runs out, with no reason.
+    const QStringList noDemux = {QStringLiteral("Could not demultiplex stream."), QString()};
+    QTest::newRow("truncated in the headers") << ogg.left(200) << false << noDemux;
+    QTest::newRow("truncated in the headers, a file open") << ogg.left(200) << true << noDemux;
+    QTest::newRow("missing") << QByteArray("<missing>") << true << QStringList{qt_error_string(ENOENT)};
+}
+
+void TestPlaybackSession::realRefusedFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, afterOpenFile);
+    QFETCH(QStringList, reasons);
+
+    useRealGraphs();
+    const QString path = m_dir.filePath(QStringLiteral("refused file.ogg"));
+    QFile::remove(path);
+    if (content != "<missing>") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    std::weak_ptr<IPlaybackGraph> first;
+    if (afterOpenFile) {
+        m_session->OpenExecute(m_second);
+        first = m_state.Graph;
+    }
+    m_log.clear();
+
+    try {
+        m_session->OpenExecute(path);
+        QFAIL("the file was accepted");
+    } catch (const Error &e) {
+        const QString reason = m_state.Graph->renderFailureReason();
+        QVERIFY2(reasons.contains(reason), qPrintable(reason));
+        const QString expected = reason.isEmpty() ? Texts::fileNotSupported(path)
+                                                  : Texts::fileNotSupported(path) + QStringLiteral("\n\n") + reason;
+        QCOMPARE(e.message(), expected);
+    }
+    QVERIFY(first.expired());
+
+    // Failed open: the graph stays, nothing else shows the file.
+    QVERIFY(m_state.Graph && m_state.Seeking);
+    QCOMPARE(m_state.GetPlayState(), State_Stopped);
+    QCOMPARE(m_state.Duration, 0);
+    QCOMPARE(m_view->caption, Texts::title());
+    QVERIFY(!m_view->trackEnabled);
+    QVERIFY(!m_log.contains(QStringLiteral("enabled 1")));
+
     const std::weak_ptr<IPlaybackGraph> refused = m_state.Graph;
     m_view->executeClose();
     QVERIFY(refused.expired());
     QVERIFY(!m_state.IsFileOpen());
-    QCOMPARE(m_view->caption, Texts::title());
 }
 
-void TestPlaybackSession::truncatedInTheAudioPlaysWhatIsThere()
+void TestPlaybackSession::realCaptureStartingLateCountsFromZero()
+{
+    // A capture that joined a live stream: its first granule position is far from 0, its time is not.
+    const QString path = m_dir.filePath(QStringLiteral("capture.ogg"));
+    VorbisFixtureOptions options;
+    options.granuleOffset = 8000 * 600;
+    QString error;
+    QVERIFY2(writeVorbisFixture(path, 8000, 1, 10.0, options, &error), qPrintable(error));
+
+    useRealGraphs();
+    m_session->OpenExecute(path);
+    QVERIFY2(qAbs(m_state.Duration - 10 * MediaTime::Second) < MediaTime::Millisecond,
+             qPrintable(QString::number(m_state.Duration)));
+    QCOMPARE(m_state.Seeking->GetCurrentPosition(), 0);
+    m_state.SeekTo(3 * MediaTime::Second);
+    QCOMPARE(m_state.Current, 3 * MediaTime::Second);
+}
+
+void TestPlaybackSession::realTruncatedInTheAudioPlaysWhatIsThere()
 {
     // A download cut short keeps its headers and most of its pages: it opens, shorter, and ends cleanly.
     QFile good(m_long);
@@ -497,8 +993,9 @@ void TestPlaybackSession::truncatedInTheAudioPlaysWhatIsThere()
     f.write(ogg.left(ogg.size() * 6 / 10));
     f.close();
 
-    m_view->fileName = path;
-    m_session->OpenExecute();
+    useRealGraphs();
+    m_state.Prefs.StopOnEnd = true;
+    m_session->OpenExecute(path);
     QVERIFY2(m_state.Duration > 20 * MediaTime::Second && m_state.Duration < 50 * MediaTime::Second,
              qPrintable(QString::number(m_state.Duration)));
     QCOMPARE(m_state.SelEnd, m_state.Duration);
@@ -511,70 +1008,7 @@ void TestPlaybackSession::truncatedInTheAudioPlaysWhatIsThere()
     QCOMPARE(m_state.GetPlayState(), State_Paused);
 }
 
-void TestPlaybackSession::openWhilePlayingReleasesFirst()
-{
-    m_view->fileName = m_long;
-    m_session->OpenExecute();
-    m_view->executePlay();
-    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > 200 * MediaTime::Millisecond; }));
-    const std::weak_ptr<IPlaybackGraph> first = m_state.Graph;
-    const std::weak_ptr<IPlaybackSeeking> firstSeeking = m_state.Seeking;
-
-    m_view->fileName = m_second;
-    m_session->OpenExecute();
-    QCOMPARE(m_view->closeRuns, 1);
-    QCOMPARE(m_view->stopRuns, 1); // Close ran Stop: the first file was playing
-    QVERIFY(first.expired());
-    QVERIFY(firstSeeking.expired());
-    QCOMPARE(m_view->caption, QStringLiteral("Quorvane - second.ogg"));
-    QVERIFY(qAbs(m_state.Duration - 4 * MediaTime::Second) < MediaTime::Millisecond);
-    QCOMPARE(m_state.SelEnd, m_state.Duration);
-    QCOMPARE(m_state.Current, 0);
-    QCOMPARE(m_state.GetPlayState(), State_Paused);
-    QVERIFY(!m_view->timerEnabled);
-}
-
-void TestPlaybackSession::staleEventDoesNothing_data()
-{
-    QTest::addColumn<bool>("reopen");
-    QTest::newRow("after close") << false;
-    QTest::newRow("after close and another open") << true;
-}
-
-void TestPlaybackSession::staleEventDoesNothing()
-{
-    QFETCH(bool, reopen);
-
-    m_view->fileName = m_short;
-    m_session->OpenExecute();
-    m_view->executePlay();
-    // Play to the end without running the event loop, so the end-of-stream event stays posted.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (m_state.Seeking->GetCurrentPosition() < m_state.Duration - 50 * MediaTime::Millisecond
-           && elapsed.elapsed() < 10000)
-        QThread::msleep(20);
-    QThread::msleep(300);
-
-    m_view->executeClose();
-    QCOMPARE(m_view->stopRuns, 1);
-    if (reopen) {
-        m_view->fileName = m_second;
-        m_session->OpenExecute();
-    }
-    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
-
-    QCOMPARE(m_view->eventsReceived, 1);
-    QCOMPARE(m_view->stopRuns, 1);
-    if (reopen) {
-        QCOMPARE(m_state.GetPlayState(), State_Paused);
-        QCOMPARE(m_state.Current, 0);
-    } else {
-        QVERIFY(!m_state.IsFileOpen());
-    }
-}
-
-void TestPlaybackSession::unusualFileNames_data()
+void TestPlaybackSession::realUnusualFileNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("spaces") << QStringLiteral("a file with spaces.ogg");
@@ -584,20 +1018,28 @@ void TestPlaybackSession::unusualFileNames_data()
     QTest::newRow("ogm extension") << QStringLiteral("sound.ogm");
 }
 
-void TestPlaybackSession::unusualFileNames()
+void TestPlaybackSession::realUnusualFileNames()
 {
     QFETCH(QString, name);
     const QString path = m_dir.filePath(name);
     QFile::remove(path);
     QVERIFY(QFile::copy(m_short, path));
 
-    m_view->fileName = path;
-    m_session->OpenExecute();
+    useRealGraphs();
+    m_session->OpenExecute(path);
     QVERIFY(qAbs(m_state.Duration - 15 * MediaTime::Second / 10) < MediaTime::Millisecond);
     QCOMPARE(m_view->caption, QStringLiteral("Quorvane - ") + name);
     m_state.SeekTo(MediaTime::Second);
     QCOMPARE(m_state.Current, MediaTime::Second);
 }
 
-QTEST_GUILESS_MAIN(TestPlaybackSession)
+int main(int argc, char **argv)
+{
+    // The reasons of refused files are GStreamer's and the system's texts: read them untranslated.
+    qputenv("LC_ALL", "C.UTF-8");
+    QCoreApplication app(argc, argv);
+    TestPlaybackSession test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_playbacksession.moc"

@@ -156,7 +156,12 @@ void TstDropMain::unsupportedFileShowsOpenError()
 {
     QVERIFY(drop({QStringLiteral("junk.ogg")}));
     QCOMPARE(m_errors.size(), 1);
-    QCOMPARE(m_errors.constFirst(), QStringLiteral("File \"%1\" not supported.").arg(path(QStringLiteral("junk.ogg"))));
+    // The program's text, then after a blank line the reason that the graph gave for the refusal.
+    QVERIFY(main().State.Graph);
+    const QString reason = main().State.Graph->renderFailureReason();
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(m_errors.constFirst(), QStringLiteral("File \"%1\" not supported\n\n%2")
+                                        .arg(path(QStringLiteral("junk.ogg")), TApplication::errorText(reason)));
 }
 
 void TstDropMain::dropStillWorksAfterAlwaysOnTop()
@@ -168,7 +173,7 @@ void TstDropMain::dropStillWorksAfterAlwaysOnTop()
         QVERIFY(main().acceptDrops());
         QVERIFY(drop({i == 0 ? QStringLiteral("one.ogg") : QStringLiteral("two.ogg")}));
         QCOMPARE(m_errors, QStringList());
-        QCOMPARE(main().openFileName(), path(i == 0 ? QStringLiteral("one.ogg") : QStringLiteral("two.ogg")));
+        QCOMPARE(main().OpenDialog->FileName, path(i == 0 ? QStringLiteral("one.ogg") : QStringLiteral("two.ogg")));
         QVERIFY(main().State.IsFileOpen());
     }
 }

@@ -107,6 +107,7 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString make(const QString &kind);
     bool openFile(const QString &file, const ErrorRecorder &errors);
+    QString refusalText(const QString &file) const;
     void markSelection(qint64 startMs, qint64 endMs);
     QString saveWithProposal(ErrorRecorder &errors, bool *reportedComplete, bool *timedOut);
     void goodFileStillOpensAndCuts();
@@ -179,6 +180,19 @@ bool TestHostile::openFile(const QString &file, const ErrorRecorder &errors)
     while (w->State.GetPlayState() != State_Paused && !elapsed.hasExpired(10000))
         QTest::qWait(10);
     return w->State.GetPlayState() == State_Paused;
+}
+
+// The message for a refused `file` as the window shows it: the program's text, then after a blank line the
+// reason that the graph (kept after a refusal) gave, if it gave one.
+QString TestHostile::refusalText(const QString &file) const
+{
+    if (!w->State.Graph)
+        return {};
+    const QString reason = w->State.Graph->renderFailureReason();
+    QString message = Texts::fileNotSupported(file);
+    if (!reason.isEmpty())
+        message += QStringLiteral("\n\n") + reason;
+    return TApplication::errorText(message);
 }
 
 // The marks as the user sets them: a seek, then Mark Start; a seek (endMs < 0: Go to End), then Mark End.
@@ -301,7 +315,7 @@ void TestHostile::badFileThroughTheWindow()
         const bool opened = openFile(input, errors);
         if (expect == Expect::OpenRefused) {
             QVERIFY2(!opened, "the player opened a file it cannot play");
-            QCOMPARE(errors.texts, QStringList{TApplication::errorText(Texts::fileNotSupported(input))});
+            QCOMPARE(errors.texts, QStringList{refusalText(input)});
             QCOMPARE(w->windowTitle(), QStringLiteral("Quorvane"));
             QVERIFY(!w->TrackBar->isEnabled());
             w->ApplicationIdle();
@@ -360,7 +374,7 @@ void TestHostile::refusedFilesOneAfterAnother()
         ErrorRecorder errors;
         const QString input = make(QLatin1String(kind));
         QVERIFY2(!openFile(input, errors), kind);
-        QCOMPARE(errors.texts, QStringList{TApplication::errorText(Texts::fileNotSupported(input))});
+        QCOMPARE(errors.texts, QStringList{refusalText(input)});
         QCOMPARE(w->windowTitle(), QStringLiteral("Quorvane"));
         QVERIFY(!w->TrackBar->isEnabled());
     }
