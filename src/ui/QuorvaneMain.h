@@ -80,7 +80,7 @@ public:
     // The window's own command, whose update is the idle refresh (DummyActionList):
     TCommand *DummyUpdateAction = nullptr;
 
-    // The dialogs created after the main window (see TQuorvaneWindows); null until then.
+    // The dialogs created after the main window (see TQuorvaneWindows in QuorvaneWindows.h); null until then.
     TProgress *ProgressDialog = nullptr;
     TAbout *AboutBox = nullptr;
     TQuorvaneOptions *OptionsDialog = nullptr;

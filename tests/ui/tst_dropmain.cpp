@@ -5,6 +5,7 @@
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
 
 #include <QDir>

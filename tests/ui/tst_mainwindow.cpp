@@ -8,6 +8,7 @@
 #include "ui/commands/Command.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneSave.h"
+#include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
 
 #include <QAbstractEventDispatcher>

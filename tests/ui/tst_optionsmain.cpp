@@ -7,6 +7,7 @@
 #include "ui/QuorvaneAbout.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneOptions.h"
+#include "ui/QuorvaneWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
