@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class PlaybackSession;
 class QLabel;
@@ -186,12 +187,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The window's commands, one row each (QuorvaneMainCommands.cpp): everything the commands, the
+    // lookups and the default layout are made from.
+    struct CommandRow;
+    static std::span<const CommandRow> commandTable();
     void createCommands();
     void createComponents();
     void createDefaultLayout();
-    TCommand *addCommand(TActionList *list, const QString &name, const QString &category,
-                         const QString &caption, const QString &hint, const QKeySequence &shortcut,
-                         int image);
     void setPanelText(int panel, const QString &text);
     QString hintUnderMouse() const;
     void refreshShortcut(const QKeySequence &pressed);
