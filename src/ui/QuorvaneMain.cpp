@@ -9,6 +9,7 @@
 #include "ui/commands/Command.h"
 #include "ui/ExplorerDrop.h"
 #include "ui/QuorvaneSave.h"
+#include "ui/SizeConstraints.h"
 #include "ui/TrackBar.h"
 
 #include <QAbstractEventDispatcher>
@@ -140,6 +141,8 @@ void TQuorvaneMain::createComponents()
         m_panels.append(label);
     }
     setStatusBar(StatusBar);
+
+    m_constraints = new SizeConstraints(this);
 
     Update = new QTimer(this);
     Update->setObjectName(QStringLiteral("Update"));

@@ -5,6 +5,7 @@
 #include "ui/commands/FileDialog.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,7 @@
 
 class PlaybackSession;
 class QLabel;
+class SizeConstraints;
 class QMenuBar;
 class QStatusBar;
 class QTimer;
@@ -22,6 +24,7 @@ class TAbout;
 class TActionList;
 class TActionManager;
 class TCommand;
+class TCustomizeDlg;
 class TExplorerDrop;
 class TProgress;
 class TQuorvaneOptions;
@@ -200,6 +203,8 @@ private:
     static void step(const char *name);
 
     std::unique_ptr<PlaybackSession> m_session;
+    SizeConstraints *m_constraints = nullptr; // the size policy of LockSize and UnlockSize
+    QPointer<TCustomizeDlg> m_customizeDlg;   // the customization dialog, once opened
     QList<QLabel *> m_panels;
     QString m_hint;
     bool m_hintHandlerSet = false;
