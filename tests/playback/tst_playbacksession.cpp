@@ -6,6 +6,7 @@
 #include "fixtures/VorbisFixture.h"
 #include "playback/PlaybackGraph.h"
 #include "playback/PlaybackSession.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,31 +19,8 @@
 
 #include <functional>
 
-namespace {
-
-// Runs the event loop until pred holds or timeoutMs passes; true when pred held.
-bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!pred()) {
-        if (elapsed.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void spinEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
+using TestSupport::spinEventLoop;
+using TestSupport::waitUntil;
 
 // The main window as the playback commands see it: records every call, and runs Stop and Close the way
 // the command model does (list-level rule, then the command's own rule, then the handler).

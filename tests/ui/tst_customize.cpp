@@ -1,4 +1,5 @@
 #include "settings/SettingsKey.h"
+#include "support/TestSupport.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
 #include "ui/commands/RecentlyUsed.h"
@@ -235,9 +236,7 @@ private slots:
         m_window->ExplorerDrop1->OnDropped = [&](QObject *, const QStringList &files, int, int, int) { dropped = files; };
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("b.ogg"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        QVERIFY(TestSupport::writeFile(file, {}));
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(file)});
         QToolBar *tools = m_window->ToolBar;
