@@ -15,11 +15,11 @@
 
 class PlaybackSession;
 class QLabel;
-class SizeConstraints;
 class QMenuBar;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class SizeConstraints;
 class TAbout;
 class TActionList;
 class TActionManager;

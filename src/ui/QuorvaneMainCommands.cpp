@@ -14,7 +14,7 @@
 #include <type_traits>
 
 struct TQuorvaneMain::CommandRow {
-    // The menus of the default menu bar, in their order.
+    // The menus of the default menu bar (createDefaultLayout gives their order and captions).
     enum Menu { NoMenu, FileMenu, EditMenu, GoMenu, PlaybackMenu, OptionsMenu, HelpMenu };
     // What the customization dialog may change on an item of a default bar (TChangesAllowed).
     enum Changes { AllChanges, MoveOnly, NoChanges };
