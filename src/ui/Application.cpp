@@ -2,11 +2,6 @@
 
 #include "core/Error.h"
 #include "core/Texts.h"
-#include "ui/commands/Command.h"
-#include "ui/QuorvaneAbout.h"
-#include "ui/QuorvaneMain.h"
-#include "ui/QuorvaneOptions.h"
-#include "ui/QuorvaneSave.h"
 
 #include <QMessageBox>
 
@@ -82,20 +77,3 @@ void TApplication::setErrorReporter(Reporter r)
 {
     reporter() = std::move(r);
 }
-
-TQuorvaneWindows::TQuorvaneWindows()
-{
-    QuorvaneMain = std::make_unique<TQuorvaneMain>();
-    Progress = new TProgress(QuorvaneMain.get());
-    About = new TAbout(QuorvaneMain.get());
-    QuorvaneOptions = new TQuorvaneOptions(QuorvaneMain.get());
-    Progress->setErrorDisplay(&TApplication::showError);
-    QuorvaneMain->ProgressDialog = Progress;
-    QuorvaneMain->AboutBox = About;
-    QuorvaneMain->OptionsDialog = QuorvaneOptions;
-    // Customize runs from a button of the dialog: an error is shown like any other.
-    QuorvaneOptions->setCustomizeHandler(
-        [main = QuorvaneMain.get()] { main->CustomizeActionBars1->executeFromUi(); });
-}
-
-TQuorvaneWindows::~TQuorvaneWindows() = default;

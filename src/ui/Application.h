@@ -5,18 +5,14 @@
 
 #include <exception>
 #include <functional>
-#include <memory>
 
-class TQuorvaneMain;
-class TProgress;
-class TAbout;
-class TQuorvaneOptions;
-
-// The application object: its title is "Quorvane", and every Error (or other std::exception) that a
-// handler lets escape ends up in one message box captioned with that title. The event loop goes on.
+// The application object and the program's one error display: its title is "Quorvane", and every
+// Error (or other std::exception) that a handler lets escape ends up in one message box captioned
+// with that title. The event loop goes on.
 //
 // Errors are caught at the edges where Qt calls the program (commands, trackbar, timers, events) by
-// runGuarded(); notify() is the last line for anything that escapes an event handler elsewhere.
+// runGuarded(); notify() is the last line for anything that escapes an event handler elsewhere. The
+// display knows no window of the program, so that every layer of the user interface can use it.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
@@ -38,19 +34,4 @@ public:
     // Texts::title() with an OK button. Tests install a recorder; an empty function restores the default.
     using Reporter = std::function<void(const QString &text)>;
     static void setErrorReporter(Reporter reporter);
-};
-
-// The program's four windows, created in this order: the main window, the save-progress dialog, the
-// About box, the preferences dialog. The dialogs are hidden until used and reused for the whole run;
-// the main window reaches them through its ProgressDialog, AboutBox and OptionsDialog pointers.
-struct TQuorvaneWindows {
-    TQuorvaneWindows();
-    ~TQuorvaneWindows();
-    TQuorvaneWindows(const TQuorvaneWindows &) = delete;
-    TQuorvaneWindows &operator=(const TQuorvaneWindows &) = delete;
-
-    std::unique_ptr<TQuorvaneMain> QuorvaneMain;
-    TProgress *Progress = nullptr;          // owned by the main window (its child)
-    TAbout *About = nullptr;                // owned by the main window
-    TQuorvaneOptions *QuorvaneOptions = nullptr; // owned by the main window
 };

@@ -9,6 +9,7 @@
 #include "ui/commands/Command.h"
 #include "ui/ExplorerDrop.h"
 #include "ui/QuorvaneSave.h"
+#include "ui/SizeConstraints.h"
 #include "ui/TrackBar.h"
 
 #include <QAbstractEventDispatcher>
@@ -37,19 +38,6 @@ std::function<void(const QString &)> &stepObserver()
 {
     static std::function<void(const QString &)> observer;
     return observer;
-}
-
-// The 13 images of the window, by index.
-const char *const imageFiles[] = {
-    "goto-start", "goto-end", "play", "stop", "mark-start", "mark-end", "save",
-    "step-forward", "step-back", "close", "open", "exit", "preferences",
-};
-
-QIcon image(int index)
-{
-    if (index < 0 || index >= int(std::size(imageFiles)))
-        return {};
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(imageFiles[index])));
 }
 
 constexpr int DesignClientWidth = 426;
@@ -154,6 +142,8 @@ void TQuorvaneMain::createComponents()
     }
     setStatusBar(StatusBar);
 
+    m_constraints = new SizeConstraints(this);
+
     Update = new QTimer(this);
     Update->setObjectName(QStringLiteral("Update"));
     Update->setInterval(1000);
@@ -176,204 +166,6 @@ void TQuorvaneMain::createComponents()
     };
     ExplorerDrop1->setDestinationControl(this);
     ExplorerDrop1->setEnabled(true);
-}
-
-TCommand *TQuorvaneMain::addCommand(TActionList *list, const QString &name, const QString &category,
-                                    const QString &caption, const QString &hint, const QKeySequence &shortcut,
-                                    int imageIndex)
-{
-    auto *command = new TCommand(name, category, list ? static_cast<QObject *>(list) : ActionManager);
-    command->setCaption(caption);
-    command->setHint(hint);
-    command->setShortcut(shortcut);
-    command->setImage(imageIndex, image(imageIndex));
-    if (list)
-        list->add(command);
-    else
-        ActionManager->addCommand(command);
-    // The command's own action carries the shortcut; it works while this window is active.
-    addAction(command->action());
-    return command;
-}
-
-void TQuorvaneMain::createCommands()
-{
-    OggActionList = new TActionList(QStringLiteral("OggActionList"), tr("Media Actions"), this);
-    FileActionList = new TActionList(QStringLiteral("FileActionList"), tr("File Actions"), this);
-    DummyActionList = new TActionList(QStringLiteral("DummyActionList"), QString(), this);
-    OggActionList->setOnUpdate([this](TCommand &command) { return OggActionListUpdate(command); });
-
-    const QString go = tr("Go");
-    const QString playback = tr("Playback");
-    const QString edit = tr("Edit");
-    const QString file = tr("File");
-    const QString options = tr("Options");
-    const QString help = tr("Help");
-    using K = QKeySequence;
-
-    GotoStart = addCommand(OggActionList, QStringLiteral("GotoStart"), go, tr("&Start"), tr("Go to beginning"),
-                           K(Qt::Key_A), 0);
-    GotoEnd = addCommand(OggActionList, QStringLiteral("GotoEnd"), go, tr("&End"), tr("Go to end"),
-                         K(Qt::Key_S), 1);
-    Play = addCommand(OggActionList, QStringLiteral("Play"), playback, tr("&Play"), tr("Play|Play file"),
-                      K(Qt::Key_W), 2);
-    Stop = addCommand(OggActionList, QStringLiteral("Stop"), playback, tr("&Stop"), tr("Stop|Stop playback"),
-                      K(Qt::Key_Q), 3);
-    MarkStart = addCommand(OggActionList, QStringLiteral("MarkStart"), edit, tr("Mark &Start"),
-                           tr("Mark selection start"), K(Qt::CTRL | Qt::Key_Z), 4);
-    MarkEnd = addCommand(OggActionList, QStringLiteral("MarkEnd"), edit, tr("Mark &End"),
-                         tr("Mark selection end"), K(Qt::CTRL | Qt::Key_X), 5);
-    GotoNext = addCommand(OggActionList, QStringLiteral("GotoNext"), go, tr("&Next"), tr("Next|Step forward"),
-                          K(Qt::Key_X), 7);
-    GotoPrev = addCommand(OggActionList, QStringLiteral("GotoPrev"), go, tr("&Previous"),
-                          tr("Previous|Step back"), K(Qt::Key_Z), 8);
-    GotoMarkStart = addCommand(OggActionList, QStringLiteral("GotoMarkStart"), go, tr("Se&lection Start"),
-                               tr("Go to selection start"), K(Qt::SHIFT | Qt::Key_Z), 4);
-    GotoMarkEnd = addCommand(OggActionList, QStringLiteral("GotoMarkEnd"), go, tr("Selec&tion End"),
-                             tr("Go to selection end"), K(Qt::SHIFT | Qt::Key_X), 5);
-
-    Open = addCommand(FileActionList, QStringLiteral("Open"), file, tr("&Open..."),
-                      tr("Open|Opens an existing file"), K(Qt::CTRL | Qt::Key_O), 10);
-    SaveAs = addCommand(FileActionList, QStringLiteral("SaveAs"), file, tr("&Save As..."),
-                        tr("Save As|Saves selection with a new name"), K(Qt::CTRL | Qt::Key_S), 6);
-    Close = addCommand(FileActionList, QStringLiteral("Close"), file, tr("&Close"), tr("Close|Closes opened file"),
-                       K(Qt::CTRL | Qt::Key_K), 9);
-    FileExit = addCommand(FileActionList, QStringLiteral("FileExit"), file, tr("&Exit"),
-                          tr("Exit|Quits the application"), K(), 11);
-
-    AlwaysOnTop = addCommand(nullptr, QStringLiteral("AlwaysOnTop"), options, tr("Always on &Top"),
-                             tr("Keeps window always on top"), K(), -1);
-    Preferences = addCommand(nullptr, QStringLiteral("Preferences"), options, tr("&Preferences..."),
-                             tr("Configure program options"), K(Qt::CTRL | Qt::Key_P), 12);
-    About = addCommand(nullptr, QStringLiteral("About"), help, tr("About"), tr("Shows program information"), K(), -1);
-    CustomizeActionBars1 = addCommand(nullptr, QStringLiteral("CustomizeActionBars1"), options,
-                                      tr("&Customize..."), tr("Customize toolbar and menu items"), K(), -1);
-    AllowResize = addCommand(nullptr, QStringLiteral("AllowResize"), options, tr("Allow &Resize"),
-                             tr("Makes window full resizable"), K(), -1);
-
-    DummyUpdateAction = new TCommand(QStringLiteral("DummyUpdateAction"), QString(), DummyActionList);
-    DummyActionList->add(DummyUpdateAction);
-
-    auto rule = [](bool (TEditState::*predicate)() const, TEditState &state) {
-        return [predicate, &state](TCommand &command) { command.setEnabled((state.*predicate)()); };
-    };
-    GotoStart->setOnUpdate(rule(&TEditState::GotoStartUpdate, State));
-    GotoPrev->setOnUpdate(rule(&TEditState::GotoStartUpdate, State));
-    GotoEnd->setOnUpdate(rule(&TEditState::GotoEndUpdate, State));
-    GotoNext->setOnUpdate(rule(&TEditState::GotoEndUpdate, State));
-    Play->setOnUpdate([this](TCommand &command) { command.setEnabled(State.PlayUpdate()); });
-    Stop->setOnUpdate([this](TCommand &command) { command.setEnabled(State.StopUpdate()); });
-    for (TCommand *command : {MarkStart, MarkEnd, GotoMarkStart, GotoMarkEnd})
-        command->setOnUpdate([](TCommand &c) { c.setEnabled(TEditState::AlwaysEnabledUpdate()); });
-    Close->setOnUpdate([this](TCommand &command) { command.setEnabled(State.CloseUpdate()); });
-    AllowResize->setOnUpdate([this](TCommand &) { AllowResizeUpdate(); });
-    DummyUpdateAction->setOnUpdate([this](TCommand &) { UpdateDummyActionUpdate(); });
-
-    GotoStart->setOnExecute([this] { GotoStartExecute(); });
-    GotoEnd->setOnExecute([this] { GotoEndExecute(); });
-    Play->setOnExecute([this] { PlayExecute(); });
-    Stop->setOnExecute([this] { StopExecute(); });
-    MarkStart->setOnExecute([this] { MarkStartExecute(); });
-    MarkEnd->setOnExecute([this] { MarkEndExecute(); });
-    GotoNext->setOnExecute([this] { GotoNextExecute(); });
-    GotoPrev->setOnExecute([this] { GotoPrevExecute(); });
-    GotoMarkStart->setOnExecute([this] { GotoMarkStartExecute(); });
-    GotoMarkEnd->setOnExecute([this] { GotoMarkEndExecute(); });
-    Open->setOnExecute([this] {
-        if (OpenDialog->Execute())
-            OpenExecute();
-    });
-    SaveAs->setOnExecute([this] {
-        SaveAsBeforeExecute();
-        if (SaveDialog->Execute())
-            SaveAsExecute();
-    });
-    Close->setOnExecute([this] { CloseExecute(); });
-    FileExit->setOnExecute([this] { close(); });
-    AlwaysOnTop->setAutoCheck(true);
-    AlwaysOnTop->setOnExecute([this] { AlwaysOnTopExecute(); });
-    Preferences->setOnExecute([this] { Configuracin1Click(); });
-    About->setOnExecute([this] { AboutExecute(); });
-    CustomizeActionBars1->setOnExecute([this] { CustomizeActionBars1Execute(); });
-    AllowResize->setAutoCheck(true);
-    AllowResize->setOnExecute([this] { AllowResizeExecute(); });
-    DummyUpdateAction->setOnExecute([this] { UpdateDummyActionExecute(); });
-
-    ActionManager->addList(FileActionList);
-    ActionManager->addList(OggActionList);
-}
-
-void TQuorvaneMain::createDefaultLayout()
-{
-    using Item = TActionBarItem;
-    const TChangesAllowed none = TChangesAllowed::none();
-    const TChangesAllowed moveOnly = TChangesAllowed::moveOnly();
-
-    TActionBar menu;
-    menu.caption = QStringLiteral("Main Menu");
-    menu.kind = TActionBarKind::MenuBar;
-    menu.items = {
-        Item::submenuItem(tr("&File"),
-                          {Item::commandItem(QStringLiteral("Open")), Item::commandItem(QStringLiteral("SaveAs")),
-                           Item::commandItem(QStringLiteral("Close")), Item::separatorItem(),
-                           Item::commandItem(QStringLiteral("FileExit"))},
-                          none),
-        Item::submenuItem(tr("&Edit"),
-                          {Item::commandItem(QStringLiteral("MarkStart")), Item::commandItem(QStringLiteral("MarkEnd"))}),
-        Item::submenuItem(tr("&Go"),
-                          {Item::commandItem(QStringLiteral("GotoStart")), Item::commandItem(QStringLiteral("GotoEnd")),
-                           Item::commandItem(QStringLiteral("GotoMarkStart")),
-                           Item::commandItem(QStringLiteral("GotoMarkEnd")),
-                           Item::commandItem(QStringLiteral("GotoPrev")), Item::commandItem(QStringLiteral("GotoNext"))}),
-        Item::submenuItem(tr("&Playback"),
-                          {Item::commandItem(QStringLiteral("Play")), Item::commandItem(QStringLiteral("Stop"))}),
-        Item::submenuItem(tr("&Options"),
-                          {Item::commandItem(QStringLiteral("AlwaysOnTop")), Item::separatorItem(),
-                           Item::commandItem(QStringLiteral("Preferences"), QString(), moveOnly)},
-                          moveOnly),
-        Item::submenuItem(tr("&Help"), {Item::commandItem(QStringLiteral("About"), tr("&About"))}, none),
-    };
-
-    TActionBar tools;
-    tools.caption = QStringLiteral("ToolBar");
-    tools.kind = TActionBarKind::ToolBar;
-    tools.captionOptions = TCaptionOptions::None;
-    tools.items = {
-        Item::commandItem(QStringLiteral("Open")),
-        Item::commandItem(QStringLiteral("SaveAs"), tr("S&ave As...")),
-        Item::separatorItem(),
-        Item::commandItem(QStringLiteral("Play"), tr("Pla&y")),
-        Item::commandItem(QStringLiteral("Stop"), tr("S&top")),
-        Item::separatorItem(),
-        Item::commandItem(QStringLiteral("GotoStart"), tr("Sta&rt")),
-        Item::commandItem(QStringLiteral("GotoPrev")),
-        Item::commandItem(QStringLiteral("GotoNext")),
-        Item::commandItem(QStringLiteral("GotoEnd"), tr("En&d")),
-        Item::separatorItem(),
-        Item::commandItem(QStringLiteral("MarkStart")),
-        Item::commandItem(QStringLiteral("MarkEnd")),
-    };
-
-    ActionManager->setDefaultBars({menu, tools});
-    ActionManager->setBars({menu, tools});
-}
-
-QList<TCommand *> TQuorvaneMain::commands() const
-{
-    QList<TCommand *> all = OggActionList->commands();
-    all += FileActionList->commands();
-    all += ActionManager->ownCommands();
-    all += DummyActionList->commands();
-    return all;
-}
-
-TCommand *TQuorvaneMain::findCommand(const QString &name) const
-{
-    for (TCommand *command : commands()) {
-        if (command->name() == name)
-            return command;
-    }
-    return nullptr;
 }
 
 QSize TQuorvaneMain::designSize() const

@@ -5,11 +5,13 @@
 #include "ui/commands/FileDialog.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class PlaybackSession;
 class QLabel;
@@ -17,10 +19,12 @@ class QMenuBar;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class SizeConstraints;
 class TAbout;
 class TActionList;
 class TActionManager;
 class TCommand;
+class TCustomizeDlg;
 class TExplorerDrop;
 class TProgress;
 class TQuorvaneOptions;
@@ -80,7 +84,7 @@ public:
     // The window's own command, whose update is the idle refresh (DummyActionList):
     TCommand *DummyUpdateAction = nullptr;
 
-    // The dialogs created after the main window (see TQuorvaneWindows); null until then.
+    // The dialogs created after the main window (see TQuorvaneWindows in QuorvaneWindows.h); null until then.
     TProgress *ProgressDialog = nullptr;
     TAbout *AboutBox = nullptr;
     TQuorvaneOptions *OptionsDialog = nullptr;
@@ -185,18 +189,21 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The window's commands, one row each (QuorvaneMainCommands.cpp): everything the commands, the
+    // lookups and the default layout are made from.
+    struct CommandRow;
+    static std::span<const CommandRow> commandTable();
     void createCommands();
     void createComponents();
     void createDefaultLayout();
-    TCommand *addCommand(TActionList *list, const QString &name, const QString &category,
-                         const QString &caption, const QString &hint, const QKeySequence &shortcut,
-                         int image);
     void setPanelText(int panel, const QString &text);
     QString hintUnderMouse() const;
     void refreshShortcut(const QKeySequence &pressed);
     static void step(const char *name);
 
     std::unique_ptr<PlaybackSession> m_session;
+    SizeConstraints *m_constraints = nullptr; // the size policy of LockSize and UnlockSize
+    QPointer<TCustomizeDlg> m_customizeDlg;   // the customization dialog, once opened
     QList<QLabel *> m_panels;
     QString m_hint;
     bool m_hintHandlerSet = false;

@@ -5,23 +5,15 @@
 #include "settings/StoredSettings.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/commands/RecentlyUsed.h"
 #include "ui/customize/CustomizeDlg.h"
 #include "ui/customize/LayoutFile.h"
-#include "ui/customize/RecentlyUsed.h"
-#include "ui/customize/ToolTipGate.h"
 #include "ui/SizeConstraints.h"
 
 #include <QFile>
 #include <QToolBar>
 
 namespace {
-SizeConstraints *constraintsOf(TQuorvaneMain *window)
-{
-    if (auto *existing = window->findChild<SizeConstraints *>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
-    return new SizeConstraints(window);
-}
-
 int toolBarIndex(const TActionManager *manager)
 {
     const QList<TActionBar> &bars = manager->bars();
@@ -41,15 +33,14 @@ void TQuorvaneMain::LoadSettings()
         return;
     State.Prefs = stored.prefs;
     // Width and height pass through the constraints LockSize has just set.
-    SizeConstraints *size = constraintsOf(this);
     if (stored.top)
-        size->setTop(*stored.top);
+        m_constraints->setTop(*stored.top);
     if (stored.left)
-        size->setLeft(*stored.left);
+        m_constraints->setLeft(*stored.left);
     if (stored.width)
-        size->setOuterWidth(*stored.width);
+        m_constraints->setOuterWidth(*stored.width);
     if (stored.height)
-        size->setOuterHeight(*stored.height);
+        m_constraints->setOuterHeight(*stored.height);
     if (stored.alwaysOnTop)
         AlwaysOnTop->execute();
     if (stored.toolBarVisible) {
@@ -65,7 +56,7 @@ void TQuorvaneMain::SaveSettings()
 {
     StoredSettings::Snapshot window;
     window.prefs = State.Prefs;
-    window.bounds = constraintsOf(this)->outerBounds();
+    window.bounds = m_constraints->outerBounds();
     window.alwaysOnTop = AlwaysOnTop->isChecked();
     const int bar = toolBarIndex(ActionManager);
     window.toolBarVisible = bar >= 0 ? ActionManager->isBarVisible(bar) : !ToolBar->isHidden();
@@ -81,20 +72,18 @@ void TQuorvaneMain::RestoreDefaultLayout()
 
 void TQuorvaneMain::LockSize()
 {
-    SizeConstraints *size = constraintsOf(this);
-    const QRect outer = size->outerBounds();
-    size->setMinHeight(outer.height());
-    size->setMaxHeight(outer.height());
-    size->setMinWidth(outer.width());
+    const QRect outer = m_constraints->outerBounds();
+    m_constraints->setMinHeight(outer.height());
+    m_constraints->setMaxHeight(outer.height());
+    m_constraints->setMinWidth(outer.width());
 }
 
 void TQuorvaneMain::UnlockSize()
 {
-    SizeConstraints *size = constraintsOf(this);
-    size->setMinHeight(0);
-    size->setMaxHeight(0);
-    size->setMinWidth(0);
-    size->setMaxWidth(0);
+    m_constraints->setMinHeight(0);
+    m_constraints->setMaxHeight(0);
+    m_constraints->setMinWidth(0);
+    m_constraints->setMaxWidth(0);
 }
 
 void TQuorvaneMain::AllowResizeExecute()
@@ -107,7 +96,7 @@ void TQuorvaneMain::AllowResizeExecute()
 
 void TQuorvaneMain::AllowResizeUpdate()
 {
-    AllowResize->setChecked(constraintsOf(this)->minHeight() == 0);
+    AllowResize->setChecked(m_constraints->minHeight() == 0);
 }
 
 void TQuorvaneMain::AlwaysOnTopExecute()
@@ -122,15 +111,15 @@ void TQuorvaneMain::AlwaysOnTopExecute()
 
 void TQuorvaneMain::CustomizeActionBars1Execute()
 {
-    auto *dialog = findChild<TCustomizeDlg *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dialog) {
-        dialog = new TCustomizeDlg(ActionManager, this);
-        connect(dialog, &TCustomizeDlg::shown, this, [this] { UnlockSize(); });
-        connect(dialog, &TCustomizeDlg::closed, this, [this] { LockSize(); });
+    // Made on first use and kept: it is not modal, and a second run brings the open one to the front.
+    if (!m_customizeDlg) {
+        m_customizeDlg = new TCustomizeDlg(ActionManager, this);
+        connect(m_customizeDlg, &TCustomizeDlg::shown, this, [this] { UnlockSize(); });
+        connect(m_customizeDlg, &TCustomizeDlg::closed, this, [this] { LockSize(); });
     }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    m_customizeDlg->show();
+    m_customizeDlg->raise();
+    m_customizeDlg->activateWindow();
 }
 
 QString TQuorvaneMain::LayoutFileName() const
@@ -140,16 +129,14 @@ QString TQuorvaneMain::LayoutFileName() const
 
 void TQuorvaneMain::LoadLayout()
 {
-    TRecentlyUsed *recent = TRecentlyUsed::of(ActionManager);
-    TToolTipGate::of(ActionManager);
     QHash<QString, int> usage;
     if (LayoutFile::load(*ActionManager, LayoutFileName(), &usage)) {
-        recent->setUsage(usage);
+        ActionManager->recentlyUsed().setUsage(usage);
         ActionManager->rebuild();
     }
 }
 
 void TQuorvaneMain::SaveLayout()
 {
-    LayoutFile::save(*ActionManager, TRecentlyUsed::of(ActionManager)->usage());
+    LayoutFile::save(*ActionManager, ActionManager->recentlyUsed().usage());
 }

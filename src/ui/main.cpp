@@ -1,6 +1,7 @@
 #include "core/Translations.h"
 #include "ui/Application.h"
 #include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneWindows.h"
 
 int main(int argc, char **argv)
 {

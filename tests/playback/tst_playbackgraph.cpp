@@ -3,12 +3,11 @@
 #include "fixtures/VorbisFixture.h"
 #include "playback/gst/OgmAudioUnwrap.h"
 #include "playback/PlaybackGraph.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 #include <gst/gst.h>
@@ -99,13 +98,6 @@ protected:
     }
 };
 
-void spinEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // An OGM audio stream header packet: type byte, "audio", format tag, then the little-endian fields.
 QByteArray ogmAudioHeader(const char *fourcc, int rate, int bitsPerSample, int channels)
 {
@@ -128,6 +120,8 @@ QByteArray ogmAudioHeader(const char *fourcc, int rate, int bitsPerSample, int c
 }
 
 } // namespace
+
+using TestSupport::spinEventLoop;
 
 class TestPlaybackGraph : public QObject {
     Q_OBJECT

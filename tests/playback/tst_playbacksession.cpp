@@ -6,6 +6,7 @@
 #include "core/Texts.h"
 #include "fixtures/VorbisFixture.h"
 #include "playback/PlaybackSession.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,29 +19,10 @@
 #include <cerrno>
 #include <functional>
 
+using TestSupport::spinEventLoop;
+using TestSupport::waitUntil;
+
 namespace {
-
-// Runs the event loop until pred holds or timeoutMs passes; true when pred held.
-bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!pred()) {
-        if (elapsed.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void spinEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // How the next graph that the factory makes behaves.
 struct GraphScript {

@@ -1,10 +1,11 @@
 #include "settings/SettingsKey.h"
+#include "support/TestSupport.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/commands/RecentlyUsed.h"
 #include "ui/customize/CustomizeDlg.h"
 #include "ui/customize/LayoutEdit.h"
 #include "ui/customize/LayoutFile.h"
-#include "ui/customize/RecentlyUsed.h"
 #include "ui/QuorvaneMain.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QDropEvent>
 #include <QLayout>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -234,9 +236,7 @@ private slots:
         m_window->ExplorerDrop1->OnDropped = [&](QObject *, const QStringList &files, int, int, int) { dropped = files; };
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("b.ogg"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        QVERIFY(TestSupport::writeFile(file, {}));
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(file)});
         QToolBar *tools = m_window->ToolBar;
@@ -398,12 +398,52 @@ private slots:
         QVERIFY(!QToolTip::isVisible());
     }
 
+    // A manager on bars of its own, with no main window and no layout file read: its toolbar still
+    // holds back tips when they are off, and its bars still count the uses of their commands.
+    void managerAloneCarriesOutItsOptions()
+    {
+        QMainWindow host;
+        auto *menuBar = new QMenuBar(&host);
+        auto *toolBar = new QToolBar(&host);
+        host.setMenuBar(menuBar);
+        host.addToolBar(toolBar);
+        TActionManager alone;
+        auto *command = new TCommand(QStringLiteral("Ping"), QStringLiteral("Test"), &alone);
+        command->setCaption(QStringLiteral("&Ping"));
+        command->setHint(QStringLiteral("Ping|Pings"));
+        alone.addCommand(command);
+        TActionBar menu;
+        menu.kind = TActionBarKind::MenuBar;
+        menu.items = {TActionBarItem::submenuItem(QStringLiteral("&Test"),
+                                                  {TActionBarItem::commandItem(QStringLiteral("Ping"))})};
+        TActionBar tools;
+        tools.kind = TActionBarKind::ToolBar;
+        tools.items = {TActionBarItem::commandItem(QStringLiteral("Ping"))};
+        alone.setBars({menu, tools});
+        alone.attach(menuBar, toolBar);
+        alone.options().showTips = false;
+        alone.rebuild();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        QWidget *button = toolBar->widgetForAction(alone.toolBarProxy(QStringLiteral("Ping")));
+        QVERIFY(button);
+        const QPoint inside = button->rect().center();
+        QHelpEvent tip(QEvent::ToolTip, inside, button->mapToGlobal(inside));
+        QCoreApplication::sendEvent(button, &tip);
+        QVERIFY(!QToolTip::isVisible());
+
+        alone.toolBarProxy(QStringLiteral("Ping"))->trigger();
+        menuBar->actions().at(0)->menu()->actions().at(0)->trigger();
+        QCOMPARE(alone.recentlyUsed().usage().value(QStringLiteral("Ping")), 2);
+    }
+
     void recentlyUsedEntriesComeFirst()
     {
         manager()->options().recentlyUsedFirst = true;
         manager()->options().fullMenusAfterDelay = false;
         manager()->rebuild();
-        TRecentlyUsed *recent = TRecentlyUsed::of(manager());
+        TRecentlyUsed *recent = &manager()->recentlyUsed();
         QMenu *options = m_window->MainMenu->actions().at(4)->menu();
         recent->setUsage({});
         QVERIFY(!recent->prepare(options)); // nothing used yet: the full menu

@@ -1,5 +1,6 @@
 #include "core/Error.h"
 #include "ui/Application.h"
+#include "support/UiTestSupport.h"
 #include "ui/ExplorerDrop.h"
 
 #include <QDir>
@@ -20,11 +21,8 @@ public:
         QDir root(m_dir.path());
         root.mkdir(QStringLiteral("Live"));
         root.mkdir(QStringLiteral("Other"));
-        for (const QString &name : {QStringLiteral("a.ogg"), QStringLiteral("b.ogm"), longName()}) {
-            QFile f(root.filePath(name));
-            if (f.open(QIODevice::WriteOnly))
-                f.write("OggS");
-        }
+        for (const QString &name : {QStringLiteral("a.ogg"), QStringLiteral("b.ogm"), longName()})
+            TestSupport::writeFile(root.filePath(name), "OggS");
     }
     static QString longName() { return QString(150, QLatin1Char('n')) + QStringLiteral(" \u00e9t\u00e9 #1%.ogg"); }
     bool isValid() const { return m_dir.isValid() && QFile::exists(path(longName())); }
@@ -103,9 +101,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_fixture.isValid());
-        TApplication::setErrorReporter([this](const QString &text) { m_errors << text; });
     }
-    void init() { m_errors.clear(); }
+    void init() { m_errors.texts.clear(); }
 
     void eventsOfADrop_data();
     void eventsOfADrop();
@@ -123,7 +120,7 @@ private slots:
 private:
     QString p(const QString &name) const { return m_fixture.path(name); }
     DropFixture m_fixture;
-    QStringList m_errors;
+    TestSupport::ErrorRecorder m_errors;
 };
 
 void TstDrop::eventsOfADrop_data()
@@ -240,7 +237,7 @@ void TstDrop::handlerErrorEndsTheDrop()
     QVERIFY(log.entries.isEmpty());
     // The error ends the drop where it runs and is shown there, once.
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(m_errors, QStringList{p(QStringLiteral("Live")) + QStringLiteral(" is a directory.")});
+    QCOMPARE(m_errors.texts, QStringList{p(QStringLiteral("Live")) + QStringLiteral(" is a directory.")});
     QCOMPARE(refused, QStringList{p(QStringLiteral("Live"))});
     QCOMPARE(log.entries, sl({"begin"}));
     QCOMPARE(drop.FFiles(), QStringList{p(QStringLiteral("a.ogg"))});

@@ -2,14 +2,15 @@
 #include "core/EditState.h"
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
+#include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
 
 #include <QDir>
 #include <QDropEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -42,30 +43,27 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_media;
     std::unique_ptr<TQuorvaneWindows> m_windows;
-    QStringList m_errors;
+    TestSupport::ErrorRecorder m_errors;
 };
 
 void TstDropMain::initTestCase()
 {
     QVERIFY(m_config.isValid() && m_media.isValid());
     ConfigDirectory::setOverride(m_config.path());
-    TApplication::setErrorReporter([this](const QString &text) { m_errors << text; });
     QString error;
     QVERIFY2(writeVorbisFixture(path(QStringLiteral("one.ogg")), 44100, 2, 2.0, {}, &error), qPrintable(error));
     QVERIFY2(writeVorbisFixture(path(QStringLiteral("two.ogg")), 22050, 1, 1.0, {}, &error), qPrintable(error));
     QVERIFY(QDir(m_media.path()).mkdir(QStringLiteral("Live")));
-    QFile junk(path(QStringLiteral("junk.ogg")));
-    QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write(QByteArray(4096, 'x'));
+    QVERIFY(TestSupport::writeFile(path(QStringLiteral("junk.ogg")), QByteArray(4096, 'x')));
 }
 
 void TstDropMain::init()
 {
-    m_errors.clear();
+    m_errors.texts.clear();
     m_windows = std::make_unique<TQuorvaneWindows>();
     main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors.texts.isEmpty());
 }
 
 void TstDropMain::cleanup()
@@ -95,7 +93,7 @@ bool TstDropMain::drop(const QStringList &names)
 void TstDropMain::oneFileOpens()
 {
     QVERIFY(drop({QStringLiteral("one.ogg")}));
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors.texts, QStringList());
     QVERIFY(main().State.IsFileOpen());
     QVERIFY(main().State.Duration > 19'000'000 && main().State.Duration < 21'000'000);
     QVERIFY(main().windowTitle().contains(QStringLiteral("one.ogg")));
@@ -104,7 +102,7 @@ void TstDropMain::oneFileOpens()
 void TstDropMain::droppedNameStaysInOpenDialog()
 {
     QVERIFY(drop({QStringLiteral("two.ogg")}));
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors.texts, QStringList());
     QCOMPARE(main().OpenDialog->FileName, path(QStringLiteral("two.ogg")));
 }
 
@@ -112,7 +110,7 @@ void TstDropMain::twoFilesAreRefused()
 {
     const QString before = main().OpenDialog->FileName;
     QVERIFY(drop({QStringLiteral("one.ogg"), QStringLiteral("two.ogg")}));
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Multiple dropped files are not allowed.")});
+    QCOMPARE(m_errors.texts, QStringList{QStringLiteral("Multiple dropped files are not allowed.")});
     QVERIFY(!main().State.IsFileOpen());
     QCOMPARE(main().OpenDialog->FileName, before);
 }
@@ -123,7 +121,7 @@ void TstDropMain::twoFilesKeepTheOpenFile()
     const auto graph = main().State.Graph;
     QVERIFY(graph);
     QVERIFY(drop({QStringLiteral("two.ogg"), QStringLiteral("two.ogg")}));
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Multiple dropped files are not allowed.")});
+    QCOMPARE(m_errors.texts, QStringList{QStringLiteral("Multiple dropped files are not allowed.")});
     QCOMPARE(main().State.Graph, graph);
     QCOMPARE(main().OpenDialog->FileName, path(QStringLiteral("one.ogg")));
 }
@@ -148,20 +146,20 @@ void TstDropMain::folderIsRefused()
     QFETCH(QStringList, names);
     QFETCH(QString, refused);
     QVERIFY(drop(names));
-    QCOMPARE(m_errors, QStringList{path(refused) + QStringLiteral(" is a directory.")});
+    QCOMPARE(m_errors.texts, QStringList{path(refused) + QStringLiteral(" is a directory.")});
     QVERIFY(!main().State.IsFileOpen());
 }
 
 void TstDropMain::unsupportedFileShowsOpenError()
 {
     QVERIFY(drop({QStringLiteral("junk.ogg")}));
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.texts.size(), 1);
     // The program's text, then after a blank line the reason that the graph gave for the refusal.
     QVERIFY(main().State.Graph);
     const QString reason = main().State.Graph->renderFailureReason();
     QVERIFY(!reason.isEmpty());
-    QCOMPARE(m_errors.constFirst(), QStringLiteral("File \"%1\" not supported\n\n%2")
-                                        .arg(path(QStringLiteral("junk.ogg")), TApplication::errorText(reason)));
+    QCOMPARE(m_errors.texts.constFirst(), QStringLiteral("File \"%1\" not supported\n\n%2")
+                                              .arg(path(QStringLiteral("junk.ogg")), TApplication::errorText(reason)));
 }
 
 void TstDropMain::dropStillWorksAfterAlwaysOnTop()
@@ -172,7 +170,7 @@ void TstDropMain::dropStillWorksAfterAlwaysOnTop()
         QCOMPARE(main().windowFlags().testFlag(Qt::WindowStaysOnTopHint), i == 0);
         QVERIFY(main().acceptDrops());
         QVERIFY(drop({i == 0 ? QStringLiteral("one.ogg") : QStringLiteral("two.ogg")}));
-        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(m_errors.texts, QStringList());
         QCOMPARE(main().OpenDialog->FileName, path(i == 0 ? QStringLiteral("one.ogg") : QStringLiteral("two.ogg")));
         QVERIFY(main().State.IsFileOpen());
     }

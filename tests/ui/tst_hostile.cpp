@@ -7,10 +7,12 @@
 #include "fixtures/DamagedOgg.h"
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
+#include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneSave.h"
+#include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
 
 #include <QElapsedTimer>
@@ -23,33 +25,12 @@
 
 #include <cstring>
 
+using namespace TestSupport;
+
 namespace {
 
 constexpr int SampleRate = 44100;
 constexpr int Channels = 2;
-
-REFERENCE_TIME ms(qint64 milliseconds)
-{
-    return milliseconds * MediaTime::Millisecond;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-// Every error the application shows.
-struct ErrorRecorder {
-    QStringList texts;
-    ErrorRecorder()
-    {
-        TApplication::setErrorReporter([this](const QString &text) { texts << text; });
-    }
-    ~ErrorRecorder() { TApplication::setErrorReporter({}); }
-};
 
 // While the progress dialog is shown: once an error has been shown over it (a cut that could not even
 // start waits there for the user), press Cancel as the user would. A bound closes it in any case, so
@@ -175,11 +156,7 @@ bool TestHostile::openFile(const QString &file, const ErrorRecorder &errors)
     TApplication::runGuarded([this] { w->OpenExecute(); });
     if (!errors.texts.isEmpty() || !w->State.IsFileOpen())
         return false;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (w->State.GetPlayState() != State_Paused && !elapsed.hasExpired(10000))
-        QTest::qWait(10);
-    return w->State.GetPlayState() == State_Paused;
+    return pollUntil([this] { return w->State.GetPlayState() == State_Paused; }, 10000, 10);
 }
 
 // The message for a refused `file` as the window shows it: the program's text, then after a blank line the
@@ -309,7 +286,7 @@ void TestHostile::badFileThroughTheWindow()
 
     const QString input = make(kind);
     QVERIFY(!input.isEmpty());
-    const QByteArray inputBytes = readAll(input);
+    const QByteArray inputBytes = readFile(input);
     {
         ErrorRecorder errors;
         const bool opened = openFile(input, errors);
@@ -363,7 +340,7 @@ void TestHostile::badFileThroughTheWindow()
             QCOMPARE(w->State.SelEnd, selEnd);
         }
     }
-    QCOMPARE(readAll(input), inputBytes); // the bad file itself is never touched
+    QCOMPARE(readFile(input), inputBytes); // the bad file itself is never touched
     goodFileStillOpensAndCuts();
 }
 

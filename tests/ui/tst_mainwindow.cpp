@@ -3,14 +3,15 @@
 #include "core/ExcerptName.h"
 #include "core/Texts.h"
 #include "fixtures/VorbisFixture.h"
+#include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneSave.h"
+#include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QFileDialog>
 #include <QImage>
@@ -37,24 +38,13 @@
 #include <limits>
 #include <memory>
 
-namespace {
-// Runs the event loop until the queue has run empty once (aboutToBlock never fires inside qWait).
-void waitForIdle()
-{
-    QSignalSpy idle(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock);
-    QTimer::singleShot(50, [] {});
-    idle.wait(1000);
-}
+using namespace TestSupport;
 
-// Waits until the graph has settled in the given state (bounded).
+namespace {
+// Waits until the graph has settled in the given state (bounded; the idle refresh does not run).
 bool waitForState(TEditState &state, FILTER_STATE wanted)
 {
-    for (int i = 0; i < 100; ++i) {
-        if (state.Graph && state.Graph->GetState(10) == wanted)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return pollUntil([&] { return state.Graph && state.Graph->GetState(10) == wanted; }, 3000);
 }
 
 QToolButton *toolButton(TQuorvaneMain &w, const QString &command)
@@ -62,16 +52,6 @@ QToolButton *toolButton(TQuorvaneMain &w, const QString &command)
     QAction *proxy = w.ActionManager->toolBarProxy(command);
     return proxy ? qobject_cast<QToolButton *>(w.ToolBar->widgetForAction(proxy)) : nullptr;
 }
-
-// Records every error text instead of showing a box.
-struct ErrorRecorder {
-    QStringList texts;
-    ErrorRecorder()
-    {
-        TApplication::setErrorReporter([this](const QString &text) { texts << text; });
-    }
-    ~ErrorRecorder() { TApplication::setErrorReporter({}); }
-};
 
 class Thrower : public QObject {
 public:

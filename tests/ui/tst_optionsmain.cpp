@@ -1,12 +1,14 @@
 // The main window's Preferences and About commands over the real dialogs.
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
+#include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/customize/CustomizeDlg.h"
 #include "ui/QuorvaneAbout.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneOptions.h"
+#include "ui/QuorvaneWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,19 +46,18 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<TQuorvaneWindows> m_windows;
-    QStringList m_errors;
+    TestSupport::ErrorRecorder m_errors;
 };
 
 void TstOptionsMain::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     ConfigDirectory::setOverride(m_dir.path());
-    TApplication::setErrorReporter([this](const QString &text) { m_errors << text; });
 }
 
 void TstOptionsMain::init()
 {
-    m_errors.clear();
+    m_errors.texts.clear();
     m_windows = std::make_unique<TQuorvaneWindows>();
     main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
@@ -122,7 +123,7 @@ void TstOptionsMain::okReplacesPreferencesAsAWhole()
     want.RememberPosition = false;
     want.RestoreLayout = true;
     QCOMPARE(main().State.Prefs, want);
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors.texts, QStringList());
 }
 
 void TstOptionsMain::cancelKeepsPreferences_data()
@@ -177,7 +178,7 @@ void TstOptionsMain::customizeKeepsPreferencesAndOpensCustomization()
     QVERIFY(customize);
     QVERIFY(customize->isVisible());
     QVERIFY(!customize->isModal());
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors.texts, QStringList());
 }
 
 void TstOptionsMain::storedPrecisionTooLargeShowsRangeError()
@@ -188,7 +189,7 @@ void TstOptionsMain::storedPrecisionTooLargeShowsRangeError()
     main().State.Prefs = stored;
     const bool shown = runWithDialog(main().Preferences, &options(), [&] { options().BOK->click(); });
     QVERIFY(!shown);
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Range check error.")});
+    QCOMPARE(m_errors.texts, QStringList{QStringLiteral("Range check error.")});
     QCOMPARE(main().State.Prefs, stored);
 }
 
@@ -210,7 +211,7 @@ void TstOptionsMain::newPrecisionAppliesToTheNextStep()
     const REFERENCE_TIME from = main().State.Current;
     QVERIFY(main().GotoNext->execute());
     QCOMPARE(main().State.Current, from + 2'500'000);
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors.texts, QStringList());
 }
 
 void TstOptionsMain::aboutIsShownModally()

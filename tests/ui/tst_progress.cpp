@@ -5,10 +5,12 @@
 #include "cut/filters/FileWriter.h"
 #include "cut/graph/ClassRegistry.h"
 #include "fixtures/VorbisFixture.h"
+#include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneSave.h"
+#include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
 
 #include <QCryptographicHash>
@@ -30,16 +32,15 @@
 #include <thread>
 #include <unistd.h>
 
+using TestSupport::ms;
+using TestSupport::pollUntil;
+using TestSupport::writeFile;
+
 namespace {
 
 constexpr int SampleRate = 44100;
 constexpr int Channels = 2;
 constexpr double FixtureSeconds = 12.5;
-
-REFERENCE_TIME ms(qint64 milliseconds)
-{
-    return milliseconds * MediaTime::Millisecond;
-}
 
 QByteArray digest(const QString &path)
 {
@@ -51,12 +52,6 @@ QByteArray digest(const QString &path)
     return hash.result();
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
 // Every error the application shows, with the state of the progress dialog at that moment.
 struct ErrorRecorder {
     struct Shown {
@@ -65,23 +60,17 @@ struct ErrorRecorder {
         QString dialogTitle;
     };
     QList<Shown> shown;
-    TProgress *progress = nullptr;
 
-    explicit ErrorRecorder(TProgress *p)
-        : progress(p)
+    explicit ErrorRecorder(TProgress *progress)
     {
-        TApplication::setErrorReporter([this](const QString &text) {
+        m_recorder.onShown = [this, progress](const QString &text) {
             shown.append({text, progress->isVisible(), progress->windowTitle()});
-        });
+        };
     }
-    ~ErrorRecorder() { TApplication::setErrorReporter({}); }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const Shown &s : shown)
-            t << s.text;
-        return t;
-    }
+    QStringList texts() const { return m_recorder.texts; }
+
+private:
+    TestSupport::ErrorRecorder m_recorder;
 };
 
 // Records what the dialog looked like each time it appeared.
@@ -371,8 +360,7 @@ void TestProgress::openInput()
     w->OpenDialog->FileName = m_input;
     w->OpenExecute();
     QVERIFY(w->State.IsFileOpen());
-    for (int i = 0; i < 200 && w->State.GetPlayState() != State_Paused; ++i)
-        QTest::qWait(10);
+    pollUntil([this] { return w->State.GetPlayState() == State_Paused; }, 3000, 10);
     QCOMPARE(w->State.GetPlayState(), State_Paused);
 }
 

@@ -1,5 +1,6 @@
 #include "core/Texts.h"
 #include "settings/SettingsKey.h"
+#include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
@@ -29,7 +30,6 @@ public:
         ConfigDirectory::setOverride(QString());
         LayoutFile::setQuestion({});
         LayoutFile::setNotice({});
-        TApplication::setErrorReporter({});
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString store() const { return path(QLatin1String(SettingsKey::FileName)); }
@@ -352,14 +352,13 @@ private slots:
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         ConfigDirectory::setOverride(config.path(QStringLiteral("plain/Quorvane")));
-        QStringList errors;
-        TApplication::setErrorReporter([&](const QString &text) { errors << text; });
+        TestSupport::ErrorRecorder errors;
         TQuorvaneMain window;
         window.State.Prefs.RestoreLayout = true;
         window.show();
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
-        QCOMPARE(errors, QStringList{TApplication::errorText(Texts::failedToSetData(QStringLiteral("DefTop")))});
+        QCOMPARE(errors.texts, QStringList{TApplication::errorText(Texts::failedToSetData(QStringLiteral("DefTop")))});
         // The reset after the failing step did not run: the layout still has its name.
         QVERIFY(!window.ActionManager->fileName().isEmpty());
     }

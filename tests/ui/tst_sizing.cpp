@@ -1,5 +1,6 @@
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
+#include "support/TestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/customize/CustomizeDlg.h"
@@ -183,9 +184,7 @@ private slots:
         window.ExplorerDrop1->OnDropped = [&](QObject *, const QStringList &files, int, int, int) { dropped = files; };
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("a.ogg"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        QVERIFY(TestSupport::writeFile(file, {}));
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(file)});
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);

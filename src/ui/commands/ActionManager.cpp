@@ -1,6 +1,8 @@
 #include "ui/commands/ActionManager.h"
 
 #include "ui/commands/Command.h"
+#include "ui/commands/RecentlyUsed.h"
+#include "ui/commands/ToolTipGate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +13,8 @@
 
 TActionManager::TActionManager(QObject *parent)
     : QObject(parent)
+    , m_recentlyUsed(std::make_unique<TRecentlyUsed>(*this))
+    , m_toolTipGate(std::make_unique<TToolTipGate>(*this))
 {
 }
 

@@ -10,11 +10,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class QAction;
 class QMenu;
 class QWidget;
 class TActionList;
 class TCommand;
+class TRecentlyUsed;
+class TToolTipGate;
 
 // Owns the layout of the menu bar and the toolbar as data (bars(), options()) and builds the widgets
 // from it: rebuild() re-creates the content of the attached QMenuBar and QToolBar. Each bar item shows a
@@ -24,6 +28,9 @@ class TCommand;
 // Bar 0 is the menu bar ("Main Menu"), bar 1 the toolbar ("ToolBar"). Whoever edits bars() or options()
 // calls rebuild() afterwards. fileName() is the layout file's path; the manager itself neither reads
 // nor writes it.
+//
+// Two helpers of its own carry out options on the bars it builds: the recently-used menus and the
+// gate that holds back toolbar tips. They live as long as the manager and follow every rebuild.
 class TActionManager : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +76,9 @@ public:
     // The commands of the entries of this menu.
     QList<TCommand *> menuCommands(const QMenu *menu) const;
 
+    // The use counts of the commands and the menus that show the used entries first.
+    TRecentlyUsed &recentlyUsed() const { return *m_recentlyUsed; }
+
 signals:
     void rebuilt();
 
@@ -88,4 +98,7 @@ private:
     QPointer<QToolBar> m_toolBar;
     QHash<QAction *, TCommand *> m_proxies;
     QList<QPointer<QObject>> m_built; // proxies and menus of the last rebuild
+    // Last, so that they attach to a manager whose members exist, and go before its children do.
+    std::unique_ptr<TRecentlyUsed> m_recentlyUsed;
+    std::unique_ptr<TToolTipGate> m_toolTipGate;
 };

@@ -2,7 +2,6 @@
 
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
-#include "ui/customize/RecentlyUsed.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/customize/RecentlyUsed.h"
+#include "ui/commands/RecentlyUsed.h"
 
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
@@ -14,24 +14,16 @@ const char *ExpandEntry = "quorvaneExpandMenu";
 const char *Rare = "quorvaneRarelyUsed";
 } // namespace
 
-TRecentlyUsed::TRecentlyUsed(TActionManager *manager)
-    : QObject(manager)
-    , m_manager(manager)
+TRecentlyUsed::TRecentlyUsed(TActionManager &manager)
+    : m_manager(manager)
 {
-    connect(manager, &TActionManager::rebuilt, this, &TRecentlyUsed::attach);
+    connect(&manager, &TActionManager::rebuilt, this, &TRecentlyUsed::attach);
     attach();
-}
-
-TRecentlyUsed *TRecentlyUsed::of(TActionManager *manager)
-{
-    if (auto *existing = manager->findChild<TRecentlyUsed *>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
-    return new TRecentlyUsed(manager);
 }
 
 void TRecentlyUsed::attach()
 {
-    QMenuBar *bar = m_manager->menuBar();
+    QMenuBar *bar = m_manager.menuBar();
     if (!bar)
         return;
     QList<QMenu *> menus;
@@ -44,7 +36,7 @@ void TRecentlyUsed::attach()
         for (QAction *action : menu->actions()) {
             if (action->menu())
                 menus.append(action->menu());
-            if (TCommand *command = m_manager->commandOf(action)) {
+            if (TCommand *command = m_manager.commandOf(action)) {
                 const QString name = command->name();
                 connect(action, &QAction::triggered, this, [this, name] { ++m_usage[name]; });
             }
@@ -53,9 +45,9 @@ void TRecentlyUsed::attach()
         connect(menu, &QMenu::aboutToHide, menu, [menu] { expand(menu); });
     }
     // Toolbar buttons count as uses too.
-    if (m_manager->toolBar()) {
-        for (QAction *action : m_manager->toolBar()->actions()) {
-            if (TCommand *command = m_manager->commandOf(action)) {
+    if (m_manager.toolBar()) {
+        for (QAction *action : m_manager.toolBar()->actions()) {
+            if (TCommand *command = m_manager.commandOf(action)) {
                 const QString name = command->name();
                 connect(action, &QAction::triggered, this, [this, name] { ++m_usage[name]; });
             }
@@ -65,12 +57,12 @@ void TRecentlyUsed::attach()
 
 bool TRecentlyUsed::prepare(QMenu *menu)
 {
-    if (!m_manager->options().recentlyUsedFirst)
+    if (!m_manager.options().recentlyUsedFirst)
         return false;
     QList<QAction *> rare;
     bool anyUsed = false;
     for (QAction *action : menu->actions()) {
-        TCommand *command = m_manager->commandOf(action);
+        TCommand *command = m_manager.commandOf(action);
         if (!command)
             continue;
         if (m_usage.value(command->name()) > 0)
@@ -84,7 +76,7 @@ bool TRecentlyUsed::prepare(QMenu *menu)
         action->setProperty(Rare, true);
         action->setVisible(false);
     }
-    if (m_manager->options().fullMenusAfterDelay) {
+    if (m_manager.options().fullMenusAfterDelay) {
         QTimer::singleShot(delayMs(), menu, [menu] {
             if (menu->isVisible())
                 expand(menu);
