@@ -4,7 +4,7 @@
 <context>
     <name>TAbout</name>
     <message>
-        <location filename="../src/ui/QuorvaneAbout.cpp" line="+51"/>
+        <location filename="../src/ui/QuorvaneAbout.cpp" line="+45"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
@@ -200,7 +200,7 @@
 <context>
     <name>TProgress</name>
     <message>
-        <location filename="../src/media/QuorvaneSave.cpp" line="+39"/>
+        <location filename="../src/ui/QuorvaneSave.cpp" line="+38"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
@@ -862,6 +862,26 @@ Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
         <location line="+1"/>
         <source>Interrupted: the output file is incomplete</source>
         <translation>Unterbrochen: Die Ausgabedatei ist unvollständig</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Plays an Ogg Vorbis or Ogg Media file and saves a selected range of it as a new file, losslessly.</source>
+        <translation>Spielt eine Ogg-Vorbis- oder Ogg-Media-Datei ab und speichert einen ausgewählten Bereich verlustfrei als neue Datei.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The Ogg file to open at start</source>
+        <translation>Die Ogg-Datei, die beim Start geöffnet wird</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Only one FILE can be opened</source>
+        <translation>Es kann nur eine DATEI geöffnet werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Try &apos;quorvane --help&apos; for more information.</source>
+        <translation>„quorvane --help“ liefert weitere Informationen.</translation>
     </message>
 </context>
 </TS>

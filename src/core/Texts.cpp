@@ -96,4 +96,11 @@ QString cutInvalidTime(const QString &text)
 }
 QString cutEndNotAfterStart() { return tr("END must lie after START"); }
 QString cutInterrupted() { return tr("Interrupted: the output file is incomplete"); }
+QString programDescription()
+{
+    return tr("Plays an Ogg Vorbis or Ogg Media file and saves a selected range of it as a new file, losslessly.");
+}
+QString programFileArgument() { return tr("The Ogg file to open at start"); }
+QString programOneFileOnly() { return tr("Only one FILE can be opened"); }
+QString programTryHelp() { return tr("Try 'quorvane --help' for more information."); }
 } // namespace Texts

@@ -50,4 +50,9 @@ QString cutArgumentCount();          // "Four arguments are needed: INPUT OUTPUT
 QString cutInvalidTime(const QString &text);      // "Invalid time \"%1\": ..."
 QString cutEndNotAfterStart();       // "END must lie after START"
 QString cutInterrupted();            // "Interrupted: the output file is incomplete"
+// The command line of the program itself.
+QString programDescription();        // the line under the usage line of quorvane --help
+QString programFileArgument();       // "The Ogg file to open at start"
+QString programOneFileOnly();        // "Only one FILE can be opened"
+QString programTryHelp();            // "Try 'quorvane --help' for more information."
 } // namespace Texts

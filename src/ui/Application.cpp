@@ -1,5 +1,7 @@
 #include "ui/Application.h"
 
+#include "core/BuildConfig.h"
+
 #include "core/Error.h"
 #include "core/Texts.h"
 
@@ -22,7 +24,8 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quorvane"));
-    setDesktopFileName(QStringLiteral("quorvane"));
+    // The desktop matches the window to its desktop entry by this name.
+    setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
