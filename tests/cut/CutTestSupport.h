@@ -145,19 +145,19 @@ inline ToolResult runTool(const QString &program, const QStringList &arguments)
 
 // oggz-validate: exit code 0 and nothing reported. ogginfo: exit code 0 and no warning or error line. ffmpeg, where
 // installed: decodes without a message.
-// Returns an empty string when both accept the file, else what they said; sets *skipped when a tool is missing.
-inline QString validateOgg(const QString &file, bool *skipped)
+// Returns an empty string when all of them accept the file, else what they said; a missing oggz-validate or
+// ogginfo is a problem too, since without them nothing independent has judged the file.
+inline QString validateOgg(const QString &file)
 {
-    *skipped = false;
     QString problems;
     const ToolResult oggz = runTool(QStringLiteral("oggz-validate"), {file});
     if (!oggz.available)
-        *skipped = true;
+        problems += QStringLiteral("oggz-validate is not installed (oggz-tools)\n");
     else if (oggz.exitCode != 0)
         problems += QStringLiteral("oggz-validate: ") + oggz.output;
     const ToolResult info = runTool(QStringLiteral("ogginfo"), {file});
     if (!info.available)
-        *skipped = true;
+        problems += QStringLiteral("ogginfo is not installed (vorbis-tools)\n");
     else if (info.exitCode != 0 || info.output.contains(QLatin1String("WARNING"), Qt::CaseInsensitive)
              || info.output.contains(QLatin1String("error"), Qt::CaseInsensitive))
         problems += QStringLiteral("ogginfo: ") + info.output;
