@@ -89,7 +89,6 @@ TQuorvaneWindows::TQuorvaneWindows()
     Progress = new TProgress(QuorvaneMain.get());
     About = new TAbout(QuorvaneMain.get());
     QuorvaneOptions = new TQuorvaneOptions(QuorvaneMain.get());
-    Progress->setErrorDisplay(&TApplication::showError);
     QuorvaneMain->ProgressDialog = Progress;
     QuorvaneMain->AboutBox = About;
     QuorvaneMain->OptionsDialog = QuorvaneOptions;

@@ -3,12 +3,10 @@
 // Helpers of the cut tests: run a real cut graph to its end (bounded), run the independent validators.
 
 #include "core/MediaTime.h"
-#include "cut/CutGraph.h"
-#include "cut/graph/Interfaces.h"
+#include "cut/CutJob.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QEventLoop>
 #include <QObject>
 #include <QProcess>
@@ -17,33 +15,33 @@
 
 #include <functional>
 
-inline constexpr int CutEventType = QEvent::User + 100;
-
-// Counts the events a graph posts and takes one queued event per posted event, as the progress dialog does.
+// Counts the events a job's graph posts and takes one queued event per posted event, as the progress
+// dialog does.
 class CutEventReceiver : public QObject {
 public:
-    std::shared_ptr<IMediaEventEx> events;
+    CutJob *job = nullptr;
     int posted = 0;
     int complete = 0;
     int errors = 0;
-    long lastError = 0;
     std::function<void()> onEvent;
 
 protected:
     bool event(QEvent *e) override
     {
-        if (e->type() != CutEventType)
+        if (e->type() != CutJob::NotifyEventType)
             return QObject::event(e);
         ++posted;
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        if (events && events->GetEvent(&code, &p1, &p2, 1) == S_OK) {
-            events->FreeEventParams(code, p1, p2);
-            if (code == EC_COMPLETE)
+        if (job) {
+            switch (job->takeEvent()) {
+            case CutJob::Event::Complete:
                 ++complete;
-            else if (code == EC_ERRORABORT) {
+                break;
+            case CutJob::Event::Failed:
                 ++errors;
-                lastError = long(p1);
+                break;
+            case CutJob::Event::None:
+            case CutJob::Event::Other:
+                break;
             }
         }
         if (onEvent)
@@ -69,24 +67,17 @@ inline CutOutcome runCut(const QString &input, const QString &output, REFERENCE_
                          int timeoutMs = 30000)
 {
     CutOutcome outcome;
-    CutGraphHolder cut;
-    const CutGraphResult built = buildCutGraph(cut, input, output, start, end);
-    if (!built.ok()) {
-        outcome.message = built.message;
-        cut.release();
+    CutJob job(input, output, start, end);
+    if (!job.build()) {
+        outcome.message = job.failureMessage();
         return outcome;
     }
     outcome.built = true;
     CutEventReceiver receiver;
-    QueryInterface(cut.graph, &receiver.events);
-    receiver.events->SetNotifyWindow(&receiver, CutEventType, 1);
-    std::shared_ptr<IMediaControl> control;
-    QueryInterface(cut.graph, &control);
-    const HResult hr = control->Run();
-    if (hr.failed()) {
+    receiver.job = &job;
+    if (!job.run(&receiver)) {
         outcome.runFailed = true;
-        outcome.message = cutGraphErrorText(cut, hr);
-        cut.release();
+        outcome.message = job.failureMessage();
         return outcome;
     }
     QEventLoop loop;
@@ -104,15 +95,11 @@ inline CutOutcome runCut(const QString &input, const QString &output, REFERENCE_
     grace.start();
     while (grace.elapsed() < 30)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    cut.seeking->GetCurrentPosition(&outcome.finalPosition);
+    outcome.finalPosition = job.position().value_or(-1);
     outcome.complete = receiver.complete;
     outcome.errors = receiver.errors;
     if (receiver.errors)
-        outcome.message = receiver.events->lastErrorMessage();
-    receiver.events->SetNotifyWindow(nullptr, 0, 0);
-    control.reset();
-    receiver.events.reset();
-    cut.release();
+        outcome.message = job.failureMessage();
     return outcome;
 }
 
