@@ -3,12 +3,12 @@
 #include "cli/CutArguments.h"
 #include "core/CutFiles.h"
 #include "core/Error.h"
+#include "core/HResult.h"
 #include "core/MediaTime.h"
 #include "core/Texts.h"
-#include "cut/CutGraph.h"
+#include "cut/CutJob.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int GraphEventMessage = QEvent::User + 100;
 constexpr int ProgressIntervalMs = 200;
 constexpr int ProgressBarWidth = 30;
 
@@ -62,32 +61,23 @@ bool installStopSignals()
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-// Runs one built cut graph to its end with the application's event loop.
+// Runs one built cut to its end with the application's event loop.
 class CutSession : public QObject {
 public:
-    CutSession(QCoreApplication &app, CutGraphHolder &cut, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
+    CutSession(QCoreApplication &app, CutJob &job)
         : m_app(app)
-        , m_cut(cut)
-        , m_cutStart(cutStart)
-        , m_cutEnd(cutEnd)
+        , m_job(job)
         , m_showProgress(::isatty(STDERR_FILENO) == 1)
     {
     }
 
     int run()
     {
-        if (QueryInterface(m_cut.graph, &m_events).failed() || QueryInterface(m_cut.graph, &m_control).failed()) {
-            printError(Texts::interfaceNotSupported());
-            return CutExitFailed;
-        }
         QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
         connect(&stopNotifier, &QSocketNotifier::activated, this, [this] { onStopSignal(); });
 
-        m_events->SetNotifyWindow(this, GraphEventMessage, 1);
-        const HResult hr = m_control->Run();
-        if (hr.failed()) {
-            m_events->SetNotifyWindow(nullptr, 0, 0);
-            printError(cutGraphErrorText(m_cut, hr));
+        if (!m_job.run(this)) {
+            printError(m_job.failureMessage());
             return CutExitFailed;
         }
         QTimer progress;
@@ -98,30 +88,28 @@ public:
         }
         const int status = m_app.exec();
         progress.stop();
-        m_events->SetNotifyWindow(nullptr, 0, 0);
         return status;
     }
 
 protected:
     bool event(QEvent *event) override
     {
-        if (event->type() != GraphEventMessage)
+        if (event->type() != CutJob::NotifyEventType)
             return QObject::event(event);
-        long code = 0;
-        LONG_PTR param1 = 0;
-        LONG_PTR param2 = 0;
-        if (m_finished || m_events->GetEvent(&code, &param1, &param2, 1).failed())
+        if (m_finished)
             return true;
-        m_events->FreeEventParams(code, param1, param2);
-        if (code == EC_COMPLETE) {
+        switch (m_job.takeEvent()) {
+        case CutJob::Event::Complete:
             finish(CutExitComplete);
-        } else if (code == EC_ERRORABORT || code == EC_USERABORT) {
-            QString message = m_events->lastErrorMessage();
-            if (message.isEmpty())
-                message = messageForHResult(HResult(static_cast<std::uint32_t>(param1)));
+            break;
+        case CutJob::Event::Failed:
             endProgressLine();
-            printError(message);
+            printError(m_job.failureMessage());
             finish(CutExitFailed);
+            break;
+        case CutJob::Event::None:
+        case CutJob::Event::Other:
+            break;
         }
         return true;
     }
@@ -132,17 +120,10 @@ private:
         unsigned char signalNumber = 0;
         if (::read(signalPipe[0], &signalNumber, 1) != 1 || m_finished)
             return;
-        m_control->Stop();
         // The cut may have ended just before the stop: then the excerpt is complete after all.
-        long code = 0;
-        LONG_PTR param1 = 0;
-        LONG_PTR param2 = 0;
-        while (m_events->GetEvent(&code, &param1, &param2, 0).succeeded()) {
-            m_events->FreeEventParams(code, param1, param2);
-            if (code == EC_COMPLETE) {
-                finish(CutExitComplete);
-                return;
-            }
+        if (m_job.stop() == CutJob::State::Complete) {
+            finish(CutExitComplete);
+            return;
         }
         endProgressLine();
         printError(Texts::cutInterrupted());
@@ -159,18 +140,16 @@ private:
 
     void drawProgress(bool complete)
     {
-        REFERENCE_TIME position = m_cutStart;
-        if (complete)
-            position = m_cutEnd;
-        else if (m_cut.seeking)
-            m_cut.seeking->GetCurrentPosition(&position);
-        position = std::clamp(position, m_cutStart, m_cutEnd);
-        const double fraction = double(position - m_cutStart) / double(m_cutEnd - m_cutStart);
+        const REFERENCE_TIME cutStart = m_job.cutStart();
+        const REFERENCE_TIME cutEnd = m_job.cutEnd();
+        REFERENCE_TIME position = complete ? cutEnd : m_job.position().value_or(cutStart);
+        position = std::clamp(position, cutStart, cutEnd);
+        const double fraction = double(position - cutStart) / double(cutEnd - cutStart);
         const int filled = std::clamp(int(fraction * ProgressBarWidth), 0, ProgressBarWidth);
         const QString line = QStringLiteral("\r%1% [%2%3] %4 / %5")
                                  .arg(int(fraction * 100), 3)
                                  .arg(QString(filled, QLatin1Char('#')), QString(ProgressBarWidth - filled, QLatin1Char(' ')),
-                                      FormatMediaTime(position), FormatMediaTime(m_cutEnd));
+                                      FormatMediaTime(position), FormatMediaTime(cutEnd));
         const QByteArray bytes = line.toLocal8Bit();
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
         m_progressShown = true;
@@ -188,12 +167,8 @@ private:
     }
 
     QCoreApplication &m_app;
-    CutGraphHolder &m_cut;
-    const REFERENCE_TIME m_cutStart;
-    const REFERENCE_TIME m_cutEnd;
+    CutJob &m_job;
     const bool m_showProgress;
-    std::shared_ptr<IMediaEventEx> m_events;
-    std::shared_ptr<IMediaControl> m_control;
     bool m_finished = false;
     bool m_progressShown = false;
 };
@@ -234,15 +209,11 @@ int runQuorvaneCut(QCoreApplication &app, const QStringList &arguments)
         return CutExitFailed;
     }
 
-    CutGraphHolder cut;
-    int status = CutExitFailed;
-    const CutGraphResult built = buildCutGraph(cut, args.input, args.output, args.start, args.end);
-    if (!built.ok()) {
-        printError(built.message);
-    } else {
-        CutSession session(app, cut, args.start, args.end);
-        status = session.run();
+    CutJob job(args.input, args.output, args.start, args.end);
+    if (!job.build()) {
+        printError(job.failureMessage());
+        return CutExitFailed;
     }
-    cut.release();
-    return status;
+    CutSession session(app, job);
+    return session.run();
 }

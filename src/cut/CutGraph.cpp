@@ -1,8 +1,30 @@
 #include "cut/CutGraph.h"
 
 #include "core/Texts.h"
+#include "cut/filters/FileSource.h"
+#include "cut/filters/FileWriter.h"
+#include "cut/filters/OggMuxer.h"
+#include "cut/filters/OggSplitter.h"
 #include "cut/graph/ClassRegistry.h"
+#include "cut/graph/FilterGraph.h"
 #include "cut/ogg/StreamKinds.h"
+
+#include <initializer_list>
+
+ClassRegistry &cutClasses()
+{
+    static ClassRegistry registry;
+    static const bool registered = [] {
+        registry.registerClass(CLSID_FilterGraph, [] { return std::make_shared<FilterGraph>(); });
+        registry.registerClass(CLSID_AsyncReader, [] { return std::make_shared<FileSource>(); });
+        registry.registerClass(CLSID_OggSplitter, [] { return std::make_shared<OggSplitter>(); });
+        registry.registerClass(CLSID_OggMuxer, [] { return std::make_shared<OggMuxer>(); });
+        registry.registerClass(CLSID_FileWriter, [] { return std::make_shared<FileWriter>(); });
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return registry;
+}
 
 namespace {
 std::shared_ptr<IPin> firstPin(const std::shared_ptr<IBaseFilter> &filter)
@@ -27,6 +49,16 @@ CutGraphResult failure(HResult hr, const QString &message)
     return {hr, message.isEmpty() ? messageForHResult(hr) : message};
 }
 
+// A failed step told by the filter that refused it, else by the first of the others that knows why.
+CutGraphResult failure(HResult hr, std::initializer_list<const IBaseFilter *> filters)
+{
+    for (const IBaseFilter *filter : filters) {
+        if (const QString reason = filter->ErrorText(); !reason.isEmpty())
+            return {hr, reason};
+    }
+    return failure(hr);
+}
+
 QString streamOf(const std::shared_ptr<IPin> &pin)
 {
     AM_MEDIA_TYPE mt;
@@ -48,43 +80,54 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
                              REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
 {
     // The graph, then the four filters in order.
-    HResult hr = CoCreateInstance(CLSID_FilterGraph, &holder.graph);
+    const ClassRegistry &classes = cutClasses();
+    HResult hr = CoCreateInstance(classes, CLSID_FilterGraph, &holder.graph);
     if (hr.failed())
         return failure(hr);
     std::shared_ptr<IBaseFilter> source, splitter, muxer, writer;
-    if (hr = CoCreateInstance(CLSID_AsyncReader, &source); hr.failed())
+    if (hr = CoCreateInstance(classes, CLSID_AsyncReader, &source); hr.failed())
         return failure(hr);
-    if (hr = CoCreateInstance(CLSID_OggSplitter, &splitter); hr.failed())
+    if (hr = CoCreateInstance(classes, CLSID_OggSplitter, &splitter); hr.failed())
         return failure(hr);
-    if (hr = CoCreateInstance(CLSID_OggMuxer, &muxer); hr.failed())
+    if (hr = CoCreateInstance(classes, CLSID_OggMuxer, &muxer); hr.failed())
         return failure(hr);
-    if (hr = CoCreateInstance(CLSID_FileWriter, &writer); hr.failed())
+    if (hr = CoCreateInstance(classes, CLSID_FileWriter, &writer); hr.failed())
         return failure(hr);
 
-    // Add them; the results are not checked.
+    // Add them; a filter that cannot join shows at its first connection.
     IGraphBuilder &graph = *holder.graph;
     graph.AddFilter(source, {});
     graph.AddFilter(splitter, {});
     graph.AddFilter(muxer, {});
     graph.AddFilter(writer, {});
 
-    // Input, output, and every stream of the splitter, before its input is connected.
+    // Input, output, and every stream of the splitter, before its input is connected. An input that cannot
+    // be opened is told now with the system's reason, not later as a splitter without streams.
     std::shared_ptr<IFileSourceFilter> sourceFile;
     if (QueryInterface(source, &sourceFile).failed())
         return failure(E_NOINTERFACE);
-    sourceFile->Load(inputFile, nullptr);
+    if (hr = sourceFile->Load(inputFile, nullptr); hr.failed())
+        return failure(hr, {source.get()});
     std::shared_ptr<IFileSinkFilter> sinkFile;
     if (QueryInterface(writer, &sinkFile).failed())
         return failure(E_NOINTERFACE);
-    sinkFile->SetFileName(outputFile, nullptr);
+    if (hr = sinkFile->SetFileName(outputFile, nullptr); hr.failed())
+        return failure(hr, {writer.get()});
     std::shared_ptr<IPropertyBag> properties;
     if (QueryInterface(splitter, &properties).failed())
         return failure(E_NOINTERFACE);
-    properties->Write(QStringLiteral("EnableAllStreams"), QVariant(1));
+    if (hr = properties->Write(QStringLiteral("EnableAllStreams"), QVariant(1)); hr.failed())
+        return failure(hr, {splitter.get()});
 
-    // Source to splitter.
-    if (auto out = firstPin(source), in = firstPin(splitter); out && in)
-        graph.Connect(out, in);
+    // Source to splitter: the splitter reads the input's headers here and says why it refuses it.
+    {
+        const auto out = firstPin(source);
+        const auto in = firstPin(splitter);
+        if (!out || !in)
+            return failure(VFW_E_NOT_CONNECTED);
+        if (hr = graph.Connect(out, in); hr.failed())
+            return failure(hr, {splitter.get(), source.get()});
+    }
 
     // Each splitter output to the first multiplexer pin that takes it, the multiplexer's pins enumerated
     // afresh each time so that the input it adds after each connection is seen.
@@ -113,14 +156,8 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
             return failure(VFW_E_NO_ACCEPTABLE_TYPES, Texts::noMuxerInput(streamOf(pin)));
         ++connected;
     }
-    if (connected == 0) {
-        // The splitter offers nothing when its input was refused: say why (no file, not Ogg, a stream that
-        // cannot be cut, ...).
-        QString reason = splitter->ErrorText();
-        if (reason.isEmpty())
-            reason = source->ErrorText();
-        return failure(VFW_E_UNSUPPORTED_STREAM, reason);
-    }
+    if (connected == 0)
+        return failure(VFW_E_UNSUPPORTED_STREAM, {splitter.get(), source.get()});
 
     // The multiplexer's output pin.
     std::shared_ptr<IPin> muxerOut;
@@ -138,8 +175,13 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
         return failure(VFW_E_NOT_CONNECTED, Texts::noMuxerOutput());
 
     // Multiplexer to writer.
-    if (auto in = firstPin(writer))
-        graph.Connect(muxerOut, in);
+    {
+        const auto in = firstPin(writer);
+        if (!in)
+            return failure(VFW_E_NOT_CONNECTED);
+        if (hr = graph.Connect(muxerOut, in); hr.failed())
+            return failure(hr, {writer.get(), muxer.get()});
+    }
 
     // Seeking through the multiplexer's output, to the selection.
     if (QueryInterface(muxerOut, &holder.seeking).failed())
@@ -148,15 +190,4 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
     REFERENCE_TIME stop = cutEnd;
     holder.seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
     return {};
-}
-
-QString cutGraphErrorText(const CutGraphHolder &holder, HResult hr)
-{
-    std::shared_ptr<IMediaEventEx> events;
-    if (holder.graph && QueryInterface(holder.graph, &events).succeeded()) {
-        const QString text = events->lastErrorMessage();
-        if (!text.isEmpty())
-            return text;
-    }
-    return messageForHResult(hr);
 }

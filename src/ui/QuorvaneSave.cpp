@@ -4,7 +4,7 @@
 #include "core/Error.h"
 #include "core/ExcerptName.h"
 #include "core/Texts.h"
-#include "cut/CutGraph.h"
+#include "ui/Application.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -20,15 +20,6 @@ constexpr int ProgressBarTop = 16;
 constexpr int ProgressBarHeight = 17;
 constexpr QSize CancelSize(89, 25);
 constexpr int UpdateInterval = 1000;
-
-template <class T>
-std::shared_ptr<T> require(const std::shared_ptr<IGraphBuilder> &graph)
-{
-    std::shared_ptr<T> result;
-    if (QueryInterface(graph, &result).failed())
-        throw Error(messageForHResult(E_NOINTERFACE));
-    return result;
-}
 } // namespace
 
 TProgress::TProgress(QWidget *mainWindow)
@@ -47,12 +38,12 @@ TProgress::TProgress(QWidget *mainWindow)
     Cancel = new QPushButton(tr("&Cancel"), this);
     Cancel->setObjectName(QStringLiteral("Cancel"));
     Cancel->setMinimumSize(CancelSize);
-    connect(Cancel, &QPushButton::clicked, this, [this] { guarded([this] { CancelClick(); }); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { TApplication::runGuarded([this] { CancelClick(); }); });
 
     Update = new QTimer(this);
     Update->setObjectName(QStringLiteral("Update"));
     Update->setInterval(UpdateInterval);
-    connect(Update, &QTimer::timeout, this, [this] { guarded([this] { UpdateTimer(); }); });
+    connect(Update, &QTimer::timeout, this, [this] { TApplication::runGuarded([this] { UpdateTimer(); }); });
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
@@ -69,7 +60,6 @@ TProgress::TProgress(QWidget *mainWindow)
 TProgress::~TProgress()
 {
     Update->stop();
-    Seeking.reset();
     Graph.reset();
 }
 
@@ -91,13 +81,10 @@ void TProgress::SaveExcerpt(const QString &inputFile, const QString &outputFile,
 
 void TProgress::FormShow()
 {
-    CutGraphHolder cut;
-    const CutGraphResult built = buildCutGraph(cut, InputFile, OutputFile, CutStart, CutEnd);
-    // Whatever was built belongs to the dialog now, so that Cancel releases it.
-    Graph = cut.graph;
-    Seeking = cut.seeking;
-    if (!built.ok())
-        throw Error(built.message.isEmpty() ? messageForHResult(built.hr) : built.message);
+    // Whatever the build makes belongs to the dialog at once, so that Cancel releases it.
+    Graph = std::make_unique<CutJob>(InputFile, OutputFile, CutStart, CutEnd);
+    if (!Graph->build())
+        throw Error(Graph->failureMessage());
 
     // From minimum 0 first, so that no intermediate range is inverted whatever the last save left.
     ProgressBar->setMinimum(0);
@@ -105,59 +92,49 @@ void TProgress::FormShow()
     ProgressBar->setMinimum(ToSeconds(CutStart));
     ProgressBar->setValue(ProgressBar->minimum());
 
-    require<IMediaEventEx>(Graph)->SetNotifyWindow(this, GraphEventType, 1);
-    const HResult hr = require<IMediaControl>(Graph)->Run();
-    if (hr.failed())
-        throw Error(cutGraphErrorText(cut, hr));
+    if (!Graph->run(this))
+        throw Error(Graph->failureMessage());
     Update->start();
 }
 
 void TProgress::UpdateTimer()
 {
-    if (!Seeking)
+    if (!Graph)
         return;
-    REFERENCE_TIME position = 0;
-    if (Seeking->GetCurrentPosition(&position).succeeded())
-        ProgressBar->setValue(ToSeconds(position));
+    if (const std::optional<REFERENCE_TIME> position = Graph->position())
+        ProgressBar->setValue(ToSeconds(*position));
 }
 
 void TProgress::GraphEvent()
 {
     if (!Graph)
         return; // left over from a save that has ended
-    const auto events = require<IMediaEventEx>(Graph);
-    long code = 0;
-    LONG_PTR param1 = 0;
-    LONG_PTR param2 = 0;
-    if (events->GetEvent(&code, &param1, &param2, 1).failed())
-        return;
-    events->FreeEventParams(code, param1, param2);
-    if (code == EC_COMPLETE) {
+    switch (Graph->takeEvent()) {
+    case CutJob::Event::Complete:
         done(QDialog::Accepted);
-    } else if (code == EC_ERRORABORT) {
+        break;
+    case CutJob::Event::Failed: {
         // The cut failed while running: the excerpt is incomplete. Say why; what was written stays as it is.
-        const QString message = cutGraphErrorText(CutGraphHolder{Graph, Seeking}, HResult(std::uint32_t(param1)));
+        const QString message = Graph->failureMessage();
         done(QDialog::Rejected);
         throw Error(message);
+    }
+    case CutJob::Event::None:
+    case CutJob::Event::Other:
+        break;
     }
 }
 
 void TProgress::CancelClick()
 {
-    try {
-        if (Graph)
-            require<IMediaControl>(Graph)->Stop();
-    } catch (...) {
-        done(QDialog::Rejected);
-        throw;
-    }
+    if (Graph)
+        Graph->stop();
     done(QDialog::Rejected);
 }
 
 void TProgress::FormClose()
 {
     Update->stop();
-    Seeking.reset();
     Graph.reset();
 }
 
@@ -169,13 +146,13 @@ void TProgress::done(int result)
 
 void TProgress::reject()
 {
-    guarded([this] { CancelClick(); });
+    TApplication::runGuarded([this] { CancelClick(); });
 }
 
 bool TProgress::event(QEvent *event)
 {
-    if (event->type() == GraphEventType) {
-        guarded([this] { GraphEvent(); });
+    if (event->type() == CutJob::NotifyEventType) {
+        TApplication::runGuarded([this] { GraphEvent(); });
         return true;
     }
     return QDialog::event(event);
@@ -193,7 +170,7 @@ void TProgress::showEvent(QShowEvent *event)
         this,
         [this, show] {
             if (show == m_showCount && isVisible())
-                guarded([this] { FormShow(); });
+                TApplication::runGuarded([this] { FormShow(); });
         },
         Qt::QueuedConnection);
 }
@@ -206,21 +183,6 @@ void TProgress::closeEvent(QCloseEvent *event)
         event->ignore();
     else
         event->accept();
-}
-
-void TProgress::guarded(const std::function<void()> &handler)
-{
-    if (!m_errorDisplay) {
-        handler();
-        return;
-    }
-    try {
-        handler();
-    } catch (const Error &e) {
-        m_errorDisplay(e.message());
-    } catch (const std::exception &e) {
-        m_errorDisplay(QString::fromLocal8Bit(e.what()));
-    }
 }
 
 void TProgress::centreOnMainWindow()

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/MediaTime.h"
-#include "cut/graph/Interfaces.h"
+#include "cut/CutJob.h"
 
 #include <QDialog>
-#include <QEvent>
 #include <QString>
 
 #include <functional>
@@ -20,12 +19,10 @@ class QTimer;
 //
 // States: hidden (no graph); building (FormShow running); running (graph set, Update on); stalled (a
 // failure in FormShow was shown, nothing runs, the dialog waits for Cancel). Created once and reused.
+// The cut graph posts CutJob::NotifyEventType to the dialog for each event it queues.
 class TProgress : public QDialog {
     Q_OBJECT
 public:
-    // The event the cut graph posts for each event it queues.
-    static constexpr QEvent::Type GraphEventType = QEvent::Type(QEvent::User + 100);
-
     explicit TProgress(QWidget *mainWindow);
     ~TProgress() override;
 
@@ -34,9 +31,9 @@ public:
     QTimer *Update = nullptr; // progress poll, 1000 ms, on only while a cut runs
     QPushButton *Cancel = nullptr;
 
-    // Fields. Graph and Seeking (the multiplexer output pin's seeking) are null while no save is shown.
-    std::shared_ptr<IGraphBuilder> Graph;
-    std::shared_ptr<IMediaSeeking> Seeking;
+    // Fields. Graph is the save graph with its seeking, built, run and read through its job; null while no
+    // save is shown. After a failure in FormShow it holds what was built until the dialog closes.
+    std::unique_ptr<CutJob> Graph;
     REFERENCE_TIME CutStart = 0;
     REFERENCE_TIME CutEnd = 0;
     QString InputFile;
@@ -49,17 +46,13 @@ public:
     void SaveExcerpt(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
                      REFERENCE_TIME cutEnd);
 
-    // Handlers. Each throws Error on failure; the dialog's own event paths hand it to the error display.
+    // Handlers. Each throws Error on failure; the dialog's own event paths hand it to the application's
+    // error display (TApplication::runGuarded).
     void FormShow();    // builds, seeks and runs the cut graph; runs just after the dialog has appeared
     void UpdateTimer(); // progress := current position of the cut
     void GraphEvent();  // takes one event of the cut graph
     void CancelClick(); // stops the graph; the dialog closes even when this fails
-    void FormClose();   // releases the graph, seeking first
-
-    // How the dialog's own handlers show an error: the application's error display. Unset, the Error
-    // leaves the event handler for the application object to show.
-    using ErrorDisplay = std::function<void(const QString &message)>;
-    void setErrorDisplay(ErrorDisplay display) { m_errorDisplay = std::move(display); }
+    void FormClose();   // releases the graph
 
     // Test seam: how an older output file is deleted (true on success); empty restores QFile::remove.
     using FileRemover = std::function<bool(const QString &path)>;
@@ -76,10 +69,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void guarded(const std::function<void()> &handler);
     void centreOnMainWindow();
 
-    ErrorDisplay m_errorDisplay;
     FileRemover m_remover;
     quint64 m_showCount = 0; // tells a pending FormShow which show it belongs to
 };

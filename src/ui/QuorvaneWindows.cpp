@@ -1,6 +1,5 @@
 #include "ui/QuorvaneWindows.h"
 
-#include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/QuorvaneAbout.h"
 #include "ui/QuorvaneMain.h"
@@ -13,7 +12,6 @@ TQuorvaneWindows::TQuorvaneWindows()
     Progress = new TProgress(QuorvaneMain.get());
     About = new TAbout(QuorvaneMain.get());
     QuorvaneOptions = new TQuorvaneOptions(QuorvaneMain.get());
-    Progress->setErrorDisplay(&TApplication::showError);
     QuorvaneMain->ProgressDialog = Progress;
     QuorvaneMain->AboutBox = About;
     QuorvaneMain->OptionsDialog = QuorvaneOptions;

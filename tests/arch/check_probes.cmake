@@ -2,6 +2,7 @@
 set(reason_no_ogg "Only the cut library")
 set(reason_no_gstreamer "Only the playback library")
 set(reason_no_cut_internals "No such file or directory")
+set(reason_no_cut_graph "No such file or directory")
 set(reason_no_playback_internals "No such file or directory")
 foreach(probe IN LISTS PROBES)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target arch_probe_${probe}

@@ -1,6 +1,6 @@
 // Compiles: what the user interface may use.
 #include "core/Texts.h"
-#include "cut/CutGraph.h"
+#include "cut/CutJob.h"
 #include "playback/PlaybackSession.h"
 #include "settings/SettingsKey.h"
 #include "ui/QuorvaneMain.h"

@@ -279,11 +279,16 @@ void TestQuorvaneCut::cutFailures_data()
     QTest::addColumn<QString>("message"); // empty: any message
 
     QTest::newRow("not an Ogg file") << QStringLiteral("text.txt") << QStringLiteral("out.ogg") << Texts::notAnOggFile();
-    QTest::newRow("missing input") << QStringLiteral("missing.ogg") << QStringLiteral("out.ogg") << QString();
+    QTest::newRow("missing input") << QStringLiteral("missing.ogg") << QStringLiteral("out.ogg")
+                                   << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("input is a folder") << QStringLiteral(".") << QStringLiteral("out.ogg")
+                                       << QString::fromLocal8Bit(std::strerror(EISDIR));
     QTest::newRow("selection after the end") << QStringLiteral("input.ogg") << QStringLiteral("out.ogg")
                                              << Texts::selectionOutsideFile();
     QTest::newRow("output folder missing") << QStringLiteral("input.ogg") << QStringLiteral("no/such/out.ogg")
                                            << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("output folder is a file") << QStringLiteral("input.ogg") << QStringLiteral("text.txt/out.ogg")
+                                             << QString::fromLocal8Bit(std::strerror(ENOTDIR));
     QTest::newRow("disk full") << QStringLiteral("input.ogg") << QStringLiteral("/dev/full")
                                << QString::fromLocal8Bit(std::strerror(ENOSPC));
 }

@@ -3,12 +3,10 @@
 // Helpers of the cut tests: run a real cut graph to its end (bounded), run the independent validators.
 
 #include "core/MediaTime.h"
-#include "cut/CutGraph.h"
-#include "cut/graph/Interfaces.h"
+#include "cut/CutJob.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QEventLoop>
 #include <QObject>
 #include <QProcess>
@@ -17,33 +15,33 @@
 
 #include <functional>
 
-inline constexpr int CutEventType = QEvent::User + 100;
-
-// Counts the events a graph posts and takes one queued event per posted event, as the progress dialog does.
+// Counts the events a job's graph posts and takes one queued event per posted event, as the progress
+// dialog does.
 class CutEventReceiver : public QObject {
 public:
-    std::shared_ptr<IMediaEventEx> events;
+    CutJob *job = nullptr;
     int posted = 0;
     int complete = 0;
     int errors = 0;
-    long lastError = 0;
     std::function<void()> onEvent;
 
 protected:
     bool event(QEvent *e) override
     {
-        if (e->type() != CutEventType)
+        if (e->type() != CutJob::NotifyEventType)
             return QObject::event(e);
         ++posted;
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        if (events && events->GetEvent(&code, &p1, &p2, 1) == S_OK) {
-            events->FreeEventParams(code, p1, p2);
-            if (code == EC_COMPLETE)
+        if (job) {
+            switch (job->takeEvent()) {
+            case CutJob::Event::Complete:
                 ++complete;
-            else if (code == EC_ERRORABORT) {
+                break;
+            case CutJob::Event::Failed:
                 ++errors;
-                lastError = long(p1);
+                break;
+            case CutJob::Event::None:
+            case CutJob::Event::Other:
+                break;
             }
         }
         if (onEvent)
@@ -69,24 +67,17 @@ inline CutOutcome runCut(const QString &input, const QString &output, REFERENCE_
                          int timeoutMs = 30000)
 {
     CutOutcome outcome;
-    CutGraphHolder cut;
-    const CutGraphResult built = buildCutGraph(cut, input, output, start, end);
-    if (!built.ok()) {
-        outcome.message = built.message;
-        cut.release();
+    CutJob job(input, output, start, end);
+    if (!job.build()) {
+        outcome.message = job.failureMessage();
         return outcome;
     }
     outcome.built = true;
     CutEventReceiver receiver;
-    QueryInterface(cut.graph, &receiver.events);
-    receiver.events->SetNotifyWindow(&receiver, CutEventType, 1);
-    std::shared_ptr<IMediaControl> control;
-    QueryInterface(cut.graph, &control);
-    const HResult hr = control->Run();
-    if (hr.failed()) {
+    receiver.job = &job;
+    if (!job.run(&receiver)) {
         outcome.runFailed = true;
-        outcome.message = cutGraphErrorText(cut, hr);
-        cut.release();
+        outcome.message = job.failureMessage();
         return outcome;
     }
     QEventLoop loop;
@@ -104,15 +95,11 @@ inline CutOutcome runCut(const QString &input, const QString &output, REFERENCE_
     grace.start();
     while (grace.elapsed() < 30)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    cut.seeking->GetCurrentPosition(&outcome.finalPosition);
+    outcome.finalPosition = job.position().value_or(-1);
     outcome.complete = receiver.complete;
     outcome.errors = receiver.errors;
     if (receiver.errors)
-        outcome.message = receiver.events->lastErrorMessage();
-    receiver.events->SetNotifyWindow(nullptr, 0, 0);
-    control.reset();
-    receiver.events.reset();
-    cut.release();
+        outcome.message = job.failureMessage();
     return outcome;
 }
 
@@ -145,19 +132,19 @@ inline ToolResult runTool(const QString &program, const QStringList &arguments)
 
 // oggz-validate: exit code 0 and nothing reported. ogginfo: exit code 0 and no warning or error line. ffmpeg, where
 // installed: decodes without a message.
-// Returns an empty string when both accept the file, else what they said; sets *skipped when a tool is missing.
-inline QString validateOgg(const QString &file, bool *skipped)
+// Returns an empty string when all of them accept the file, else what they said; a missing oggz-validate or
+// ogginfo is a problem too, since without them nothing independent has judged the file.
+inline QString validateOgg(const QString &file)
 {
-    *skipped = false;
     QString problems;
     const ToolResult oggz = runTool(QStringLiteral("oggz-validate"), {file});
     if (!oggz.available)
-        *skipped = true;
+        problems += QStringLiteral("oggz-validate is not installed (oggz-tools)\n");
     else if (oggz.exitCode != 0)
         problems += QStringLiteral("oggz-validate: ") + oggz.output;
     const ToolResult info = runTool(QStringLiteral("ogginfo"), {file});
     if (!info.available)
-        *skipped = true;
+        problems += QStringLiteral("ogginfo is not installed (vorbis-tools)\n");
     else if (info.exitCode != 0 || info.output.contains(QLatin1String("WARNING"), Qt::CaseInsensitive)
              || info.output.contains(QLatin1String("error"), Qt::CaseInsensitive))
         problems += QStringLiteral("ogginfo: ") + info.output;

@@ -139,8 +139,7 @@ void TestCutBadInput::damagedData()
     const qint64 s1 = std::min<qint64>(ms(endMs) * 44100 / MediaTime::Second, vorbisfilePcmTotal(input));
     QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
-    bool skipped = false;
-    const QString problems = validateOgg(output, &skipped);
+    const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 

@@ -270,8 +270,7 @@ void TestCutEncoders::excerpt()
     QCOMPARE(vendorOut, vendorIn);
     const QString framing = checkFraming(file, output);
     QVERIFY2(framing.isEmpty(), qPrintable(framing));
-    bool skipped = false;
-    const QString problems = validateOgg(output, &skipped);
+    const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 

@@ -4,14 +4,23 @@
 
 #include "core/Texts.h"
 #include "CountingSource.h"
+#include "cut/CutGraph.h"
 #include "cut/filters/FileWriter.h"
 #include "cut/graph/ClassRegistry.h"
 #include "CutTestSupport.h"
 #include "fixtures/VorbisFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(CutJob::State)
 
 namespace {
 REFERENCE_TIME sec(double v)
@@ -20,21 +29,15 @@ REFERENCE_TIME sec(double v)
 }
 
 struct Running {
-    CutGraphHolder cut;
-    std::shared_ptr<IMediaControl> control;
-    std::shared_ptr<IMediaEventEx> events;
+    std::unique_ptr<CutJob> job;
     CutEventReceiver receiver;
 };
 
 bool start(Running &r, const QString &input, const QString &output, REFERENCE_TIME from, REFERENCE_TIME to)
 {
-    if (!buildCutGraph(r.cut, input, output, from, to).ok())
-        return false;
-    QueryInterface(r.cut.graph, &r.control);
-    QueryInterface(r.cut.graph, &r.events);
-    r.receiver.events = r.events;
-    r.events->SetNotifyWindow(&r.receiver, CutEventType, 1);
-    return r.control->Run().succeeded();
+    r.job = std::make_unique<CutJob>(input, output, from, to);
+    r.receiver.job = r.job.get();
+    return r.job->build() && r.job->run(&r.receiver);
 }
 } // namespace
 
@@ -47,6 +50,8 @@ private slots:
     void buildFailures();
     void writeFailureIsAnErrorEvent();
     void missingOutputFolderFailsRun();
+    void failureToldAtOnce_data();
+    void failureToldAtOnce();
     void progressRisesToTheEnd();
     void stopInTheMiddle();
     void releaseWhileRunning();
@@ -89,11 +94,11 @@ void TestCutGraph::buildFailures()
     auto writer = [] { return std::make_shared<FileWriter>(); };
     std::unique_ptr<ScopedClassOverride> override;
     if (which == 0)
-        override = std::make_unique<ScopedClassOverride>(CLSID_OggSplitter, nullptr);
+        override = std::make_unique<ScopedClassOverride>(cutClasses(), CLSID_OggSplitter, nullptr);
     else if (which == 1)
-        override = std::make_unique<ScopedClassOverride>(CLSID_AsyncReader, writer);
+        override = std::make_unique<ScopedClassOverride>(cutClasses(), CLSID_AsyncReader, writer);
     else
-        override = std::make_unique<ScopedClassOverride>(CLSID_OggMuxer, writer);
+        override = std::make_unique<ScopedClassOverride>(cutClasses(), CLSID_OggMuxer, writer);
     CutGraphHolder cut;
     const CutGraphResult result = buildCutGraph(cut, m_short, m_dir.filePath(QStringLiteral("x.ogg")), sec(1), sec(2));
     QVERIFY(!result.ok());
@@ -126,11 +131,74 @@ void TestCutGraph::missingOutputFolderFailsRun()
     QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOENT)));
 }
 
+// A file that cannot be read or written is told by the step that meets it, with the system's reason, before
+// anything streams: the build for the input, Run for the output (the writer creates it when the graph runs).
+void TestCutGraph::failureToldAtOnce_data()
+{
+    QTest::addColumn<QString>("input"); // in the test's folder; "<short>": the good input
+    QTest::addColumn<QString>("output"); // in the test's folder; "<none>": an empty name
+    QTest::addColumn<CutJob::State>("state");
+    QTest::addColumn<QString>("message");
+
+    const QString good = QStringLiteral("<short>");
+    QTest::newRow("missing input") << "missing.ogg" << "out.ogg" << CutJob::State::Unbuilt
+                                   << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("input is a folder") << "folder" << "out.ogg" << CutJob::State::Unbuilt
+                                       << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("input is not Ogg") << "text.txt" << "out.ogg" << CutJob::State::Unbuilt << Texts::notAnOggFile();
+    // Refused by the writer as it is named, not only when the graph runs.
+    QTest::newRow("no output name") << good << "<none>" << CutJob::State::Unbuilt << messageForHResult(E_INVALIDARG);
+    QTest::newRow("output folder is a file") << good << "text.txt/out.ogg" << CutJob::State::Failed
+                                             << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    QTest::newRow("output folder not writable") << good << "read-only/out.ogg" << CutJob::State::Failed
+                                                << QString::fromLocal8Bit(std::strerror(EACCES));
+}
+
+void TestCutGraph::failureToldAtOnce()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(CutJob::State, state);
+    QFETCH(QString, message);
+
+    QDir dir(m_dir.path());
+    QVERIFY(dir.mkpath(QStringLiteral("folder")));
+    {
+        QFile text(m_dir.filePath(QStringLiteral("text.txt")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Not a sound at all.\n").repeated(50));
+    }
+    const QString readOnly = m_dir.filePath(QStringLiteral("read-only"));
+    if (output.startsWith(QLatin1String("read-only/"))) {
+        if (::geteuid() == 0)
+            QSKIP("root writes into any folder");
+        QVERIFY(dir.mkpath(QStringLiteral("read-only")));
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    const QString in = input == QLatin1String("<short>") ? m_short : m_dir.filePath(input);
+    const QString out = output == QLatin1String("<none>") ? QString() : m_dir.filePath(output);
+    CutJob job(in, out, sec(0.5), sec(2.5));
+    CutEventReceiver receiver;
+    receiver.job = &job;
+    const bool built = job.build();
+    QCOMPARE(built, state != CutJob::State::Unbuilt);
+    if (built)
+        QVERIFY(!job.run(&receiver));
+    QCOMPARE(job.state(), state);
+    QCOMPARE(job.failureMessage(), message);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.posted, 0);
+    const bool written = !out.isEmpty() && QFileInfo::exists(out);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!written);
+}
+
 // Polled like the progress dialog does: the position starts at CutStart, never goes back, stays in the range
 // and is CutEnd once EC_COMPLETE has arrived.
 void TestCutGraph::progressRisesToTheEnd()
 {
-    ScopedClassOverride slow(CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    ScopedClassOverride slow(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
     SourceStats::delayMs = 20;
     Running r;
     const REFERENCE_TIME from = sec(100), to = sec(700);
@@ -140,7 +208,8 @@ void TestCutGraph::progressRisesToTheEnd()
     timer.start();
     while (!r.receiver.complete && !r.receiver.errors && timer.elapsed() < 30000) {
         REFERENCE_TIME now = -1;
-        r.cut.seeking->GetCurrentPosition(&now);
+        if (const auto position = r.job->position())
+            now = *position;
         seen.push_back(now);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(5);
@@ -154,52 +223,45 @@ void TestCutGraph::progressRisesToTheEnd()
             QVERIFY(seen[i] >= seen[i - 1]);
     }
     QVERIFY2(seen.back() > from, "the position never moved");
-    REFERENCE_TIME last = -1;
-    r.cut.seeking->GetCurrentPosition(&last);
-    QCOMPARE(last, to);
+    QCOMPARE(r.job->position(), std::optional<REFERENCE_TIME>(to));
 }
 
 void TestCutGraph::stopInTheMiddle()
 {
-    ScopedClassOverride slow(CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    ScopedClassOverride slow(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
     SourceStats::delayMs = 40;
     const QString output = m_dir.filePath(QStringLiteral("stopped.ogg"));
     Running r;
     QVERIFY(start(r, m_long, output, sec(10), sec(1190)));
     QTest::qWait(150);
     QCOMPARE(r.receiver.complete, 0);
-    QCOMPARE(r.control->Stop(), S_OK);
+    // The streaming thread has ended when stop returns: the output's size no longer changes.
+    QCOMPARE(r.job->stop(), CutJob::State::Stopped);
     SourceStats::delayMs = 0;
-    FILTER_STATE state = State_Running;
-    r.control->GetState(0, &state);
-    QCOMPARE(state, State_Stopped);
+    const qint64 written = QFileInfo(output).size();
     QTest::qWait(100);
-    long code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    while (r.events->GetEvent(&code, &p1, &p2, 1) == S_OK)
-        QVERIFY(code != EC_COMPLETE);
+    QCOMPARE(QFileInfo(output).size(), written);
+    QCOMPARE(r.job->takeEvent(), CutJob::Event::None);
     QCOMPARE(r.receiver.complete, 0);
+    QCOMPARE(r.job->state(), CutJob::State::Stopped);
     // What was written stays; it is not the whole excerpt.
     QVERIFY(QFileInfo::exists(output));
     QVERIFY(QFileInfo(output).size() < QFileInfo(m_long).size() / 2);
     // Stopping again, and releasing, are harmless.
-    QCOMPARE(r.control->Stop(), S_OK);
-    r.cut.release();
+    QCOMPARE(r.job->stop(), CutJob::State::Stopped);
+    r.job.reset();
 }
 
 void TestCutGraph::releaseWhileRunning()
 {
-    ScopedClassOverride slow(CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    ScopedClassOverride slow(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
     SourceStats::delayMs = 20;
     {
         Running r;
         QVERIFY(start(r, m_long, m_dir.filePath(QStringLiteral("released.ogg")), sec(0), sec(1000)));
         QTest::qWait(50);
-        r.events->SetNotifyWindow(nullptr, 0, 0);
-        r.control.reset();
-        r.events.reset();
-        r.receiver.events.reset();
-        r.cut.release(); // joins the streaming thread
+        r.receiver.job = nullptr;
+        r.job.reset(); // joins the streaming thread
         QCOMPARE(r.receiver.complete, 0);
     }
     SourceStats::delayMs = 0;
@@ -213,9 +275,8 @@ void TestCutGraph::getEventWaitsBriefly()
     QTRY_COMPARE_WITH_TIMEOUT(r.receiver.complete, 1, 20000);
     // One posted event per queued event; the queue is empty afterwards.
     QCOMPARE(r.receiver.posted, 1);
-    long code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    QCOMPARE(r.events->GetEvent(&code, &p1, &p2, 1), E_ABORT);
+    QCOMPARE(r.job->state(), CutJob::State::Complete);
+    QCOMPARE(r.job->takeEvent(), CutJob::Event::None);
 }
 
 // The start is found by bisection: a 30 s excerpt costs about the same reading wherever it lies in a
@@ -232,7 +293,7 @@ void TestCutGraph::costDoesNotDependOnWhere_data()
 void TestCutGraph::costDoesNotDependOnWhere()
 {
     QFETCH(double, at);
-    ScopedClassOverride counting(CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    ScopedClassOverride counting(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
     SourceStats::bytesRead = 0;
     const QString output = m_dir.filePath(QStringLiteral("cost.ogg"));
     const CutOutcome outcome = runCut(m_long, output, sec(at), sec(at + 30));

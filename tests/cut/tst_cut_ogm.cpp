@@ -204,8 +204,7 @@ void TestCutOgm::excerpt()
         QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * channels));
     }
 
-    bool skipped = false;
-    const QString problems = validateOgg(output, &skipped);
+    const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     const ToolResult ogm = runTool(QStringLiteral("ogminfo"), {QStringLiteral("-v"), output});
     if (ogm.available) {

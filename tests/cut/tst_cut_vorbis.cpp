@@ -154,8 +154,7 @@ void TestCutVorbis::checkExcerpt(const QString &input, const QString &output, RE
 
     const QString framing = checkFraming(output, 0);
     QVERIFY2(framing.isEmpty(), qPrintable(framing));
-    bool skipped = false;
-    const QString problems = validateOgg(output, &skipped);
+    const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
@@ -268,8 +267,7 @@ void TestCutVorbis::shorterThanOnePacket()
     QVERIFY(x0 + length >= s1);
     QVERIFY(length <= s1 - s0 + longestPacket);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + x0));
-    bool skipped = false;
-    const QString problems = validateOgg(output, &skipped);
+    const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
@@ -307,8 +305,7 @@ void TestCutVorbis::twoVorbisStreams()
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     const QString framing = checkFraming(output, 0);
     QVERIFY2(framing.isEmpty(), qPrintable(framing));
-    bool skipped = false;
-    const QString problems = validateOgg(output, &skipped);
+    const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     const qint64 s0 = sampleAt(start, 44100), s1 = sampleAt(end, 44100);
     for (const auto &[serial, original] : {std::pair{1111, a}, std::pair{2222, b}}) {

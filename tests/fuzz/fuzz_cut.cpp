@@ -2,7 +2,7 @@
 // (FuzzCutInput.h). Every run must end, within a bound, with an error or with a complete excerpt whose framing is
 // sound; the sanitizers catch the rest.
 
-#include "cut/CutGraph.h"
+#include "cut/CutJob.h"
 #include "FuzzCutInput.h"
 
 #include <QByteArray>
@@ -78,47 +78,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!writeAll(inputFd, cutCase.file) || ::ftruncate(outputFd, 0) != 0)
         fail("cannot write the memory files");
 
-    CutGraphHolder cut;
-    const CutGraphResult built = buildCutGraph(cut, fdPath(inputFd), fdPath(outputFd), cutCase.start, cutCase.end);
-    if (!built.ok()) {
-        if (qEnvironmentVariableIsSet("QUORVANE_FUZZ_VERBOSE"))
-            std::fprintf(stderr, "fuzz-cut: not built: %s\n", built.message.toLocal8Bit().constData());
-        if (built.message.isEmpty())
-            fail("a build failure without a message");
-        cut.release();
-        return 0;
-    }
-    std::shared_ptr<IMediaControl> control;
-    std::shared_ptr<IMediaEventEx> events;
-    if (QueryInterface(cut.graph, &control).failed() || QueryInterface(cut.graph, &events).failed())
-        fail("the graph lacks its control interfaces");
-    if (control->Run().failed()) {
-        cut.release();
-        return 0;
-    }
-    long code = 0;
-    LONG_PTR param1 = 0;
-    LONG_PTR param2 = 0;
-    if (events->GetEvent(&code, &param1, &param2, RunBoundMs).failed())
-        fail("the cut did not end");
-    events->FreeEventParams(code, param1, param2);
+    CutJob job(fdPath(inputFd), fdPath(outputFd), cutCase.start, cutCase.end);
     static const bool verbose = qEnvironmentVariableIsSet("QUORVANE_FUZZ_VERBOSE");
+    if (!job.build()) {
+        if (verbose)
+            std::fprintf(stderr, "fuzz-cut: not built: %s\n", job.failureMessage().toLocal8Bit().constData());
+        if (job.failureMessage().isEmpty())
+            fail("a build failure without a message");
+        return 0;
+    }
+    if (!job.run(nullptr)) {
+        if (job.failureMessage().isEmpty())
+            fail("a failed run without a message");
+        return 0;
+    }
+    const CutJob::Event end = job.takeEvent(RunBoundMs);
+    if (end == CutJob::Event::None)
+        fail("the cut did not end");
     if (verbose)
-        std::fprintf(stderr, "fuzz-cut: %lld..%lld event %ld %s\n", static_cast<long long>(cutCase.start),
-                     static_cast<long long>(cutCase.end), code, events->lastErrorMessage().toLocal8Bit().constData());
-    if (code == EC_ERRORABORT && events->lastErrorMessage().isEmpty())
+        std::fprintf(stderr, "fuzz-cut: %lld..%lld event %d %s\n", static_cast<long long>(cutCase.start),
+                     static_cast<long long>(cutCase.end), static_cast<int>(end),
+                     job.failureMessage().toLocal8Bit().constData());
+    if (end == CutJob::Event::Failed && job.failureMessage().isEmpty())
         fail("an error without a message");
-    control->Stop();
-    if (code == EC_COMPLETE) {
+    job.stop();
+    if (end == CutJob::Event::Complete) {
         // After the end, nothing else may be queued: one run ends once.
-        if (events->GetEvent(&code, &param1, &param2, 0).succeeded())
-            fail("a second event after EC_COMPLETE, code", QString::number(code));
+        if (const CutJob::Event next = job.takeEvent(0); next != CutJob::Event::None)
+            fail("a second event after the end, of kind", QString::number(static_cast<int>(next)));
         const QString problem = checkExcerptFraming(readAll(outputFd));
         if (!problem.isEmpty())
             fail("a complete excerpt with bad framing:", problem);
     }
-    control.reset();
-    events.reset();
-    cut.release();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "core/Error.h"
 #include "core/ExcerptName.h"
 #include "core/Texts.h"
+#include "cut/CutGraph.h"
 #include "cut/filters/FileWriter.h"
 #include "cut/graph/ClassRegistry.h"
 #include "fixtures/VorbisFixture.h"
@@ -35,6 +36,7 @@
 using TestSupport::ms;
 using TestSupport::pollUntil;
 using TestSupport::writeFile;
+Q_DECLARE_METATYPE(CutJob::State)
 
 namespace {
 
@@ -408,7 +410,6 @@ void TestProgress::dialogDesign()
     QVERIFY(progress->height() >= 69);
     QVERIFY(!progress->isVisible());
     QVERIFY(!progress->Graph);
-    QVERIFY(!progress->Seeking);
 }
 
 void TestProgress::saveAsCommandWritesExactExcerpt()
@@ -508,7 +509,7 @@ void TestProgress::cancelLeavesPartialOutputAndMainWindow()
     ErrorRecorder errors(progress);
     HoldControl hold;
     hold.holdAfter = 3;
-    ScopedClassOverride slowWriter(CLSID_FileWriter, [&hold] { return std::make_shared<HoldingWriter>(&hold); });
+    ScopedClassOverride slowWriter(cutClasses(), CLSID_FileWriter, [&hold] { return std::make_shared<HoldingWriter>(&hold); });
 
     openInput();
     w->State.SelStart = ms(1000);
@@ -541,7 +542,6 @@ void TestProgress::cancelLeavesPartialOutputAndMainWindow()
     QVERIFY(running);
     QVERIFY(!progress->isVisible());
     QVERIFY(!progress->Graph);
-    QVERIFY(!progress->Seeking);
     QVERIFY(!progress->Update->isActive());
 
     // Stop paused playback before the dialog; nothing changed since.
@@ -635,29 +635,45 @@ void TestProgress::outputThatCannotBeDeleted()
 
 void TestProgress::failureInBuildStalls_data()
 {
-    QTest::addColumn<bool>("missingSplitter"); // else the output's folder is missing, so Run fails
+    QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("escape");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<CutJob::State>("state"); // how far the save graph got
 
-    QTest::newRow("splitter not registered, Cancel") << true << false << "Class not registered.";
-    QTest::newRow("splitter not registered, Esc") << true << true << "Class not registered.";
-    QTest::newRow("run fails, Cancel") << false << false
-                                       << QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.');
+    const QString noSuchFile = QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.');
+    QTest::newRow("splitter not registered, Cancel")
+        << "no splitter" << false << "Class not registered." << CutJob::State::Unbuilt;
+    QTest::newRow("splitter not registered, Esc")
+        << "no splitter" << true << "Class not registered." << CutJob::State::Unbuilt;
+    QTest::newRow("input missing, Cancel") << "no input" << false << noSuchFile << CutJob::State::Unbuilt;
+    QTest::newRow("input not Ogg, Esc") << "text input" << true << TApplication::errorText(Texts::notAnOggFile())
+                                        << CutJob::State::Unbuilt;
+    // The writer creates the output when the graph runs.
+    QTest::newRow("run fails, Cancel") << "no output folder" << false << noSuchFile << CutJob::State::Failed;
 }
 
 void TestProgress::failureInBuildStalls()
 {
-    QFETCH(bool, missingSplitter);
+    QFETCH(QString, cause);
     QFETCH(bool, escape);
     QFETCH(QString, message);
+    QFETCH(CutJob::State, state);
 
     ErrorRecorder errors(progress);
     std::optional<ScopedClassOverride> missing;
-    if (missingSplitter)
-        missing.emplace(CLSID_OggSplitter, nullptr);
-    const QString output = missingSplitter ? path(QStringLiteral("stalled.ogg"))
-                                           : path(QStringLiteral("gone/stalled.ogg"));
-    if (missingSplitter)
+    if (cause == QLatin1String("no splitter"))
+        missing.emplace(cutClasses(), CLSID_OggSplitter, nullptr);
+    QString input = m_input;
+    if (cause == QLatin1String("no input")) {
+        input = path(QStringLiteral("gone.ogg"));
+    } else if (cause == QLatin1String("text input")) {
+        input = path(QStringLiteral("text.ogg"));
+        QVERIFY(writeFile(input, QByteArray("Not a sound at all.\n").repeated(50)));
+    }
+    const bool outputFolderMissing = cause == QLatin1String("no output folder");
+    const QString output = outputFolderMissing ? path(QStringLiteral("gone/stalled.ogg"))
+                                               : path(QStringLiteral("stalled.ogg"));
+    if (!outputFolderMissing)
         QVERIFY(writeFile(output, "an older excerpt"));
 
     bool stalled = false;
@@ -670,14 +686,14 @@ void TestProgress::failureInBuildStalls()
             QTest::qWait(50);
             stalled = !progress->Update->isActive() && progress->Cancel->isEnabled()
                 && QApplication::activeModalWidget() == progress;
-            builtAsFarAsItWent = progress->Graph && bool(progress->Seeking) == !missingSplitter;
+            builtAsFarAsItWent = progress->Graph && progress->Graph->state() == state;
             survivedCloseRequest = !progress->close() && progress->isVisible();
             if (escape)
                 QTest::keyClick(progress, Qt::Key_Escape);
             else
                 QTest::mouseClick(progress->Cancel, Qt::LeftButton);
         });
-    progress->SaveExcerpt(m_input, output, ms(1000), ms(3000));
+    progress->SaveExcerpt(input, output, ms(1000), ms(3000));
     QVERIFY(guard.ran);
     QVERIFY(!guard.timedOut);
 
@@ -689,7 +705,6 @@ void TestProgress::failureInBuildStalls()
     QVERIFY(survivedCloseRequest);
     QVERIFY(!progress->isVisible());
     QVERIFY(!progress->Graph);
-    QVERIFY(!progress->Seeking);
     QVERIFY(!QFile::exists(output)); // an older output was deleted before the dialog opened
 }
 

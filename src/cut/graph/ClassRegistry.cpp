@@ -1,16 +1,5 @@
 #include "cut/graph/ClassRegistry.h"
 
-ClassRegistry &ClassRegistry::instance()
-{
-    static ClassRegistry registry;
-    return registry;
-}
-
-ClassRegistry::ClassRegistry()
-{
-    registerBuiltinClasses(*this);
-}
-
 std::optional<ClassRegistry::Factory> ClassRegistry::registerClass(const CLSID &clsid, Factory factory)
 {
     std::lock_guard lock(m_mutex);
@@ -48,19 +37,20 @@ HResult ClassRegistry::create(const CLSID &clsid, std::shared_ptr<IUnknown> *obj
     return *object ? S_OK : E_OUTOFMEMORY;
 }
 
-ScopedClassOverride::ScopedClassOverride(const CLSID &clsid, ClassRegistry::Factory factory)
-    : m_clsid(clsid)
+ScopedClassOverride::ScopedClassOverride(ClassRegistry &registry, const CLSID &clsid, ClassRegistry::Factory factory)
+    : m_registry(registry)
+    , m_clsid(clsid)
 {
     if (factory)
-        m_previous = ClassRegistry::instance().registerClass(clsid, std::move(factory));
+        m_previous = m_registry.registerClass(clsid, std::move(factory));
     else
-        m_previous = ClassRegistry::instance().unregisterClass(clsid);
+        m_previous = m_registry.unregisterClass(clsid);
 }
 
 ScopedClassOverride::~ScopedClassOverride()
 {
     if (m_previous)
-        ClassRegistry::instance().registerClass(m_clsid, std::move(*m_previous));
+        m_registry.registerClass(m_clsid, std::move(*m_previous));
     else
-        ClassRegistry::instance().unregisterClass(m_clsid);
+        m_registry.unregisterClass(m_clsid);
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/MediaTime.h"
+
+#include <QEvent>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QObject;
+
+// One cut of [cutStart, cutEnd) of an Ogg input into a new file: builds the cut graph (file source -> Ogg
+// splitter -> Ogg multiplexer -> file writer) seeked to the range, runs it on the graph's own streaming
+// thread and tells how it ended. The calls are made on one thread, that of the receiver given to run().
+//
+//     CutJob job(input, output, cutStart, cutEnd);
+//     job.build()          false: failureMessage() says why; what was built is held until the job ends
+//     job.run(receiver)    one NotifyEventType event is posted to the receiver per event the graph queues;
+//                          false: failureMessage() says why, and nothing runs
+//     per posted event     job.takeEvent(): Complete, Failed (failureMessage()), or nothing that ends the cut
+//     progress             job.position(), the input's time from cutStart rising to cutEnd
+//     cancel               job.stop(), which returns once the streaming thread has ended
+// Destroying the job stops a cut that still runs and releases the graph; what was written stays on disk.
+class CutJob {
+public:
+    // The message posted to the receiver for each event the graph queues. It carries nothing: the receiver
+    // takes one event with takeEvent() per message.
+    static constexpr QEvent::Type NotifyEventType = QEvent::Type(QEvent::User + 100);
+
+    enum class State {
+        Created,  // nothing built yet
+        Unbuilt,  // the build failed (failureMessage()); what it built is held until the job ends
+        Built,    // built and seeked to the range; nothing runs
+        Running,  // the graph streams on its thread
+        Complete, // the excerpt is written and its file closed
+        Failed,   // Run or the running cut failed (failureMessage()); what was written stays
+        Stopped,  // stopped before its end; what was written stays
+    };
+
+    enum class Event {
+        None,     // no event was queued
+        Complete, // the end of the excerpt: the job is Complete
+        Failed,   // the cut failed while running: the job is Failed
+        Other,    // an event that ends nothing
+    };
+
+    CutJob(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd);
+    ~CutJob();
+    CutJob(const CutJob &) = delete;
+    CutJob &operator=(const CutJob &) = delete;
+
+    // Created -> Built, or Unbuilt.
+    bool build();
+    // Built -> Running, or Failed. Events are posted to `receiver` from now on (none when it is null).
+    bool run(QObject *receiver);
+    // Takes the oldest event of the graph, waiting at most timeoutMs for one.
+    Event takeEvent(long timeoutMs = 1);
+    // Ends a running cut and returns once its streaming thread has ended. A cut that reached its end (or
+    // failed) just before is Complete (or Failed) after all; else it is Stopped. Harmless in any state.
+    State stop();
+
+    // The progress of a built cut in the input's time: cutStart before the first data, rising, cutEnd at the
+    // end. Nothing before the graph is built.
+    std::optional<REFERENCE_TIME> position() const;
+    State state() const { return m_state; }
+    // The user's text of the failure in Unbuilt and Failed; empty otherwise.
+    QString failureMessage() const { return m_failureMessage; }
+
+    REFERENCE_TIME cutStart() const { return m_cutStart; }
+    REFERENCE_TIME cutEnd() const { return m_cutEnd; }
+
+private:
+    void enter(State next, const QString &failureMessage = {});
+
+    struct Graph;
+    std::unique_ptr<Graph> m_graph;
+    const QString m_inputFile;
+    const QString m_outputFile;
+    const REFERENCE_TIME m_cutStart;
+    const REFERENCE_TIME m_cutEnd;
+    State m_state = State::Created;
+    QString m_failureMessage;
+};
