@@ -2,6 +2,7 @@
 
 #include "core/OgmHeader.h"
 #include "core/Texts.h"
+#include "cut/ogg/CutStrategy.h"
 #include "cut/ogg/Granule.h"
 
 #include <cstring>
@@ -210,19 +211,25 @@ bool skeletonRecognise(const ogg_packet &p, OggStreamFormat &f)
 
 const StreamKindRow Kinds[] = {
     {StreamKind::Vorbis, "Vorbis", GranuleAnchor::PacketEnd, vorbisRecognise, vorbisIsHeader, vorbisTakeHeader,
-     vorbisHeadersDone, vorbisDuration, vorbisToTime, vorbisToGranule, alwaysKey, true},
+     vorbisHeadersDone, vorbisDuration, vorbisToTime, vorbisToGranule, alwaysKey, true,
+     StreamRole::Sound, false, true, true, true, true, 0, PageFlush::BySpan, makeVorbisCut, false},
     {StreamKind::OgmVideo, "OGM video", GranuleAnchor::PacketStart, ogmVideoRecognise, ogmIsHeader, ogmTakeHeader,
-     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
+     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true,
+     StreamRole::Picture, true, true, false, false, false, 1, PageFlush::BySpan, makeOgmVideoCut, false},
     {StreamKind::OgmAudio, "OGM audio", GranuleAnchor::PacketStart, ogmAudioRecognise, ogmIsHeader, ogmTakeHeader,
-     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
+     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true,
+     StreamRole::Sound, false, true, false, false, false, 1, PageFlush::BySpan, makeOgmAudioCut, false},
     {StreamKind::OgmText, "OGM text", GranuleAnchor::PacketStart, ogmTextRecognise, ogmIsHeader, ogmTakeHeader,
-     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
+     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true,
+     StreamRole::Other, false, false, false, false, false, 1, PageFlush::EveryPacket, makeOgmTextCut, false},
     {StreamKind::Skeleton, "Skeleton", GranuleAnchor::PacketEnd, skeletonRecognise, noHeader, noTake, noDone,
-     noDuration, noTime, noGranule, alwaysKey, false},
+     noDuration, noTime, noGranule, alwaysKey, false,
+     StreamRole::Other, false, false, false, false, false, 0, PageFlush::BySpan, nullptr, true},
 };
 
 const StreamKindRow UnsupportedRow{StreamKind::Unsupported, "unsupported", GranuleAnchor::PacketEnd, never,
-                                   noHeader, noTake, noDone, noDuration, noTime, noGranule, alwaysKey, false};
+                                   noHeader, noTake, noDone, noDuration, noTime, noGranule, alwaysKey, false,
+                                   StreamRole::Other, false, false, false, false, false, 0, PageFlush::BySpan, nullptr, false};
 
 // Codecs an Ogg file may carry that the cut does not handle, by the magic of their first packet.
 struct KnownCodec {
@@ -243,6 +250,22 @@ QString OggStreamFormat::displayName() const
 {
     // Serial numbers are unsigned 32-bit, as ogginfo and oggz show them.
     return Texts::streamName(qint64(quint32(serial)), codec.isEmpty() ? QStringLiteral("unknown codec") : codec);
+}
+
+std::optional<REFERENCE_TIME> streamTime(const OggStreamFormat &format, std::int64_t granule)
+{
+    const auto g = Granule::sub(granule, format.baseGranule);
+    if (!g)
+        return std::nullopt;
+    return format.row->granuleToTime(format, *g);
+}
+
+std::optional<std::int64_t> streamGranule(const OggStreamFormat &format, REFERENCE_TIME time)
+{
+    const auto g = format.row->timeToGranule(format, time);
+    if (!g)
+        return std::nullopt;
+    return Granule::add(*g, format.baseGranule);
 }
 
 const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format)
