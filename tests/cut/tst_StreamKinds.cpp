@@ -198,7 +198,7 @@ void TestStreamKinds::vorbisDurationsMatchTheEncoder_data()
     QTest::addColumn<float>("quality");
     QTest::newRow("44.1 kHz stereo") << 44100 << 2 << 0.0f;
     QTest::newRow("8 kHz mono") << 8000 << 1 << 0.5f;
-    QTest::newRow("48 kHz 6 channels") << 48000 << 6 << -0.1f;
+    QTest::newRow("48 kHz 5 channels") << 48000 << 5 << -0.1f;
 }
 
 void TestStreamKinds::vorbisDurationsMatchTheEncoder()
