@@ -79,7 +79,6 @@ public:
     HResult result() const { return m_result; }
     // Whether a stop ended a loop.
     bool stopped() const { return m_stopped; }
-    OggPageReader &reader() { return m_reader; }
     std::int64_t fileSize() const { return m_reader.fileSize(); }
 
 private:
