@@ -70,16 +70,16 @@ void TestOgmHeader::fields_data()
 
     QTest::newRow("video 25 fps 640x360")
         << header("video", "XVID", 400000, 1, 1, 1048576, 24, le(640, 4, 360, 4)) << QByteArray("video")
-        << QByteArray("XVID") << qint64(400000) << qint64(1) << qint64(1) << qint64(1048576) << 24 << true << 640
-        << 360 << 640 << 0 << 360;
+        << QByteArray("XVID") << qint64(400000) << qint64(1) << qint64(1) << qint64(1048576) << 24 << true << 640 << 360
+        << 640 << 0 << 360;
     QTest::newRow("audio MP3 48 kHz stereo")
         << header("audio", "55", 10000000, 48000, 1152, 12288, 16, le(2, 2, 4, 2, 16000, 4)) << QByteArray("audio")
         << QByteArray("55") << qint64(10000000) << qint64(48000) << qint64(1152) << qint64(12288) << 16 << true
         << (2 | (4 << 16)) << 16000 << 2 << 4 << 16000;
-    QTest::newRow("subtype padded with spaces") << header("audio", "1   ", 10000000, 8000, 1, 0, 8, le(1, 2, 1, 2, 8000, 4))
-                                                << QByteArray("audio") << QByteArray("1") << qint64(10000000)
-                                                << qint64(8000) << qint64(1) << qint64(0) << 8 << true
-                                                << (1 | (1 << 16)) << 8000 << 1 << 1 << 8000;
+    QTest::newRow("subtype padded with spaces")
+        << header("audio", "1   ", 10000000, 8000, 1, 0, 8, le(1, 2, 1, 2, 8000, 4)) << QByteArray("audio")
+        << QByteArray("1") << qint64(10000000) << qint64(8000) << qint64(1) << qint64(0) << 8 << true << (1 | (1 << 16))
+        << 8000 << 1 << 1 << 8000;
     QTest::newRow("text without format fields")
         << header("text", "", 10000, 1, 1, 0, 0, {}) << QByteArray("text") << QByteArray() << qint64(10000) << qint64(1)
         << qint64(1) << qint64(0) << 0 << false << 0 << 0 << 0 << 0 << 0;
@@ -101,7 +101,8 @@ void TestOgmHeader::fields_data()
 void TestOgmHeader::fields()
 {
     QFETCH(QByteArray, packet);
-    const auto h = parseOgmStreamHeader(reinterpret_cast<const unsigned char *>(packet.constData()), std::size_t(packet.size()));
+    const auto h
+        = parseOgmStreamHeader(reinterpret_cast<const unsigned char *>(packet.constData()), std::size_t(packet.size()));
     QVERIFY(h);
     QTEST(h->streamType, "type");
     QTEST(h->subtype, "subtype");
@@ -134,7 +135,8 @@ void TestOgmHeader::notAHeader()
 {
     QFETCH(QByteArray, packet);
     const bool isVorbis = packet.startsWith("\x01vorbis");
-    const auto h = parseOgmStreamHeader(reinterpret_cast<const unsigned char *>(packet.constData()), std::size_t(packet.size()));
+    const auto h
+        = parseOgmStreamHeader(reinterpret_cast<const unsigned char *>(packet.constData()), std::size_t(packet.size()));
     if (isVorbis) {
         // Long enough and starting with 0x01: it parses, and the type tells it apart.
         QVERIFY(h);

@@ -19,14 +19,14 @@ inline void putLe(QByteArray &out, std::uint64_t value, int bytes)
 }
 
 struct OgmHeaderFields {
-    QByteArray type = "video";  // "video", "audio", "text"
+    QByteArray type = "video"; // "video", "audio", "text"
     QByteArray subtype = "XVID";
     std::int64_t timeUnit = 400000; // 25 frames per second
     std::int64_t samplesPerUnit = 1;
     std::int64_t defaultLength = 1;
     std::int64_t bufferSize = 65536;
     int bitsPerSample = 0;
-    bool withFormat = true; // the 8 bytes of video or audio fields
+    bool withFormat = true;         // the 8 bytes of video or audio fields
     std::uint32_t formatLow = 640;  // width, or channels | block align << 16
     std::uint32_t formatHigh = 360; // height, or bytes per second
 };
@@ -85,7 +85,9 @@ inline std::shared_ptr<OggStreamFormat> ogmFormat(const OgmHeaderFields &h, int 
     identifyStream(packetOf(first), *f);
     f->serial = serial;
     f->headers.push_back(first);
-    f->headers.push_back(QByteArray("\x03" "comment", 8));
+    f->headers.push_back(QByteArray("\x03"
+                                    "comment",
+                                    8));
     f->headersComplete = true;
     return f;
 }

@@ -142,18 +142,21 @@ void TestCutStrategies::rules_data()
                        QStringLiteral("400")}
         << qint64(250);
     QTest::newRow("vorbis: the stream ends before the start")
-        << QStringLiteral("vorbis") << 500 << 600 << QStringLiteral("p 100 0, p 200 100, e") << QStringList{} << qint64(500);
+        << QStringLiteral("vorbis") << 500 << 600 << QStringLiteral("p 100 0, p 200 100, e") << QStringList{}
+        << qint64(500);
 
     const QString ogmRun = QStringLiteral("p 0 100, p 100 100, p 200 100, p 300 100, p 400 100, e");
     QTest::newRow("ogm audio: from the packet holding the start")
         << QStringLiteral("audio") << 150 << 350 << ogmRun
-        << QStringList{QStringLiteral("segment 150 -"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300")}
+        << QStringList{QStringLiteral("segment 150 -"), QStringLiteral("100"), QStringLiteral("200"),
+                       QStringLiteral("300")}
         << qint64(150);
     QTest::newRow("ogm audio: a packet ending at the start is left out")
         << QStringLiteral("audio") << 200 << 350 << ogmRun
         << QStringList{QStringLiteral("segment 200 -"), QStringLiteral("200"), QStringLiteral("300")} << qint64(200);
     QTest::newRow("ogm audio: nothing starts before the end")
-        << QStringLiteral("audio") << 0 << 350 << QStringLiteral("p 400 100, p 500 100, e") << QStringList{} << qint64(0);
+        << QStringLiteral("audio") << 0 << 350 << QStringLiteral("p 400 100, p 500 100, e") << QStringList{}
+        << qint64(0);
     QTest::newRow("ogm video: frames from the start on")
         << QStringLiteral("video") << 150 << 350 << ogmRun
         << QStringList{QStringLiteral("segment 150 -"), QStringLiteral("200"), QStringLiteral("300")} << qint64(150);
@@ -176,7 +179,9 @@ void TestCutStrategies::rules()
     auto strategy = info.format->row->makeCut(info);
     QVERIFY(strategy);
     std::optional<std::int64_t> readFrom;
-    QVERIFY(strategy->plan(s.search, s.site, startMs * MediaTime::Millisecond, endMs * MediaTime::Millisecond, &readFrom).succeeded());
+    QVERIFY(
+        strategy->plan(s.search, s.site, startMs * MediaTime::Millisecond, endMs * MediaTime::Millisecond, &readFrom)
+            .succeeded());
     // Sparse streams take what the others' reading brings; the others start at the page of their start.
     QCOMPARE(readFrom.has_value(), info.format->row->continuous);
     QCOMPARE(qint64(strategy->startGranule()), startGranule);
@@ -196,7 +201,8 @@ void TestCutStrategies::vorbisStreamEndingBeforeTheStart()
     info.last = PageMark{500, 0};
     auto strategy = info.format->row->makeCut(info);
     std::optional<std::int64_t> readFrom = 7;
-    QVERIFY(strategy->plan(s.search, s.site, 600 * MediaTime::Millisecond, 700 * MediaTime::Millisecond, &readFrom).succeeded());
+    QVERIFY(strategy->plan(s.search, s.site, 600 * MediaTime::Millisecond, 700 * MediaTime::Millisecond, &readFrom)
+                .succeeded());
     QVERIFY(!readFrom);
     QVERIFY(strategy->done());
 }
@@ -278,8 +284,8 @@ void TestCutStrategies::keyFrameStart()
     QVERIFY(streams[0].format->row->decidesStart);
     REFERENCE_TIME start = -1;
     std::int64_t readFrom = -1;
-    const HResult hr = strategy->decideStart(search, site, cutFrame * MediaTime::Millisecond, 200 * MediaTime::Millisecond,
-                                             &start, &readFrom);
+    const HResult hr = strategy->decideStart(search, site, cutFrame * MediaTime::Millisecond,
+                                             200 * MediaTime::Millisecond, &start, &readFrom);
     QVERIFY2(hr.succeeded(), qPrintable(site.failures.join(QLatin1Char(';'))));
     QCOMPARE(start, keyFrame * MediaTime::Millisecond);
     QCOMPARE(qint64(strategy->startGranule()), qint64(keyFrame));

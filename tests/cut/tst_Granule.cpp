@@ -57,10 +57,13 @@ void TestGranule::saturated_data()
     QTest::addColumn<qint64>("sum");
     QTest::addColumn<qint64>("difference");
     QTest::newRow("in range") << qint64(-7) << qint64(3) << qint64(-4) << qint64(-10);
-    QTest::newRow("add clamps at max") << qint64(INT64_MAX - 1) << qint64(5) << qint64(INT64_MAX) << qint64(INT64_MAX - 6);
-    QTest::newRow("add clamps at min") << qint64(INT64_MIN + 1) << qint64(-5) << qint64(INT64_MIN) << qint64(INT64_MIN + 6);
+    QTest::newRow("add clamps at max") << qint64(INT64_MAX - 1) << qint64(5) << qint64(INT64_MAX)
+                                       << qint64(INT64_MAX - 6);
+    QTest::newRow("add clamps at min") << qint64(INT64_MIN + 1) << qint64(-5) << qint64(INT64_MIN)
+                                       << qint64(INT64_MIN + 6);
     QTest::newRow("sub clamps at min") << qint64(INT64_MIN) << qint64(1) << qint64(INT64_MIN + 1) << qint64(INT64_MIN);
-    QTest::newRow("sub of negative clamps at max") << qint64(INT64_MAX) << qint64(-1) << qint64(INT64_MAX - 1) << qint64(INT64_MAX);
+    QTest::newRow("sub of negative clamps at max")
+        << qint64(INT64_MAX) << qint64(-1) << qint64(INT64_MAX - 1) << qint64(INT64_MAX);
 }
 
 void TestGranule::saturated()
@@ -84,7 +87,8 @@ void TestGranule::mulDivFloor_data()
     QTest::newRow("floor of a negative rounds down") << qint64(-1) << qint64(10000000) << qint64(44100) << Opt(-227);
     QTest::newRow("negative exact") << qint64(-441) << qint64(100) << qint64(441) << Opt(-100);
     QTest::newRow("negative factor") << qint64(3) << qint64(-1) << qint64(2) << Opt(-2);
-    QTest::newRow("intermediate beyond 64 bits") << qint64(INT64_MAX) << qint64(48000) << qint64(96000) << Opt(INT64_MAX / 2);
+    QTest::newRow("intermediate beyond 64 bits")
+        << qint64(INT64_MAX) << qint64(48000) << qint64(96000) << Opt(INT64_MAX / 2);
     QTest::newRow("result beyond 64 bits") << qint64(INT64_MAX) << qint64(3) << qint64(2) << Opt();
     QTest::newRow("result below 64 bits") << qint64(INT64_MIN) << qint64(3) << qint64(2) << Opt();
     QTest::newRow("largest result") << qint64(INT64_MAX) << qint64(1) << qint64(1) << Opt(INT64_MAX);

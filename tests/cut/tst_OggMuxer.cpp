@@ -122,8 +122,13 @@ std::vector<OutPage> readPages(const QByteArray &bytes, bool *ok)
         const int serial = ogg_page_serialno(&page);
         if (!states.count(serial))
             ogg_stream_init(&states[serial], serial);
-        OutPage out{serial, ogg_page_pageno(&page), std::nullopt, ogg_page_bos(&page) != 0, ogg_page_eos(&page) != 0,
-                    ogg_page_continued(&page) != 0, {}};
+        OutPage out{serial,
+                    ogg_page_pageno(&page),
+                    std::nullopt,
+                    ogg_page_bos(&page) != 0,
+                    ogg_page_eos(&page) != 0,
+                    ogg_page_continued(&page) != 0,
+                    {}};
         if (ogg_page_granulepos(&page) != -1)
             out.granule = ogg_page_granulepos(&page);
         ogg_stream_pagein(&states[serial], &page);
@@ -233,7 +238,8 @@ std::shared_ptr<OggStreamFormat> formatOf(const QString &kind, int serial)
     if (kind == QLatin1String("text"))
         return ogmFormat(textFields(), serial);
     auto f = vorbisFormat(48000, serial);
-    f->headers = {QByteArray("\x01vorbis-id", 10), QByteArray("\x03vorbis-comment", 15), QByteArray("\x05vorbis-setup", 13)};
+    f->headers
+        = {QByteArray("\x01vorbis-id", 10), QByteArray("\x03vorbis-comment", 15), QByteArray("\x05vorbis-setup", 13)};
     return f;
 }
 
@@ -250,7 +256,8 @@ Feed feedFor(const OggStreamFormat &f, REFERENCE_TIME start, int count, double s
         const REFERENCE_TIME t = REFERENCE_TIME(seconds * MediaTime::Second * i / count);
         feed.granules.push_back(*streamGranule(f, start + t));
         QByteArray payload = QByteArray::number(f.serial) + '/' + QByteArray::number(i);
-        feed.packets.push_back(f.row->kind == StreamKind::Vorbis ? QByteArray(1, '\0') + payload : ogmData(i % 10 == 0, 0, 0, payload));
+        feed.packets.push_back(f.row->kind == StreamKind::Vorbis ? QByteArray(1, '\0') + payload
+                                                                 : ogmData(i % 10 == 0, 0, 0, payload));
     }
     return feed;
 }
@@ -275,7 +282,8 @@ void TestOggMuxer::layout_data()
     QTest::newRow("video and audio") << QStringList{QStringLiteral("video"), QStringLiteral("audio")} << 0;
     QTest::newRow("video, audio and text, rebased")
         << QStringList{QStringLiteral("video"), QStringLiteral("audio"), QStringLiteral("text")} << 12000;
-    QTest::newRow("vorbis and video, rebased") << QStringList{QStringLiteral("vorbis"), QStringLiteral("video")} << 2040;
+    QTest::newRow("vorbis and video, rebased")
+        << QStringList{QStringLiteral("vorbis"), QStringLiteral("video")} << 2040;
     QTest::newRow("audio alone") << QStringList{QStringLiteral("audio")} << 0;
 }
 

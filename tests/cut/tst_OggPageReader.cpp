@@ -152,7 +152,7 @@ void TestOggPageReader::limit_data()
 {
     QTest::addColumn<int>("limitPage"); // the limit lies at this page's start, plus `into`
     QTest::addColumn<int>("into");
-    QTest::addColumn<int>("pages");     // pages read before the end
+    QTest::addColumn<int>("pages"); // pages read before the end
     QTest::newRow("at the first page") << 0 << 0 << 0;
     QTest::newRow("at a page's start") << 2 << 0 << 2;
     QTest::newRow("inside a page") << 2 << 10 << 3;

@@ -66,7 +66,8 @@ void TestStreamKinds::recognise_data()
     OgmHeaderFields unknownType = video;
     unknownType.type = "index";
 
-    QTest::newRow("Vorbis") << QByteArray("\x01vorbis\0\0\0\0\x02", 12) << StreamKind::Vorbis << QStringLiteral("Vorbis");
+    QTest::newRow("Vorbis") << QByteArray("\x01vorbis\0\0\0\0\x02", 12) << StreamKind::Vorbis
+                            << QStringLiteral("Vorbis");
     QTest::newRow("OGM video") << ogmHeader(video) << StreamKind::OgmVideo << QStringLiteral("XVID");
     QTest::newRow("OGM MP3") << ogmHeader(mp3) << StreamKind::OgmAudio << QStringLiteral("MP3");
     QTest::newRow("OGM AC3") << ogmHeader(ac3) << StreamKind::OgmAudio << QStringLiteral("AC3");
@@ -74,12 +75,17 @@ void TestStreamKinds::recognise_data()
     QTest::newRow("OGM other audio") << ogmHeader(other) << StreamKind::OgmAudio << QStringLiteral("audio ff");
     QTest::newRow("OGM text") << ogmHeader(text) << StreamKind::OgmText << QStringLiteral("text");
     QTest::newRow("skeleton") << QByteArray("fishead\0\3\0", 10) << StreamKind::Skeleton << QStringLiteral("Skeleton");
-    QTest::newRow("OGM video without time unit") << ogmHeader(noUnit) << StreamKind::Unsupported << QStringLiteral("OGM video");
-    QTest::newRow("OGM audio without rate") << ogmHeader(noRate) << StreamKind::Unsupported << QStringLiteral("OGM audio");
+    QTest::newRow("OGM video without time unit")
+        << ogmHeader(noUnit) << StreamKind::Unsupported << QStringLiteral("OGM video");
+    QTest::newRow("OGM audio without rate")
+        << ogmHeader(noRate) << StreamKind::Unsupported << QStringLiteral("OGM audio");
     QTest::newRow("OGM of an unknown type") << ogmHeader(unknownType) << StreamKind::Unsupported << QString();
-    QTest::newRow("Theora") << QByteArray("\x80theora\3\2\1", 10) << StreamKind::Unsupported << QStringLiteral("Theora");
+    QTest::newRow("Theora") << QByteArray("\x80theora\3\2\1", 10) << StreamKind::Unsupported
+                            << QStringLiteral("Theora");
     QTest::newRow("Opus") << QByteArray("OpusHead\1\2") << StreamKind::Unsupported << QStringLiteral("Opus");
-    QTest::newRow("FLAC in Ogg") << QByteArray("\x7f" "FLAC\1\0") << StreamKind::Unsupported << QStringLiteral("FLAC");
+    QTest::newRow("FLAC in Ogg") << QByteArray("\x7f"
+                                               "FLAC\1\0")
+                                 << StreamKind::Unsupported << QStringLiteral("FLAC");
     QTest::newRow("bare FLAC") << QByteArray("fLaC\0\0") << StreamKind::Unsupported << QStringLiteral("FLAC");
     QTest::newRow("Speex") << QByteArray("Speex   1.2") << StreamKind::Unsupported << QStringLiteral("Speex");
     QTest::newRow("Vorbis magic cut short") << QByteArray("\x01vorbi") << StreamKind::Unsupported << QString();
@@ -146,14 +152,18 @@ void TestStreamKinds::ogmHeaders()
     // The stream header, then comments (0x03) and codec setup (0x05) while they come; the setup ends them.
     const auto f = ogmFormat(OgmHeaderFields{}, 1);
     const StreamKindRow &row = *f->row;
-    const QByteArray comment("\x03" "comment", 8);
-    const QByteArray setup("\x05" "setup", 6);
+    const QByteArray comment("\x03"
+                             "comment",
+                             8);
+    const QByteArray setup("\x05"
+                           "setup",
+                           6);
     const QByteArray data = ogmData(true, 0, 0);
     QVERIFY(row.isHeader(*f, packetOf(comment), 1));
     QVERIFY(row.isHeader(*f, packetOf(setup), 2));
     QVERIFY(!row.isHeader(*f, packetOf(data), 1));
     QVERIFY(row.isHeader(*f, packetOf(data), 0)); // whatever comes first is the stream header
-    QVERIFY(!row.headersDone(*f, 2)); // the last header taken is a comment
+    QVERIFY(!row.headersDone(*f, 2));             // the last header taken is a comment
     f->headers.push_back(setup);
     QVERIFY(row.headersDone(*f, 3));
 }
@@ -259,16 +269,17 @@ void TestStreamKinds::granuleAndTime_data()
     const qint64 s = MediaTime::Second;
     QTest::newRow("vorbis one second") << QStringLiteral("vorbis") << qint64(44100) << qint64(0) << qint64(44100)
                                        << OptTime(s) << s << OptTime(44100);
-    QTest::newRow("vorbis floors") << QStringLiteral("vorbis") << qint64(44100) << qint64(0) << qint64(1) << OptTime(226)
-                                   << qint64(226) << OptTime(0);
+    QTest::newRow("vorbis floors") << QStringLiteral("vorbis") << qint64(44100) << qint64(0) << qint64(1)
+                                   << OptTime(226) << qint64(226) << OptTime(0);
     QTest::newRow("vorbis with a base") << QStringLiteral("vorbis") << qint64(48000) << qint64(480000) << qint64(528000)
                                         << OptTime(s) << s << OptTime(528000);
     QTest::newRow("vorbis before the base") << QStringLiteral("vorbis") << qint64(48000) << qint64(48000) << qint64(0)
                                             << OptTime(-s) << qint64(0) << OptTime(48000);
-    QTest::newRow("vorbis time beyond 64 bits") << QStringLiteral("vorbis") << qint64(8000) << qint64(0)
-                                                << qint64(INT64_MAX) << OptTime() << qint64(INT64_MAX) << OptTime(INT64_MAX / 1250);
-    QTest::newRow("vorbis base beyond 64 bits") << QStringLiteral("vorbis") << qint64(8000) << qint64(INT64_MAX)
-                                                << qint64(-2) << OptTime() << s << OptTime();
+    QTest::newRow("vorbis time beyond 64 bits")
+        << QStringLiteral("vorbis") << qint64(8000) << qint64(0) << qint64(INT64_MAX) << OptTime() << qint64(INT64_MAX)
+        << OptTime(INT64_MAX / 1250);
+    QTest::newRow("vorbis base beyond 64 bits")
+        << QStringLiteral("vorbis") << qint64(8000) << qint64(INT64_MAX) << qint64(-2) << OptTime() << s << OptTime();
     QTest::newRow("ogm video frame 50") << QStringLiteral("video") << qint64(25) << qint64(0) << qint64(50)
                                         << OptTime(2 * s) << 2 * s + 399999 << OptTime(50);
     QTest::newRow("ogm audio") << QStringLiteral("audio") << qint64(48000) << qint64(0) << qint64(24000)

@@ -293,7 +293,8 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
     return S_OK;
 }
 
-HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size, Granule::Position granule, bool preroll, bool eos)
+HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size, Granule::Position granule,
+                           bool preroll, bool eos)
 {
     // Nothing follows a stream's last packet, which carries the EOS flag.
     Q_ASSERT(!t.ended);

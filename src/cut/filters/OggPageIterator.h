@@ -57,10 +57,8 @@ public:
         }
         std::int64_t offset = 0;
         switch (m_reader.next(&m_page, &offset, limit ? *limit : -1)) {
-        case OggPageReader::Result::Page:
-            return OggPageAt{&m_page, offset};
-        case OggPageReader::Result::End:
-            return std::nullopt;
+        case OggPageReader::Result::Page: return OggPageAt{&m_page, offset};
+        case OggPageReader::Result::End: return std::nullopt;
         case OggPageReader::Result::Error:
             m_result = m_site.fail(m_reader.error(), messageForHResult(m_reader.error()));
             return std::nullopt;

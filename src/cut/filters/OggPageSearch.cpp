@@ -84,7 +84,8 @@ HResult OggPageSearch::lastPageAtOrBefore(const OggStreamInfo &stream, std::int6
     // already beyond it, the scan starts again further back.
     std::int64_t start = std::max(m_dataStart, best - SearchChunk);
     std::int64_t step = LinearSpan;
-    std::optional<std::int64_t> limit; // where the previous attempt started: beyond it lies nothing at or before the target
+    std::optional<std::int64_t>
+        limit; // where the previous attempt started: beyond it lies nothing at or before the target
     for (;;) {
         m_pages.seek(start);
         std::optional<std::int64_t> last;
@@ -131,7 +132,8 @@ HResult OggPageSearch::lastKeyFrameAtOrBefore(const OggStreamInfo &stream, REFER
     const auto frame = streamGranule(f, time);
     if (!frame)
         return m_pages.fail(E_INVALIDARG, Texts::emptySelection());
-    std::int64_t step = std::max<std::int64_t>(1, Granule::subSaturated(streamGranule(f, MediaTime::Second).value_or(1), f.baseGranule));
+    std::int64_t step = std::max<std::int64_t>(
+        1, Granule::subSaturated(streamGranule(f, MediaTime::Second).value_or(1), f.baseGranule));
     std::int64_t probe = *frame;
     for (int attempt = 0; attempt < 64; ++attempt) {
         Found found;
@@ -168,7 +170,8 @@ HResult OggPageSearch::lastKeyFrameAtOrBefore(const OggStreamInfo &stream, REFER
                 if (f.row->isKeyFrame(ogg_packet{const_cast<unsigned char *>(p.data), p.bytes, 0, 0, 0, 0})) {
                     lastKey = p.granule;
                     // Reading from the page before the one that ends the key frame gives the key frame whole.
-                    lastKeyOffset = &p == &packets.packets().front() ? pageBefore : std::optional<std::int64_t>(page->offset);
+                    lastKeyOffset
+                        = &p == &packets.packets().front() ? pageBefore : std::optional<std::int64_t>(page->offset);
                 }
             }
         }

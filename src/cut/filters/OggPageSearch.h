@@ -17,7 +17,7 @@ public:
     OggPageSearch(OggPageIterator &pages, const std::vector<OggStreamInfo> &streams, std::int64_t dataStart);
 
     struct Found {
-        std::int64_t offset = 0;             // the page (the data start when there is none)
+        std::int64_t offset = 0;              // the page (the data start when there is none)
         std::optional<std::int64_t> previous; // the stream's page before it, when the scan saw it
         bool ownPacket = false;               // a packet both starts and ends on the page
     };

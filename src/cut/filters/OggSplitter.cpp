@@ -189,7 +189,8 @@ struct OggSplitter::CutStream final : CutOutput {
         sample.data = data;
         sample.size = size;
         sample.granulePos = granule;
-        const std::int64_t startGranule = f.row->anchor == GranuleAnchor::PacketEnd ? Granule::subSaturated(granule, duration) : granule;
+        const std::int64_t startGranule
+            = f.row->anchor == GranuleAnchor::PacketEnd ? Granule::subSaturated(granule, duration) : granule;
         sample.time = streamTime(f, startGranule);
         sample.syncPoint = f.row->isKeyFrame(ogg_packet{const_cast<unsigned char *>(data), long(size), 0, 0, 0, 0});
         sample.preroll = preroll;
@@ -219,9 +220,9 @@ struct OggSplitter::CutStream final : CutOutput {
     std::unique_ptr<CutStrategy> strategy;
     REFERENCE_TIME segmentStart = 0;
     REFERENCE_TIME segmentStop = 0;
-    bool started = false;  // the segment went out
-    bool sawData = false;  // a packet went out
-    bool finished = false; // ended downstream
+    bool started = false;                   // the segment went out
+    bool sawData = false;                   // a packet went out
+    bool finished = false;                  // ended downstream
     std::optional<REFERENCE_TIME> pageTime; // time of the latest page read
 };
 
@@ -462,7 +463,8 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
         }
         if (!cs->packets.packets().empty()) {
             if (!pageGranule)
-                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::streamWithoutGranules(cs->format().displayName()));
+                return failStreaming(VFW_E_INVALID_FILE_FORMAT,
+                                     Texts::streamWithoutGranules(cs->format().displayName()));
             const bool firstPage = cs->info->first && page->offset == cs->info->first->offset;
             if (!cs->packets.assignGranules(*pageGranule, page->eos(), firstPage))
                 return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamagedAt(page->offset));

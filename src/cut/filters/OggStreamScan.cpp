@@ -118,7 +118,8 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
             ++dataPackets;
             if (!firstData)
                 firstData = offset;
-            p.pendingDuration = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
+            p.pendingDuration
+                = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
         }
         if (dataPackets > 0) {
             const Granule::Position granule = at->granule();
@@ -136,7 +137,8 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                 p.baseKnown = true;
             }
         }
-        const bool allReady = std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; });
+        const bool allReady
+            = std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; });
         if (allReady)
             break;
         if (offset > HeaderScanLimit)

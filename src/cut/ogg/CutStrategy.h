@@ -32,7 +32,8 @@ public:
     virtual HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd) = 0;
     // A packet with its own granule position and duration; a preroll packet only prepares the decoder.
     virtual HResult deliver(const unsigned char *data, std::size_t size, std::int64_t granule, std::int64_t duration,
-                            bool preroll) = 0;
+                            bool preroll)
+        = 0;
 
 protected:
     ~CutOutput() = default;
@@ -62,13 +63,14 @@ public:
     // Sets the stream's range [start, end) and says from where reading must begin for it: nothing when the
     // stream sets no bound (it takes what the others' reading brings, or it has nothing to give: then done()).
     virtual HResult plan(OggPageSearch &search, CutSite &site, REFERENCE_TIME start, REFERENCE_TIME end,
-                         std::optional<std::int64_t> *readFrom) = 0;
+                         std::optional<std::int64_t> *readFrom)
+        = 0;
     // The stream's next data packet.
     virtual HResult packet(const CutPacket &packet, CutOutput &out) = 0;
     // The stream ends (its last page, or the end of the reading): what is held back goes out.
     virtual HResult end(CutOutput &out);
     // A page of the stream was missing before the range began: what was kept from before it is forgotten.
-    virtual void hole() {}
+    virtual void hole() { }
 
     Phase phase() const { return m_phase; }
     bool done() const { return m_phase == Phase::Done; }

@@ -34,8 +34,7 @@ HResult OgmCut::packet(const CutPacket &p, CutOutput &out)
             return S_OK;
         }
         return out.deliver(p.data, std::size_t(p.bytes), p.granule, p.duration, false);
-    case Phase::Done:
-        return S_OK;
+    case Phase::Done: return S_OK;
     }
     return S_OK;
 }

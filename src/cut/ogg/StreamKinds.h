@@ -30,11 +30,18 @@ enum class StreamKind {
 enum class GranuleAnchor { PacketEnd, PacketStart };
 
 // Which stream the default selection (without "EnableAllStreams") offers as the main picture or sound.
-enum class StreamRole { Picture, Sound, Other };
+enum class StreamRole {
+    Picture,
+    Sound,
+    Other
+};
 
 // When the multiplexer ends a page of the kind: once it spans a while of the stream's time, or after every
 // packet (a subtitle goes out as soon as it arrives).
-enum class PageFlush { BySpan, EveryPacket };
+enum class PageFlush {
+    BySpan,
+    EveryPacket
+};
 
 struct StreamKindRow;
 struct OggStreamInfo;
@@ -68,7 +75,7 @@ struct PageMark {
 // What the scan of an input found about one of its streams.
 struct OggStreamInfo {
     std::shared_ptr<OggStreamFormat> format;
-    bool delivered = false;       // has an output pin
+    bool delivered = false;        // has an output pin
     std::optional<PageMark> first; // the first page with data packets
     std::optional<PageMark> last;  // the last page with a granule position
 };

@@ -84,8 +84,7 @@ public:
                 m_phase = Phase::Done;
             return hr;
         }
-        case Phase::Done:
-            return S_OK;
+        case Phase::Done: return S_OK;
         }
         return S_OK;
     }
