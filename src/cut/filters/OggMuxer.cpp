@@ -5,8 +5,11 @@
 #include "cut/ogg/OggHandles.h"
 #include "cut/ogg/StreamKinds.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 // Pages wait for the other streams so that they go out in time order; a queue this large goes out
@@ -25,8 +28,9 @@ struct OggMuxer::Track {
     std::shared_ptr<const OggStreamFormat> format;
     std::unique_ptr<OggStream> ogg;
     SegmentInfo segment;
+    bool segmentSet = false;
     std::vector<unsigned char> held;
-    std::int64_t heldGranule = -1;
+    Granule::Position heldGranule;
     bool heldPreroll = false;
     bool holding = false;
     bool firstPageFlushed = false;
@@ -34,7 +38,7 @@ struct OggMuxer::Track {
     std::int64_t packetNo = 0;
     bool ended = false;
     REFERENCE_TIME lastPageTime = 0;
-    REFERENCE_TIME pageStartTime = -1; // of the first packet waiting for the next page
+    std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
     std::deque<Page> pages;
 };
@@ -285,39 +289,44 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
         if (HResult hr = writeHeaders(); hr.failed())
             return hr;
     t->segment = segment;
+    t->segmentSet = true;
     return S_OK;
 }
 
-HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size, std::int64_t granule, bool preroll, bool eos)
+HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size, Granule::Position granule,
+                           bool preroll, bool eos)
 {
+    // Nothing follows a stream's last packet, which carries the EOS flag.
+    Q_ASSERT(!t.ended);
     ogg_packet op{};
     op.packet = const_cast<unsigned char *>(data);
     op.bytes = long(size);
     op.e_o_s = eos;
-    op.granulepos = granule;
+    op.granulepos = Granule::toPage(granule);
     op.packetno = t.packetNo++;
     if (ogg_stream_packetin(t.ogg->get(), &op) != 0)
         return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
     ++t.dataPackets;
-    // Vorbis start trimming: the decoder drops the samples the first audio page's granule position does not
+    const StreamKindRow &row = *t.format->row;
+    // Start trimming (Vorbis): the decoder drops the samples the first audio page's granule position does not
     // account for. The primer and the first packet that yields samples go alone on that page, whose granule
     // position then says where the excerpt starts inside that packet.
     bool flush = eos;
-    if (!t.firstPageFlushed && !preroll && t.format->row->kind == StreamKind::Vorbis) {
+    if (!t.firstPageFlushed && !preroll && row.firstDataPageAlone) {
         t.firstPageFlushed = true;
         flush = true;
     }
-    if (!flush && !t.firstPageFlushed && t.format->row->kind == StreamKind::Vorbis)
+    if (!flush && !t.firstPageFlushed && row.firstDataPageAlone)
         return S_OK;
     // A page spans at most PageSpan of its stream's time, so that the streams interleave finely however
     // small their packets are; a subtitle goes out on its own page as soon as it arrives.
-    if (t.format->row->kind == StreamKind::OgmText)
+    if (row.pageFlush == PageFlush::EveryPacket)
         flush = true;
-    if (granule != -1) {
-        const auto now = t.format->row->granuleToTime(*t.format, granule);
-        if (t.pageStartTime < 0 && now)
+    if (granule) {
+        const auto now = row.granuleToTime(*t.format, *granule);
+        if (!t.pageStartTime && now)
             t.pageStartTime = *now;
-        else if (now && Granule::subSaturated(*now, t.pageStartTime) >= PageSpan)
+        else if (now && t.pageStartTime && Granule::subSaturated(*now, *t.pageStartTime) >= PageSpan)
             flush = true;
     }
     return queuePages(t, flush);
@@ -330,11 +339,10 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         const int got = flush ? ogg_stream_flush(t.ogg->get(), &page) : ogg_stream_pageout(t.ogg->get(), &page);
         if (got == 0)
             break;
-        const std::int64_t g = ogg_page_granulepos(&page);
-        if (g != -1)
-            if (const auto time = t.format->row->granuleToTime(*t.format, g))
+        if (const Granule::Position g = Granule::fromPage(ogg_page_granulepos(&page)))
+            if (const auto time = t.format->row->granuleToTime(*t.format, *g))
                 t.lastPageTime = *time;
-        t.pageStartTime = -1;
+        t.pageStartTime.reset();
         // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
         Pending pending{&t, t.lastPageTime, &page};
         if (HResult hr = drain(false, &pending); hr.failed())
@@ -379,7 +387,7 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
             REFERENCE_TIME progress = std::numeric_limits<REFERENCE_TIME>::max();
             bool anyContinuous = false;
             for (const auto &t : m_tracks)
-                if (!t->ended && t->format->row->kind != StreamKind::OgmText) {
+                if (!t->ended && t->format->row->continuous) {
                     progress = std::min(progress, t->latestTime);
                     anyContinuous = true;
                 }
@@ -388,9 +396,9 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
                 if (t.get() == earliest || t->ended || hasPage(t.get()))
                     continue;
                 // A subtitle may be stored a little after the pictures of its time.
-                const bool waiting = t->format->row->kind == StreamKind::OgmText
-                    ? !anyContinuous || Granule::subSaturated(progress, TextLag) < time
-                    : t->latestTime < time;
+                const bool waiting = t->format->row->continuous
+                    ? t->latestTime < time
+                    : !anyContinuous || Granule::subSaturated(progress, TextLag) < time;
                 if (waiting) {
                     due = false;
                     break;
@@ -419,13 +427,15 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
     Track *t = trackOf(pin);
     if (!t || t->ended)
         return VFW_E_WRONG_STATE;
+    // The segment says how to rebase the samples that follow it.
+    Q_ASSERT(t->segmentSet);
     if (!m_headersWritten)
         if (HResult hr = writeHeaders(); hr.failed())
             return hr;
-    if (sample.time >= 0) {
-        t->latestTime = std::max(t->latestTime, Granule::subSaturated(sample.time, t->segment.start));
+    if (sample.time && *sample.time >= 0) {
+        t->latestTime = std::max(t->latestTime, Granule::subSaturated(*sample.time, t->segment.start));
         const REFERENCE_TIME low = m_start;
-        const REFERENCE_TIME progress = std::clamp(sample.time, low, std::max<REFERENCE_TIME>(low, m_stop));
+        const REFERENCE_TIME progress = std::clamp(*sample.time, low, std::max<REFERENCE_TIME>(low, m_stop));
         if (progress > m_position)
             m_position = progress;
     }
@@ -434,9 +444,9 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
     if (t->holding)
         if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldPreroll, false); hr.failed())
             return hr;
-    std::int64_t granule = -1;
-    if (sample.granulePos != -1) {
-        const auto rebased = Granule::sub(sample.granulePos, t->segment.granuleBase);
+    Granule::Position granule;
+    if (sample.granulePos) {
+        const auto rebased = Granule::sub(*sample.granulePos, t->segment.granuleBase);
         if (!rebased)
             return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
         // A primer may lie before the excerpt's start; no page ends on it alone, so its value is never written.
@@ -459,13 +469,14 @@ HResult OggMuxer::endOfStream(InputPin *pin)
     if (!m_headersWritten)
         if (HResult hr = writeHeaders(); hr.failed())
             return hr;
+    Q_ASSERT(t->segmentSet);
     HResult hr = S_OK;
     if (t->holding) {
-        std::int64_t granule = t->heldGranule;
+        Granule::Position granule = t->heldGranule;
         // End trimming: the last page's granule position says where the excerpt ends inside its last packet.
-        if (t->segment.granuleEnd != -1 && granule != -1) {
-            if (const auto end = Granule::sub(t->segment.granuleEnd, t->segment.granuleBase))
-                granule = std::min(granule, *end);
+        if (t->segment.granuleEnd && granule) {
+            if (const auto end = Granule::sub(*t->segment.granuleEnd, t->segment.granuleBase))
+                granule = std::min(*granule, *end);
         }
         hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldPreroll, true);
         t->holding = false;
@@ -473,8 +484,9 @@ HResult OggMuxer::endOfStream(InputPin *pin)
         // Nothing of this stream lies in the range; it is still in the excerpt, ended by an empty packet (for
         // OGM a data packet without payload).
         static const unsigned char empty[1] = {0};
-        const bool ogm = t->format->row->kind != StreamKind::Vorbis;
-        hr = packetIn(*t, empty, ogm ? 1 : 0, 0, false, true);
+        const std::size_t bytes = std::size_t(t->format->row->emptyPacketBytes);
+        Q_ASSERT(bytes <= sizeof empty);
+        hr = packetIn(*t, empty, bytes, 0, false, true);
     }
     if (hr.failed())
         return hr;

@@ -7,7 +7,9 @@
 //
 // Seeking any output pin (IMediaSeeking::SetPositions) sets the range of the whole filter. Streaming finds
 // the start by bisection over page granule positions and delivers, per stream, exactly the packets the
-// range needs with their own granule positions (see OggSplitter.cpp for the rules of each kind).
+// range needs with their own granule positions. The parts: the scan of the input (OggStreamScan), the page
+// search (OggPageSearch), and per stream the cut strategy of its kind (cut/ogg/CutStrategy.h), which owns the
+// rules of the excerpt's start and end.
 
 #include "cut/graph/BaseFilter.h"
 #include "cut/ogg/StreamKinds.h"
@@ -37,34 +39,19 @@ public:
     void range(REFERENCE_TIME *start, REFERENCE_TIME *stop) const;
     REFERENCE_TIME duration() const { return m_duration; }
 
-    struct StreamInfo {
-        std::shared_ptr<OggStreamFormat> format;
-        bool delivered = false;      // has an output pin
-        std::int64_t firstGranule = -1; // first data page's granule position, and its offset
-        std::int64_t firstGranuleOffset = -1;
-        std::int64_t lastGranule = -1;  // last page's granule position, and its offset
-        std::int64_t lastGranuleOffset = -1;
-    };
-
 private:
     class InputPin;
     class OutputPin;
+    class ConnectSite;
+    class StreamingSite;
     struct CutStream;
 
-    HResult parseHeaders(OggPageReader &reader);
-    HResult scanEnd(OggPageReader &reader);
     HResult cut(OggPageReader &reader, OggPageReader &search);
-    HResult lastPageAtOrBefore(OggPageReader &search, const StreamInfo &stream, std::int64_t target, std::int64_t *offset,
-                               std::int64_t *previous = nullptr, bool *ownPacket = nullptr);
-    HResult pageGranuleAt(OggPageReader &search, int serial, std::int64_t offset, std::int64_t *granule);
-    HResult findKeyFrame(OggPageReader &search, const StreamInfo &video, REFERENCE_TIME cutStart,
-                         std::int64_t *keyGranule, std::int64_t *keyOffset);
-    StreamInfo *streamBySerial(int serial);
 
     std::shared_ptr<InputPin> m_input;
     std::vector<std::shared_ptr<OutputPin>> m_outputs;
     std::shared_ptr<IAsyncReader> m_reader;
-    std::vector<StreamInfo> m_streams;
+    std::vector<OggStreamInfo> m_streams;
     std::int64_t m_fileSize = 0;
     std::int64_t m_dataStart = 0;
     REFERENCE_TIME m_duration = 0;

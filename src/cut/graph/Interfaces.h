@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QObject;
 class IBaseFilter;
@@ -47,10 +48,10 @@ struct AM_MEDIA_TYPE {
 struct MediaSample {
     const unsigned char *data = nullptr;
     std::size_t size = 0;
-    // Packets: this packet's own granule position in the input's numbering (-1: none).
-    std::int64_t granulePos = -1;
-    // Packets: the input time where the packet's media starts, 100-ns units; -1 when unknown.
-    REFERENCE_TIME time = -1;
+    // Packets: this packet's own granule position in the input's numbering, if it has one.
+    std::optional<std::int64_t> granulePos;
+    // Packets: the input time where the packet's media starts, 100-ns units, when it is known.
+    std::optional<REFERENCE_TIME> time;
     bool syncPoint = false; // a key frame
     bool preroll = false;   // decoded only to prepare the decoder; yields no media of its own
 };
@@ -60,7 +61,7 @@ struct SegmentInfo {
     REFERENCE_TIME start = 0;       // input time that becomes time 0 of the output
     REFERENCE_TIME stop = 0;        // input time where the range ends
     std::int64_t granuleBase = 0;   // granule position (input numbering) that becomes 0 of the output
-    std::int64_t granuleEnd = -1;   // last granule position the output may reach; -1: no end trim
+    std::optional<std::int64_t> granuleEnd; // last granule position the output may reach; none: no end trim
 };
 
 class IEnumPins : public virtual IUnknown {

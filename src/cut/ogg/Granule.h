@@ -1,8 +1,10 @@
 #pragma once
 
-// Granule position and time arithmetic for the cut. None (-1) means "no granule position"; callers test for
-// it before doing arithmetic. Values are signed 64-bit; where a result would leave that range, the checked
-// operations yield nothing and the saturated ones clamp, none of them wraps.
+// Granule position and time arithmetic for the cut. An absent granule position (a page on which no packet
+// ends, a packet whose position is not known) is an empty Granule::Position, never a value: libogg's -1 is
+// turned into it where a page is read and back where one is written. Values are signed 64-bit; where a
+// result would leave that range, the checked operations yield nothing and the saturated ones clamp, none of
+// them wraps.
 
 #include "core/MediaTime.h"
 
@@ -10,7 +12,18 @@
 #include <optional>
 
 namespace Granule {
-inline constexpr std::int64_t None = -1;
+using Position = std::optional<std::int64_t>;
+
+// A granule position as an Ogg page stores it: -1 says that no packet ends on the page.
+inline Position fromPage(std::int64_t stored)
+{
+    return stored == -1 ? Position() : Position(stored);
+}
+
+inline std::int64_t toPage(Position granule)
+{
+    return granule ? *granule : -1;
+}
 
 inline std::optional<std::int64_t> add(std::int64_t a, std::int64_t b)
 {

@@ -2,6 +2,7 @@
 
 #include "core/OgmHeader.h"
 #include "core/Texts.h"
+#include "cut/ogg/CutStrategy.h"
 #include "cut/ogg/Granule.h"
 
 #include <cstring>
@@ -208,21 +209,154 @@ bool skeletonRecognise(const ogg_packet &p, OggStreamFormat &f)
     return true;
 }
 
+// One row per kind; the fields after canCut are the cut's policy (see StreamKinds.h).
 const StreamKindRow Kinds[] = {
-    {StreamKind::Vorbis, "Vorbis", GranuleAnchor::PacketEnd, vorbisRecognise, vorbisIsHeader, vorbisTakeHeader,
-     vorbisHeadersDone, vorbisDuration, vorbisToTime, vorbisToGranule, alwaysKey, true},
-    {StreamKind::OgmVideo, "OGM video", GranuleAnchor::PacketStart, ogmVideoRecognise, ogmIsHeader, ogmTakeHeader,
-     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
-    {StreamKind::OgmAudio, "OGM audio", GranuleAnchor::PacketStart, ogmAudioRecognise, ogmIsHeader, ogmTakeHeader,
-     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
-    {StreamKind::OgmText, "OGM text", GranuleAnchor::PacketStart, ogmTextRecognise, ogmIsHeader, ogmTakeHeader,
-     ogmHeadersDone, ogmDuration, ogmToTime, ogmToGranule, ogmIsKey, true},
-    {StreamKind::Skeleton, "Skeleton", GranuleAnchor::PacketEnd, skeletonRecognise, noHeader, noTake, noDone,
-     noDuration, noTime, noGranule, alwaysKey, false},
+    {
+        .kind = StreamKind::Vorbis,
+        .name = "Vorbis",
+        .anchor = GranuleAnchor::PacketEnd,
+        .recognise = vorbisRecognise,
+        .isHeader = vorbisIsHeader,
+        .takeHeader = vorbisTakeHeader,
+        .headersDone = vorbisHeadersDone,
+        .packetDuration = vorbisDuration,
+        .granuleToTime = vorbisToTime,
+        .timeToGranule = vorbisToGranule,
+        .isKeyFrame = alwaysKey,
+        .canCut = true,
+        .role = StreamRole::Sound,
+        .decidesStart = false,
+        .continuous = true,
+        .fixedHeaders = true,
+        .baseFromFirstPage = true,
+        .firstDataPageAlone = true,
+        .emptyPacketBytes = 0,
+        .pageFlush = PageFlush::BySpan,
+        .makeCut = makeVorbisCut,
+        .leftOut = false,
+    },
+    {
+        .kind = StreamKind::OgmVideo,
+        .name = "OGM video",
+        .anchor = GranuleAnchor::PacketStart,
+        .recognise = ogmVideoRecognise,
+        .isHeader = ogmIsHeader,
+        .takeHeader = ogmTakeHeader,
+        .headersDone = ogmHeadersDone,
+        .packetDuration = ogmDuration,
+        .granuleToTime = ogmToTime,
+        .timeToGranule = ogmToGranule,
+        .isKeyFrame = ogmIsKey,
+        .canCut = true,
+        .role = StreamRole::Picture,
+        .decidesStart = true,
+        .continuous = true,
+        .fixedHeaders = false,
+        .baseFromFirstPage = false,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 1,
+        .pageFlush = PageFlush::BySpan,
+        .makeCut = makeOgmVideoCut,
+        .leftOut = false,
+    },
+    {
+        .kind = StreamKind::OgmAudio,
+        .name = "OGM audio",
+        .anchor = GranuleAnchor::PacketStart,
+        .recognise = ogmAudioRecognise,
+        .isHeader = ogmIsHeader,
+        .takeHeader = ogmTakeHeader,
+        .headersDone = ogmHeadersDone,
+        .packetDuration = ogmDuration,
+        .granuleToTime = ogmToTime,
+        .timeToGranule = ogmToGranule,
+        .isKeyFrame = ogmIsKey,
+        .canCut = true,
+        .role = StreamRole::Sound,
+        .decidesStart = false,
+        .continuous = true,
+        .fixedHeaders = false,
+        .baseFromFirstPage = false,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 1,
+        .pageFlush = PageFlush::BySpan,
+        .makeCut = makeOgmAudioCut,
+        .leftOut = false,
+    },
+    {
+        .kind = StreamKind::OgmText,
+        .name = "OGM text",
+        .anchor = GranuleAnchor::PacketStart,
+        .recognise = ogmTextRecognise,
+        .isHeader = ogmIsHeader,
+        .takeHeader = ogmTakeHeader,
+        .headersDone = ogmHeadersDone,
+        .packetDuration = ogmDuration,
+        .granuleToTime = ogmToTime,
+        .timeToGranule = ogmToGranule,
+        .isKeyFrame = ogmIsKey,
+        .canCut = true,
+        .role = StreamRole::Other,
+        .decidesStart = false,
+        .continuous = false,
+        .fixedHeaders = false,
+        .baseFromFirstPage = false,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 1,
+        .pageFlush = PageFlush::EveryPacket,
+        .makeCut = makeOgmTextCut,
+        .leftOut = false,
+    },
+    {
+        .kind = StreamKind::Skeleton,
+        .name = "Skeleton",
+        .anchor = GranuleAnchor::PacketEnd,
+        .recognise = skeletonRecognise,
+        .isHeader = noHeader,
+        .takeHeader = noTake,
+        .headersDone = noDone,
+        .packetDuration = noDuration,
+        .granuleToTime = noTime,
+        .timeToGranule = noGranule,
+        .isKeyFrame = alwaysKey,
+        .canCut = false,
+        .role = StreamRole::Other,
+        .decidesStart = false,
+        .continuous = false,
+        .fixedHeaders = false,
+        .baseFromFirstPage = false,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 0,
+        .pageFlush = PageFlush::BySpan,
+        .makeCut = nullptr,
+        .leftOut = true,
+    },
 };
 
-const StreamKindRow UnsupportedRow{StreamKind::Unsupported, "unsupported", GranuleAnchor::PacketEnd, never,
-                                   noHeader, noTake, noDone, noDuration, noTime, noGranule, alwaysKey, false};
+const StreamKindRow UnsupportedRow{
+    .kind = StreamKind::Unsupported,
+    .name = "unsupported",
+    .anchor = GranuleAnchor::PacketEnd,
+    .recognise = never,
+    .isHeader = noHeader,
+    .takeHeader = noTake,
+    .headersDone = noDone,
+    .packetDuration = noDuration,
+    .granuleToTime = noTime,
+    .timeToGranule = noGranule,
+    .isKeyFrame = alwaysKey,
+    .canCut = false,
+    .role = StreamRole::Other,
+    .decidesStart = false,
+    .continuous = false,
+    .fixedHeaders = false,
+    .baseFromFirstPage = false,
+    .firstDataPageAlone = false,
+    .emptyPacketBytes = 0,
+    .pageFlush = PageFlush::BySpan,
+    .makeCut = nullptr,
+    .leftOut = false,
+};
 
 // Codecs an Ogg file may carry that the cut does not handle, by the magic of their first packet.
 struct KnownCodec {
@@ -243,6 +377,22 @@ QString OggStreamFormat::displayName() const
 {
     // Serial numbers are unsigned 32-bit, as ogginfo and oggz show them.
     return Texts::streamName(qint64(quint32(serial)), codec.isEmpty() ? QStringLiteral("unknown codec") : codec);
+}
+
+std::optional<REFERENCE_TIME> streamTime(const OggStreamFormat &format, std::int64_t granule)
+{
+    const auto g = Granule::sub(granule, format.baseGranule);
+    if (!g)
+        return std::nullopt;
+    return format.row->granuleToTime(format, *g);
+}
+
+std::optional<std::int64_t> streamGranule(const OggStreamFormat &format, REFERENCE_TIME time)
+{
+    const auto g = format.row->timeToGranule(format, time);
+    if (!g)
+        return std::nullopt;
+    return Granule::add(*g, format.baseGranule);
 }
 
 const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format)

@@ -1,0 +1,204 @@
+#include "cut/filters/OggStreamScan.h"
+
+#include "core/Texts.h"
+#include "cut/ogg/Granule.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+constexpr std::int64_t SearchChunk = 16 * 1024;
+// Headers of every stream must show up within this many bytes of the file's start.
+constexpr std::int64_t HeaderScanLimit = 16 * 1024 * 1024;
+constexpr std::int64_t EndScanLimit = 4 * 1024 * 1024;
+} // namespace
+
+OggStreamInfo *OggStreamScan::streamBySerial(int serial)
+{
+    for (auto &s : streams)
+        if (s.format->serial == serial)
+            return &s;
+    return nullptr;
+}
+
+HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
+{
+    struct Parse {
+        std::unique_ptr<OggStream> ogg;
+        int headers = 0;
+        bool done = false;
+        bool baseKnown = false;
+        long previousBlock = 0;
+        std::int64_t pendingDuration = 0;
+    };
+    std::vector<Parse> parse;
+    pages.seek(0);
+    bool bosArea = true;
+    bool anyPage = false;
+    std::optional<std::int64_t> firstData;
+    while (const auto at = pages.next()) {
+        ogg_page *page = at->page;
+        const std::int64_t offset = at->offset;
+        if (!anyPage && offset != 0)
+            return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::notAnOggFile());
+        anyPage = true;
+        const int serial = at->serial();
+        if (at->bos()) {
+            if (!bosArea)
+                return pages.fail(VFW_E_UNSUPPORTED_STREAM, Texts::chainedFile());
+            if (streamBySerial(serial))
+                return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+            OggStreamInfo info;
+            info.format = std::make_shared<OggStreamFormat>();
+            info.format->serial = serial;
+            Parse p;
+            p.ogg = std::make_unique<OggStream>(serial);
+            ogg_stream_pagein(p.ogg->get(), page);
+            ogg_packet packet;
+            if (ogg_stream_packetout(p.ogg->get(), &packet) != 1)
+                return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+            const StreamKindRow &row = identifyStream(packet, *info.format);
+            info.format->serial = serial;
+            if (!row.canCut && !row.leftOut)
+                return pages.fail(VFW_E_UNSUPPORTED_STREAM, Texts::streamCannotBeCut(info.format->displayName()));
+            if (!row.canCut) {
+                // Left out of the excerpt: nothing more to learn from it.
+                p.done = true;
+                p.baseKnown = true;
+            } else {
+                if (!row.takeHeader(*info.format, packet))
+                    return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+                info.format->headers.emplace_back(reinterpret_cast<const char *>(packet.packet), int(packet.bytes));
+                p.headers = 1;
+                p.baseKnown = !row.baseFromFirstPage;
+            }
+            streams.push_back(std::move(info));
+            parse.push_back(std::move(p));
+            continue;
+        }
+        if (bosArea) {
+            bosArea = false;
+            if (streams.empty())
+                return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::notAnOggFile());
+        }
+        std::size_t i = 0;
+        while (i < streams.size() && streams[i].format->serial != serial)
+            ++i;
+        if (i == streams.size())
+            continue;
+        OggStreamInfo &s = streams[i];
+        Parse &p = parse[i];
+        if (p.done && p.baseKnown)
+            continue;
+        OggStreamFormat &f = *s.format;
+        ogg_stream_pagein(p.ogg->get(), page);
+        ogg_packet packet;
+        int dataPackets = 0;
+        int r;
+        while ((r = ogg_stream_packetout(p.ogg->get(), &packet)) != 0) {
+            if (r < 0) {
+                if (!p.done)
+                    return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamagedAt(offset));
+                continue;
+            }
+            if (!p.done && f.row->isHeader(f, packet, p.headers)) {
+                if (!f.row->takeHeader(f, packet))
+                    return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+                f.headers.emplace_back(reinterpret_cast<const char *>(packet.packet), int(packet.bytes));
+                ++p.headers;
+                p.done = f.row->headersDone(f, p.headers);
+                continue;
+            }
+            if (!p.done) {
+                if (f.row->fixedHeaders)
+                    return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+                p.done = true;
+            }
+            ++dataPackets;
+            if (!firstData)
+                firstData = offset;
+            p.pendingDuration
+                = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
+        }
+        if (dataPackets > 0) {
+            const Granule::Position granule = at->granule();
+            if (!granule)
+                return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::streamWithoutGranules(f.displayName()));
+            if (!s.first)
+                s.first = PageMark{*granule, offset};
+            if (!p.baseKnown) {
+                // A capture that joined a live stream: its first page's granule position counts samples from
+                // before the file began; time 0 is where the file's first sample lies.
+                const auto base = Granule::sub(*granule, p.pendingDuration);
+                if (!base)
+                    return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+                f.baseGranule = std::max<std::int64_t>(0, *base);
+                p.baseKnown = true;
+            }
+        }
+        const bool allReady
+            = std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; });
+        if (allReady)
+            break;
+        if (offset > HeaderScanLimit)
+            break;
+    }
+    if (pages.result().failed())
+        return pages.result();
+    if (!anyPage || streams.empty())
+        return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::notAnOggFile());
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        OggStreamFormat &f = *streams[i].format;
+        // A stream of a fixed header count needs all of them; others may end after their headers.
+        if (!parse[i].done && f.row->fixedHeaders)
+            return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+        f.headersComplete = true;
+    }
+    dataStart = firstData.value_or(pages.fileSize());
+    return S_OK;
+}
+
+HResult OggStreamScan::scanEnd(OggPageIterator &pages)
+{
+    const std::int64_t size = pages.fileSize();
+    std::int64_t chunkEnd = size;
+    std::int64_t span = SearchChunk;
+    bool chained = false;
+    while (chunkEnd > dataStart && size - chunkEnd < EndScanLimit) {
+        const std::int64_t chunkStart = std::max(dataStart, chunkEnd - span);
+        pages.seek(chunkStart);
+        std::vector<std::optional<PageMark>> local(streams.size());
+        while (const auto page = pages.next(chunkEnd)) {
+            OggStreamInfo *s = streamBySerial(page->serial());
+            if (!s || (page->bos() && page->offset >= dataStart)) {
+                chained = true;
+                continue;
+            }
+            if (const Granule::Position g = page->granule())
+                local[std::size_t(s - streams.data())] = PageMark{*g, page->offset};
+        }
+        if (pages.result().failed())
+            return pages.result();
+        for (std::size_t i = 0; i < streams.size(); ++i)
+            if (!streams[i].last && local[i])
+                streams[i].last = local[i];
+        if (chained)
+            return pages.fail(VFW_E_UNSUPPORTED_STREAM, Texts::chainedFile());
+        const bool all = std::all_of(streams.begin(), streams.end(), [](const OggStreamInfo &s) {
+            return !s.format->row->continuous || s.last || !s.first;
+        });
+        if (all)
+            break;
+        chunkEnd = chunkStart;
+        span *= 2;
+    }
+    duration = 0;
+    for (const auto &s : streams) {
+        if (!s.format->row->continuous || !s.last)
+            continue;
+        if (const auto t = streamTime(*s.format, s.last->granule))
+            duration = std::max(duration, *t);
+    }
+    return S_OK;
+}

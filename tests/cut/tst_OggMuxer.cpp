@@ -1,0 +1,483 @@
+// The multiplexer's page layout, driven directly: packets go in through its input pins (from a source of
+// formats), pages are recorded by the sink pin its output is connected to, and the recorded file is read back
+// page by page. Every stream's first header alone on a BOS page, all BOS pages first; the other headers on
+// pages of their own before any data; page numbers afresh; EOS on each stream's last page and only there;
+// granule positions rebased to the segment's base and trimmed at its end; the pages of continuous streams in
+// time order; the start trimming page of Vorbis; a subtitle's page of its own; the packet that ends an empty
+// stream.
+
+#include "cut/filters/OggMuxer.h"
+
+#include "cut/graph/BaseFilter.h"
+#include "cut/ogg/StreamKinds.h"
+#include "TestFormats.h"
+
+#include <QTest>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+using namespace TestFormats;
+
+namespace {
+class RecordingSink final : public BaseFilter {
+public:
+    class Pin final : public BasePin, public IMemInputPin {
+    public:
+        explicit Pin(RecordingSink *f)
+            : BasePin(f, PINDIR_INPUT, QStringLiteral("In"))
+            , m_f(f)
+        {
+        }
+        HResult Receive(const MediaSample &sample) override
+        {
+            m_f->bytes.append(reinterpret_cast<const char *>(sample.data), qsizetype(sample.size));
+            return S_OK;
+        }
+        HResult EndOfStream() override
+        {
+            ++m_f->ends;
+            return S_OK;
+        }
+
+    protected:
+        HResult checkConnection(const std::shared_ptr<IPin> &, const AM_MEDIA_TYPE &mt) override
+        {
+            return mt.majortype == MajorType::Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        }
+
+    private:
+        RecordingSink *m_f;
+    };
+
+    RecordingSink()
+        : pin(std::make_shared<Pin>(this))
+    {
+        addPin(pin);
+    }
+    std::shared_ptr<Pin> pin;
+    QByteArray bytes;
+    int ends = 0;
+};
+
+// One output pin per stream format, as the splitter offers them.
+class FormatSource final : public BaseFilter {
+public:
+    class Pin final : public BasePin {
+    public:
+        Pin(FormatSource *f, std::shared_ptr<const OggStreamFormat> format)
+            : BasePin(f, PINDIR_OUTPUT, format->displayName())
+            , m_format(std::move(format))
+        {
+        }
+
+    protected:
+        HResult proposedMediaType(AM_MEDIA_TYPE *mt) override
+        {
+            mt->majortype = MajorType::OggPacket;
+            mt->format = m_format;
+            return S_OK;
+        }
+
+    private:
+        std::shared_ptr<const OggStreamFormat> m_format;
+    };
+
+    std::shared_ptr<Pin> add(std::shared_ptr<const OggStreamFormat> format)
+    {
+        auto pin = std::make_shared<Pin>(this, std::move(format));
+        addPin(pin);
+        return pin;
+    }
+};
+
+struct OutPage {
+    int serial;
+    qint64 pageNo;
+    std::optional<qint64> granule;
+    bool bos;
+    bool eos;
+    bool continued;
+    std::vector<QByteArray> packets; // completed on this page
+};
+
+std::vector<OutPage> readPages(const QByteArray &bytes, bool *ok)
+{
+    std::vector<OutPage> pages;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char *buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+    memcpy(buffer, bytes.constData(), std::size_t(bytes.size()));
+    ogg_sync_wrote(&sync, long(bytes.size()));
+    std::map<int, ogg_stream_state> states;
+    ogg_page page;
+    *ok = true;
+    int r;
+    while ((r = ogg_sync_pageout(&sync, &page)) != 0) {
+        if (r < 0) {
+            *ok = false;
+            continue;
+        }
+        const int serial = ogg_page_serialno(&page);
+        if (!states.count(serial))
+            ogg_stream_init(&states[serial], serial);
+        OutPage out{serial,
+                    ogg_page_pageno(&page),
+                    std::nullopt,
+                    ogg_page_bos(&page) != 0,
+                    ogg_page_eos(&page) != 0,
+                    ogg_page_continued(&page) != 0,
+                    {}};
+        if (ogg_page_granulepos(&page) != -1)
+            out.granule = ogg_page_granulepos(&page);
+        ogg_stream_pagein(&states[serial], &page);
+        ogg_packet packet;
+        while ((r = ogg_stream_packetout(&states[serial], &packet)) != 0) {
+            if (r < 0) {
+                *ok = false;
+                continue;
+            }
+            out.packets.emplace_back(reinterpret_cast<const char *>(packet.packet), int(packet.bytes));
+        }
+        pages.push_back(std::move(out));
+    }
+    for (auto &[serial, os] : states)
+        ogg_stream_clear(&os);
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+struct Rig {
+    std::shared_ptr<OggMuxer> mux = std::make_shared<OggMuxer>();
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    std::shared_ptr<FormatSource> source = std::make_shared<FormatSource>();
+    std::vector<std::shared_ptr<const OggStreamFormat>> formats;
+    std::vector<std::shared_ptr<IPin>> inputs;
+
+    bool connect(std::vector<std::shared_ptr<const OggStreamFormat>> streams)
+    {
+        formats = std::move(streams);
+        std::shared_ptr<IPin> output;
+        for (const auto &pin : mux->pins()) {
+            PIN_DIRECTION dir;
+            pin->QueryDirection(&dir);
+            if (dir == PINDIR_OUTPUT)
+                output = pin;
+        }
+        if (!output || output->Connect(sink->pin, nullptr).failed())
+            return false;
+        for (const auto &format : formats) {
+            std::shared_ptr<IPin> free;
+            for (const auto &pin : mux->pins()) {
+                PIN_DIRECTION dir;
+                pin->QueryDirection(&dir);
+                std::shared_ptr<IPin> peer;
+                if (dir == PINDIR_INPUT && pin->ConnectedTo(&peer).failed())
+                    free = pin;
+            }
+            if (!free || source->add(format)->Connect(free, nullptr).failed())
+                return false;
+            inputs.push_back(free);
+        }
+        return mux->Pause().succeeded();
+    }
+    HResult segment(std::size_t i, qint64 base, std::optional<qint64> end = {}, REFERENCE_TIME start = 0)
+    {
+        SegmentInfo s;
+        s.start = start;
+        s.stop = start + 100 * MediaTime::Second;
+        s.granuleBase = base;
+        s.granuleEnd = end;
+        return inputs[i]->NewSegment(s);
+    }
+    HResult send(std::size_t i, const QByteArray &data, qint64 granule, bool preroll = false)
+    {
+        std::shared_ptr<IMemInputPin> in;
+        if (QueryInterface(inputs[i], &in).failed())
+            return E_NOINTERFACE;
+        MediaSample sample;
+        sample.data = reinterpret_cast<const unsigned char *>(data.constData());
+        sample.size = std::size_t(data.size());
+        sample.granulePos = granule;
+        const OggStreamFormat &f = *formats[i];
+        sample.time = streamTime(f, granule);
+        sample.preroll = preroll;
+        return in->Receive(sample);
+    }
+    HResult end(std::size_t i) { return inputs[i]->EndOfStream(); }
+};
+
+OgmHeaderFields audioFields()
+{
+    OgmHeaderFields h;
+    h.type = "audio";
+    h.subtype = "55";
+    h.timeUnit = MediaTime::Second;
+    h.samplesPerUnit = 48000;
+    h.defaultLength = 1152;
+    return h;
+}
+
+OgmHeaderFields textFields()
+{
+    OgmHeaderFields h;
+    h.type = "text";
+    h.subtype = "";
+    h.timeUnit = 10000; // milliseconds
+    h.withFormat = false;
+    return h;
+}
+
+std::shared_ptr<OggStreamFormat> formatOf(const QString &kind, int serial)
+{
+    if (kind == QLatin1String("video"))
+        return ogmFormat(OgmHeaderFields{}, serial);
+    if (kind == QLatin1String("audio"))
+        return ogmFormat(audioFields(), serial);
+    if (kind == QLatin1String("text"))
+        return ogmFormat(textFields(), serial);
+    auto f = vorbisFormat(48000, serial);
+    f->headers
+        = {QByteArray("\x01vorbis-id", 10), QByteArray("\x03vorbis-comment", 15), QByteArray("\x05vorbis-setup", 13)};
+    return f;
+}
+
+// The packets one stream sends: `count` packets spread over `seconds` from `start` on.
+struct Feed {
+    std::vector<QByteArray> packets;
+    std::vector<qint64> granules;
+};
+
+Feed feedFor(const OggStreamFormat &f, REFERENCE_TIME start, int count, double seconds)
+{
+    Feed feed;
+    for (int i = 0; i < count; ++i) {
+        const REFERENCE_TIME t = REFERENCE_TIME(seconds * MediaTime::Second * i / count);
+        feed.granules.push_back(*streamGranule(f, start + t));
+        QByteArray payload = QByteArray::number(f.serial) + '/' + QByteArray::number(i);
+        feed.packets.push_back(f.row->kind == StreamKind::Vorbis ? QByteArray(1, '\0') + payload
+                                                                 : ogmData(i % 10 == 0, 0, 0, payload));
+    }
+    return feed;
+}
+} // namespace
+
+class TestOggMuxer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void vorbisStartPage();
+    void endTrim();
+    void emptyStream_data();
+    void emptyStream();
+};
+
+void TestOggMuxer::layout_data()
+{
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<int>("startMs"); // the input time that becomes 0 of the excerpt
+    QTest::newRow("video and audio") << QStringList{QStringLiteral("video"), QStringLiteral("audio")} << 0;
+    QTest::newRow("video, audio and text, rebased")
+        << QStringList{QStringLiteral("video"), QStringLiteral("audio"), QStringLiteral("text")} << 12000;
+    QTest::newRow("vorbis and video, rebased")
+        << QStringList{QStringLiteral("vorbis"), QStringLiteral("video")} << 2040;
+    QTest::newRow("audio alone") << QStringList{QStringLiteral("audio")} << 0;
+}
+
+void TestOggMuxer::layout()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(int, startMs);
+    const REFERENCE_TIME start = startMs * MediaTime::Millisecond;
+    std::vector<std::shared_ptr<const OggStreamFormat>> formats;
+    for (int i = 0; i < kinds.size(); ++i)
+        formats.push_back(formatOf(kinds[i], 100 + i));
+    Rig rig;
+    QVERIFY(rig.connect(formats));
+
+    // Interleaved as a splitter delivers them: by time, a few packets of each stream in turn.
+    std::vector<Feed> feeds;
+    for (const auto &f : formats)
+        feeds.push_back(feedFor(*f, start, f->row->kind == StreamKind::OgmText ? 4 : 120, 4.0));
+    std::vector<qint64> bases;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        bases.push_back(*streamGranule(*formats[i], start));
+        QVERIFY(rig.segment(i, bases[i], std::nullopt, start).succeeded());
+    }
+    std::vector<std::size_t> next(formats.size(), 0);
+    for (;;) {
+        std::optional<std::size_t> pick;
+        REFERENCE_TIME best = 0;
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            if (next[i] >= feeds[i].packets.size())
+                continue;
+            const REFERENCE_TIME t = *streamTime(*formats[i], feeds[i].granules[next[i]]);
+            if (!pick || t < best) {
+                pick = i;
+                best = t;
+            }
+        }
+        if (!pick)
+            break;
+        const std::size_t i = *pick;
+        QVERIFY(rig.send(i, feeds[i].packets[next[i]], feeds[i].granules[next[i]]).succeeded());
+        ++next[i];
+    }
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        QVERIFY(rig.end(i).succeeded());
+    QCOMPARE(rig.sink->ends, 1);
+
+    bool ok = false;
+    const auto pages = readPages(rig.sink->bytes, &ok);
+    QVERIFY(ok);
+    QVERIFY(pages.size() > formats.size());
+    // BOS pages first, in the order of the inputs, each with the first header alone.
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        QVERIFY(pages[i].bos);
+        QCOMPARE(pages[i].serial, formats[i]->serial);
+        QCOMPARE(pages[i].packets, std::vector<QByteArray>{formats[i]->headers[0]});
+    }
+    std::map<int, std::size_t> index;
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        index[formats[i]->serial] = i;
+    std::vector<std::vector<QByteArray>> packets(formats.size());
+    std::vector<qint64> pageNo(formats.size(), 0);
+    std::vector<int> eosPages(formats.size(), 0);
+    std::vector<std::size_t> lastPage(formats.size(), 0);
+    bool dataSeen = false;
+    REFERENCE_TIME latest = std::numeric_limits<REFERENCE_TIME>::min();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const OutPage &page = pages[p];
+        QVERIFY2(index.count(page.serial), "a page of an unknown stream");
+        const std::size_t s = index[page.serial];
+        const OggStreamFormat &f = *formats[s];
+        QCOMPARE(page.bos, p < formats.size());
+        QCOMPARE(page.pageNo, pageNo[s]++);
+        eosPages[s] += page.eos;
+        lastPage[s] = p;
+        const std::size_t before = packets[s].size();
+        packets[s].insert(packets[s].end(), page.packets.begin(), page.packets.end());
+        const std::size_t headers = f.headers.size();
+        const bool headerPage = before < headers;
+        if (headerPage) {
+            // Header pages hold headers only, and come before every data page.
+            QVERIFY2(packets[s].size() <= headers, "a data packet shares a page with headers");
+            QVERIFY2(!dataSeen, "a header page after data");
+            QCOMPARE(page.granule.value_or(0), qint64(0));
+            continue;
+        }
+        dataSeen = true;
+        QVERIFY(!page.continued);
+        if (page.packets.empty() || !page.granule)
+            continue;
+        // The page's granule position is its last packet's, rebased.
+        const std::size_t last = packets[s].size() - 1 - headers;
+        QCOMPARE(*page.granule, feeds[s].granules[last] - bases[s]);
+        if (f.row->pageFlush == PageFlush::EveryPacket)
+            QCOMPARE(page.packets.size(), std::size_t(1));
+        if (f.row->continuous) {
+            const REFERENCE_TIME t = *f.row->granuleToTime(f, *page.granule);
+            QVERIFY2(t >= latest, "pages of continuous streams out of time order");
+            latest = t;
+        }
+    }
+    for (std::size_t s = 0; s < formats.size(); ++s) {
+        QCOMPARE(eosPages[s], 1);
+        QVERIFY(pages[lastPage[s]].eos);
+        std::vector<QByteArray> expected = formats[s]->headers;
+        expected.insert(expected.end(), feeds[s].packets.begin(), feeds[s].packets.end());
+        QCOMPARE(packets[s], expected);
+    }
+}
+
+void TestOggMuxer::vorbisStartPage()
+{
+    // The primer and the first packet that yields samples go alone on the first data page; its granule
+    // position (the first packet's, rebased) trims the start. The primer lies before the base: never below 0.
+    const auto f = formatOf(QStringLiteral("vorbis"), 7);
+    Rig rig;
+    QVERIFY(rig.connect({f}));
+    const qint64 base = 10000;
+    QVERIFY(rig.segment(0, base).succeeded());
+    QVERIFY(rig.send(0, QByteArray("\0primer", 7), base - 300, true).succeeded());
+    std::vector<qint64> granules;
+    for (int i = 0; i < 40; ++i) {
+        granules.push_back(base + 200 + 1024 * i);
+        QVERIFY(rig.send(0, QByteArray("\0p", 2) + QByteArray::number(i), granules.back()).succeeded());
+    }
+    QVERIFY(rig.end(0).succeeded());
+    bool ok = false;
+    const auto pages = readPages(rig.sink->bytes, &ok);
+    QVERIFY(ok);
+    std::size_t first = 0;
+    std::size_t headers = 0;
+    while (first < pages.size() && headers < f->headers.size())
+        headers += pages[first++].packets.size();
+    QCOMPARE(headers, f->headers.size());
+    QVERIFY(first < pages.size());
+    QCOMPARE(pages[first].packets.size(), std::size_t(2));
+    QCOMPARE(pages[first].packets[0], QByteArray("\0primer", 7));
+    QCOMPARE(pages[first].granule, std::optional<qint64>(200));
+    QVERIFY(pages.back().eos);
+    QCOMPARE(pages.back().granule, std::optional<qint64>(granules.back() - base));
+}
+
+void TestOggMuxer::endTrim()
+{
+    // The last page's granule position is capped by the segment's end, so that the decoder trims there.
+    const auto f = formatOf(QStringLiteral("vorbis"), 7);
+    Rig rig;
+    QVERIFY(rig.connect({f}));
+    QVERIFY(rig.segment(0, 0, qint64(5000)).succeeded());
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(rig.send(0, QByteArray("\0p", 2) + QByteArray::number(i), 1024 * i, i == 0).succeeded());
+    QVERIFY(rig.end(0).succeeded());
+    bool ok = false;
+    const auto pages = readPages(rig.sink->bytes, &ok);
+    QVERIFY(ok);
+    QVERIFY(pages.back().eos);
+    QCOMPARE(pages.back().granule, std::optional<qint64>(5000));
+    QCOMPARE(pages[pages.size() - 2].granule.value_or(-1) < 5000, true);
+}
+
+void TestOggMuxer::emptyStream_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("packet");
+    QTest::newRow("vorbis: an empty packet") << QStringLiteral("vorbis") << QByteArray();
+    QTest::newRow("ogm audio: a data packet without payload") << QStringLiteral("audio") << QByteArray(1, '\0');
+    QTest::newRow("ogm text: a data packet without payload") << QStringLiteral("text") << QByteArray(1, '\0');
+}
+
+void TestOggMuxer::emptyStream()
+{
+    // A stream with nothing in the range stays in the excerpt, ended by one packet on an EOS page.
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, packet);
+    const auto f = formatOf(kind, 9);
+    const auto video = formatOf(QStringLiteral("video"), 10);
+    Rig rig;
+    QVERIFY(rig.connect({f, video}));
+    QVERIFY(rig.segment(0, 0).succeeded());
+    QVERIFY(rig.segment(1, 0).succeeded());
+    QVERIFY(rig.end(0).succeeded());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(rig.send(1, ogmData(true, 0, 0), i).succeeded());
+    QVERIFY(rig.end(1).succeeded());
+    bool ok = false;
+    const auto pages = readPages(rig.sink->bytes, &ok);
+    QVERIFY(ok);
+    std::vector<const OutPage *> own;
+    for (const auto &p : pages)
+        if (p.serial == f->serial)
+            own.push_back(&p);
+    QVERIFY(own.back()->eos);
+    QCOMPARE(own.back()->packets, std::vector<QByteArray>{packet});
+    QCOMPARE(own.back()->granule, std::optional<qint64>(0));
+}
+
+QTEST_GUILESS_MAIN(TestOggMuxer)
+#include "tst_OggMuxer.moc"
