@@ -32,7 +32,9 @@ struct OggMuxer::Track {
     std::vector<unsigned char> held;
     Granule::Position heldGranule;
     bool heldPreroll = false;
+    bool heldKey = false;
     bool holding = false;
+    std::int64_t storeState = 0; // the row's toStored carries it from packet to packet
     bool firstPageFlushed = false;
     int dataPackets = 0;
     std::int64_t packetNo = 0;
@@ -294,7 +296,7 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
 }
 
 HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size, Granule::Position granule,
-                           bool preroll, bool eos)
+                           bool keyFrame, bool preroll, bool eos)
 {
     // Nothing follows a stream's last packet, which carries the EOS flag.
     Q_ASSERT(!t.ended);
@@ -302,12 +304,12 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
     op.packet = const_cast<unsigned char *>(data);
     op.bytes = long(size);
     op.e_o_s = eos;
-    op.granulepos = Granule::toPage(granule);
+    const StreamKindRow &row = *t.format->row;
+    op.granulepos = granule ? row.toStored(*t.format, *granule, keyFrame, &t.storeState) : -1;
     op.packetno = t.packetNo++;
     if (ogg_stream_packetin(t.ogg->get(), &op) != 0)
         return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
     ++t.dataPackets;
-    const StreamKindRow &row = *t.format->row;
     // Start trimming (Vorbis): the decoder drops the samples the first audio page's granule position does not
     // account for. The primer and the first packet that yields samples go alone on that page, whose granule
     // position then says where the excerpt starts inside that packet.
@@ -339,7 +341,7 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         const int got = flush ? ogg_stream_flush(t.ogg->get(), &page) : ogg_stream_pageout(t.ogg->get(), &page);
         if (got == 0)
             break;
-        if (const Granule::Position g = Granule::fromPage(ogg_page_granulepos(&page)))
+        if (const Granule::Position g = pageGranule(*t.format, page))
             if (const auto time = t.format->row->granuleToTime(*t.format, *g))
                 t.lastPageTime = *time;
         t.pageStartTime.reset();
@@ -442,7 +444,8 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
     // One packet is held back: only at the end of the stream is it known which packet is the last, and the
     // last one carries the EOS flag and the end trim.
     if (t->holding)
-        if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldPreroll, false); hr.failed())
+        if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldKey, t->heldPreroll, false);
+            hr.failed())
             return hr;
     Granule::Position granule;
     if (sample.granulePos) {
@@ -450,11 +453,13 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         if (!rebased)
             return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
         // A primer may lie before the excerpt's start; no page ends on it alone, so its value is never written.
+        // The row gives the rebased position the form a page stores (packetIn).
         granule = std::max<std::int64_t>(0, *rebased);
     }
     t->held.assign(sample.data, sample.data + sample.size);
     t->heldGranule = granule;
     t->heldPreroll = sample.preroll;
+    t->heldKey = sample.syncPoint;
     t->holding = true;
     return S_OK;
 }
@@ -478,7 +483,7 @@ HResult OggMuxer::endOfStream(InputPin *pin)
             if (const auto end = Granule::sub(*t->segment.granuleEnd, t->segment.granuleBase))
                 granule = std::min(*granule, *end);
         }
-        hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldPreroll, true);
+        hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldKey, t->heldPreroll, true);
         t->holding = false;
     } else {
         // Nothing of this stream lies in the range; it is still in the excerpt, ended by an empty packet (for
@@ -486,7 +491,7 @@ HResult OggMuxer::endOfStream(InputPin *pin)
         static const unsigned char empty[1] = {0};
         const std::size_t bytes = std::size_t(t->format->row->emptyPacketBytes);
         Q_ASSERT(bytes <= sizeof empty);
-        hr = packetIn(*t, empty, bytes, 0, false, true);
+        hr = packetIn(*t, empty, bytes, 0, false, false, true);
     }
     if (hr.failed())
         return hr;

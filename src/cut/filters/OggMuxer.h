@@ -52,7 +52,7 @@ private:
     Track *trackOf(InputPin *pin);
     HResult writeHeaders();
     HResult packetIn(Track &track, const unsigned char *data, std::size_t size, std::optional<std::int64_t> granule,
-                     bool preroll, bool eos);
+                     bool keyFrame, bool preroll, bool eos);
     HResult queuePages(Track &track, bool flush);
     HResult drain(bool everything, Pending *pending = nullptr);
     HResult write(const unsigned char *data, std::size_t size);

@@ -122,7 +122,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                 = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
         }
         if (dataPackets > 0) {
-            const Granule::Position granule = at->granule();
+            const Granule::Position granule = pageGranule(f, *page);
             if (!granule)
                 return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::streamWithoutGranules(f.displayName()));
             if (!s.first)
@@ -175,7 +175,7 @@ HResult OggStreamScan::scanEnd(OggPageIterator &pages)
                 chained = true;
                 continue;
             }
-            if (const Granule::Position g = page->granule())
+            if (const Granule::Position g = pageGranule(*s->format, *page->page))
                 local[std::size_t(s - streams.data())] = PageMark{*g, page->offset};
         }
         if (pages.result().failed())

@@ -6,6 +6,7 @@
 // outside this table and the strategies asks which kind a stream is.
 
 #include "core/MediaTime.h"
+#include "cut/ogg/Granule.h"
 #include "cut/ogg/OggHandles.h"
 
 #include <QByteArray>
@@ -21,6 +22,7 @@ enum class StreamKind {
     OgmVideo,
     OgmAudio,
     OgmText,
+    Theora,
     Skeleton,    // describes the file; left out of an excerpt
     Unsupported, // recognised or not, it cannot be cut
 };
@@ -56,10 +58,14 @@ struct OggStreamFormat {
     bool headersComplete = false;
     // Vorbis: the decoder setup (block sizes) and the sample rate.
     std::shared_ptr<VorbisInfo> vorbis;
-    // OGM: one granule unit lasts timeUnit / samplesPerUnit 100-ns units.
+    // OGM and Theora: one granule unit (Theora: a frame) lasts timeUnit / samplesPerUnit 100-ns units.
     std::int64_t timeUnit = 0;
     std::int64_t samplesPerUnit = 0;
     std::int64_t defaultLength = 0;
+    // Theora: a page stores (key frame << keyFrameShift) | frames since it, with frames counted from
+    // frameNumberBias (0 up to bitstream 3.2.0, 1 from 3.2.1 on).
+    int keyFrameShift = 0;
+    int frameNumberBias = 0;
     // The granule position of time 0 of the file (Vorbis captures that joined a live stream start above 0).
     std::int64_t baseGranule = 0;
 
@@ -101,6 +107,17 @@ struct StreamKindRow {
     // The granule position at `time` (floor), counted from granule 0.
     std::optional<std::int64_t> (*timeToGranule)(const OggStreamFormat &format, REFERENCE_TIME time);
     bool (*isKeyFrame)(const ogg_packet &packet);
+    // Whether a packet after the headers carries data (Vorbis and OGM headers have bit 0 of their first byte
+    // set, Theora's bit 7).
+    bool (*isData)(const ogg_packet &packet);
+    // The cut counts a stream's granule positions linearly (Theora: the frame number); a page may store them
+    // otherwise (Theora: key-frame number and offset). fromStored reads a page's value (nothing when it names
+    // no position); toStored gives the value an excerpt's page stores for `granule`, which the multiplexer has
+    // rebased to the excerpt's start: for Theora the key-frame number and the offset from it are thus rebased
+    // together. Packets go through toStored in order; *state (0 at the stream's start) carries what it needs
+    // from one to the next (Theora: the latest key frame).
+    Granule::Position (*fromStored)(const OggStreamFormat &format, std::int64_t stored);
+    std::int64_t (*toStored)(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state);
     bool canCut;
 
     // --- how the cut treats the kind -------------------------------------------------------------------
@@ -141,9 +158,5 @@ std::optional<std::int64_t> streamGranule(const OggStreamFormat &format, REFEREN
 // when it is known, otherwise) and the format as far as the first packet tells it.
 const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format);
 
-// True for a data (not header) packet of the kinds that can be cut: header packets have bit 0 of their first
-// byte set.
-inline bool isDataPacket(const ogg_packet &packet)
-{
-    return packet.bytes == 0 || (packet.packet[0] & 1) == 0;
-}
+// The granule position of a page of the stream as the cut counts it; nothing when no packet ends on it.
+Granule::Position pageGranule(const OggStreamFormat &format, const ogg_page &page);
