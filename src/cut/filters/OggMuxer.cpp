@@ -305,6 +305,10 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
     op.bytes = long(size);
     op.e_o_s = eos;
     const StreamKindRow &row = *t.format->row;
+    const bool keyAlone = row.pageFlush == PageFlush::KeyFrameAlone && keyFrame;
+    if (keyAlone)
+        if (HResult hr = queuePages(t, true); hr.failed())
+            return hr;
     op.granulepos = granule ? row.toStored(*t.format, *granule, keyFrame, &t.storeState) : -1;
     op.packetno = t.packetNo++;
     if (ogg_stream_packetin(t.ogg->get(), &op) != 0)
@@ -322,7 +326,7 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
         return S_OK;
     // A page spans at most PageSpan of its stream's time, so that the streams interleave finely however
     // small their packets are; a subtitle goes out on its own page as soon as it arrives.
-    if (row.pageFlush == PageFlush::EveryPacket)
+    if (row.pageFlush == PageFlush::EveryPacket || keyAlone)
         flush = true;
     if (granule) {
         const auto now = row.granuleToTime(*t.format, *granule);
@@ -341,9 +345,8 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         const int got = flush ? ogg_stream_flush(t.ogg->get(), &page) : ogg_stream_pageout(t.ogg->get(), &page);
         if (got == 0)
             break;
-        if (const Granule::Position g = pageGranule(*t.format, page))
-            if (const auto time = t.format->row->granuleToTime(*t.format, *g))
-                t.lastPageTime = *time;
+        if (const auto time = t.format->row->pageTime(*t.format, ogg_page_granulepos(&page)))
+            t.lastPageTime = *time;
         t.pageStartTime.reset();
         // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
         Pending pending{&t, t.lastPageTime, &page};

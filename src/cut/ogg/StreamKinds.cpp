@@ -94,6 +94,12 @@ std::int64_t storeAsIs(const OggStreamFormat &, std::int64_t granule, bool, std:
     return granule;
 }
 
+std::optional<REFERENCE_TIME> granuleTime(const OggStreamFormat &f, std::int64_t stored)
+{
+    const Granule::Position g = f.row->fromStored(f, stored);
+    return g ? f.row->granuleToTime(f, *g) : std::nullopt;
+}
+
 // --- Ogg Media (OGM) ----------------------------------------------------------------------------------
 // First packet: the stream header (core/OgmHeader.h). Further headers: 0x03 comments, 0x05 codec setup. Data packets: a flag byte (0x08 key frame; bits 6-7
 // and 1 give the size of a following little-endian duration field), the duration, the payload. A page's
@@ -262,6 +268,14 @@ Granule::Position theoraFromStored(const OggStreamFormat &f, std::int64_t stored
     return key + offset - f.frameNumberBias;
 }
 
+// Key frame plus offset: from 3.2.1 on the number of frames up to the page's end, else its last frame's index.
+std::optional<REFERENCE_TIME> theoraPageTime(const OggStreamFormat &f, std::int64_t stored)
+{
+    if (stored < 0)
+        return std::nullopt;
+    return theoraToTime(f, (stored >> f.keyFrameShift) + (stored & ((std::int64_t(1) << f.keyFrameShift) - 1)));
+}
+
 std::int64_t theoraToStored(const OggStreamFormat &f, std::int64_t frame, bool keyFrame, std::int64_t *lastKey)
 {
     if (keyFrame)
@@ -336,6 +350,7 @@ const StreamKindRow Kinds[] = {
         .isData = lowBitClear,
         .fromStored = storedAsIs,
         .toStored = storeAsIs,
+        .pageTime = granuleTime,
         .canCut = true,
         .role = StreamRole::Sound,
         .decidesStart = false,
@@ -363,6 +378,7 @@ const StreamKindRow Kinds[] = {
         .isData = lowBitClear,
         .fromStored = storedAsIs,
         .toStored = storeAsIs,
+        .pageTime = granuleTime,
         .canCut = true,
         .role = StreamRole::Picture,
         .decidesStart = true,
@@ -390,6 +406,7 @@ const StreamKindRow Kinds[] = {
         .isData = lowBitClear,
         .fromStored = storedAsIs,
         .toStored = storeAsIs,
+        .pageTime = granuleTime,
         .canCut = true,
         .role = StreamRole::Sound,
         .decidesStart = false,
@@ -417,6 +434,7 @@ const StreamKindRow Kinds[] = {
         .isData = lowBitClear,
         .fromStored = storedAsIs,
         .toStored = storeAsIs,
+        .pageTime = granuleTime,
         .canCut = true,
         .role = StreamRole::Other,
         .decidesStart = false,
@@ -444,6 +462,7 @@ const StreamKindRow Kinds[] = {
         .isData = theoraIsData,
         .fromStored = theoraFromStored,
         .toStored = theoraToStored,
+        .pageTime = theoraPageTime,
         .canCut = true,
         .role = StreamRole::Picture,
         .decidesStart = true,
@@ -452,7 +471,7 @@ const StreamKindRow Kinds[] = {
         .baseFromFirstPage = false,
         .firstDataPageAlone = false,
         .emptyPacketBytes = 0,
-        .pageFlush = PageFlush::BySpan,
+        .pageFlush = PageFlush::KeyFrameAlone,
         .makeCut = makeTheoraCut,
         .leftOut = false,
     },
@@ -471,6 +490,7 @@ const StreamKindRow Kinds[] = {
         .isData = lowBitClear,
         .fromStored = storedAsIs,
         .toStored = storeAsIs,
+        .pageTime = granuleTime,
         .canCut = false,
         .role = StreamRole::Other,
         .decidesStart = false,
@@ -500,6 +520,7 @@ const StreamKindRow UnsupportedRow{
     .isData = lowBitClear,
     .fromStored = storedAsIs,
     .toStored = storeAsIs,
+    .pageTime = granuleTime,
     .canCut = false,
     .role = StreamRole::Other,
     .decidesStart = false,

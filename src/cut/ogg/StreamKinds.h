@@ -38,10 +38,12 @@ enum class StreamRole {
     Other
 };
 
-// When the multiplexer ends a page of the kind: once it spans a while of the stream's time, or after every
-// packet (a subtitle goes out as soon as it arrives).
+// When the multiplexer ends a page of the kind: once it spans a while of the stream's time, also before and
+// after each key frame (Theora: ffmpeg's demuxer tells key frames by the granule position of the page they are
+// on, and warns about any other layout), or after every packet (a subtitle goes out as soon as it arrives).
 enum class PageFlush {
     BySpan,
+    KeyFrameAlone,
     EveryPacket
 };
 
@@ -118,6 +120,10 @@ struct StreamKindRow {
     // from one to the next (Theora: the latest key frame).
     Granule::Position (*fromStored)(const OggStreamFormat &format, std::int64_t stored);
     std::int64_t (*toStored)(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state);
+    // The time a page's stored granule position stands for, as players and validators read it: the multiplexer
+    // orders the pages of the streams by it. (A Theora page from bitstream 3.2.1 on marks the end of its last
+    // frame, while the cut times a frame by its start.)
+    std::optional<REFERENCE_TIME> (*pageTime)(const OggStreamFormat &format, std::int64_t stored);
     bool canCut;
 
     // --- how the cut treats the kind -------------------------------------------------------------------
