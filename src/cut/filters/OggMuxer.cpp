@@ -42,6 +42,10 @@ struct OggMuxer::Track {
     REFERENCE_TIME lastPageTime = 0;
     std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
+    // Output start times of the packets received but not yet on a page (held, or in libogg's unfinished page):
+    // a page of the stream still to come stands for no earlier time than the first of them.
+    std::deque<REFERENCE_TIME> unpaged;
+    REFERENCE_TIME nextPageTimeBound() const { return unpaged.empty() ? latestTime : unpaged.front(); }
     std::deque<Page> pages;
 };
 
@@ -348,6 +352,8 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         if (const auto time = t.format->row->pageTime(*t.format, ogg_page_granulepos(&page)))
             t.lastPageTime = *time;
         t.pageStartTime.reset();
+        for (int n = ogg_page_packets(&page); n > 0 && !t.unpaged.empty(); --n)
+            t.unpaged.pop_front();
         // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
         Pending pending{&t, t.lastPageTime, &page};
         if (HResult hr = drain(false, &pending); hr.failed())
@@ -402,7 +408,7 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
                     continue;
                 // A subtitle may be stored a little after the pictures of its time.
                 const bool waiting = t->format->row->continuous
-                    ? t->latestTime < time
+                    ? t->nextPageTimeBound() < time
                     : !anyContinuous || Granule::subSaturated(progress, TextLag) < time;
                 if (waiting) {
                     due = false;
@@ -444,6 +450,7 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         if (progress > m_position)
             m_position = progress;
     }
+    t->unpaged.push_back(sample.time ? Granule::subSaturated(*sample.time, t->segment.start) : t->latestTime);
     // One packet is held back: only at the end of the stream is it known which packet is the last, and the
     // last one carries the EOS flag and the end trim.
     if (t->holding)

@@ -89,7 +89,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
             continue;
         OggStreamInfo &s = streams[i];
         Parse &p = parse[i];
-        if (p.done && p.baseKnown)
+        if (p.done && p.baseKnown && firstData)
             continue;
         OggStreamFormat &f = *s.format;
         ogg_stream_pagein(p.ogg->get(), page);
@@ -139,7 +139,8 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
         }
         const bool allReady
             = std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; });
-        if (allReady)
+        // A kind whose headers tell all (Theora) is ready before its data shows; the data's start is still needed.
+        if (allReady && firstData)
             break;
         if (offset > HeaderScanLimit)
             break;

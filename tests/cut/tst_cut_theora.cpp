@@ -1,0 +1,283 @@
+// The cut of Ogg Theora files, alone and with Vorbis sound, through the real cut graph: the excerpt starts on
+// the last key frame at or before the selection's start and ends with the last frame starting before its end,
+// its granule positions count the excerpt's own key frames under the source's convention, the sound starts at
+// the key frame's time to the sample, a Skeleton is left out, and the outside tools accept the file.
+
+#include "CutTestSupport.h"
+#include "SampleRange.h"
+#include "fixtures/ExternalChecks.h"
+#include "fixtures/OggPackets.h"
+#include "fixtures/TheoraFixture.h"
+#include "fixtures/VorbisFixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+
+Q_DECLARE_METATYPE(TheoraSound)
+
+namespace {
+REFERENCE_TIME ms(qint64 v)
+{
+    return v * MediaTime::Millisecond;
+}
+
+constexpr int Fps = 25;
+constexpr double Seconds = 10.0;
+
+std::vector<QByteArray> dataOf(const std::vector<OggPacketInfo> &packets, int headers)
+{
+    std::vector<QByteArray> out;
+    for (std::size_t i = std::size_t(headers); i < packets.size(); ++i)
+        out.push_back(packets[i].data);
+    return out;
+}
+
+// The frame that starts at or before `t` (frames of 1/Fps s from 0).
+qint64 frameAt(REFERENCE_TIME t)
+{
+    return qint64(t * Fps / MediaTime::Second);
+}
+
+// The number of frames that start before `t`.
+qint64 framesBefore(REFERENCE_TIME t)
+{
+    return qint64((t * Fps + MediaTime::Second - 1) / MediaTime::Second);
+}
+} // namespace
+
+class TestCutTheora : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void excerpt_data();
+    void excerpt();
+    void excerptOfExcerpt_data();
+    void excerptOfExcerpt();
+
+private:
+    struct Source {
+        QString path;
+        TheoraFixtureInfo info;
+    };
+    const Source *source(TheoraSound sound, bool fromZero, int keyInterval, bool skeleton, int channels = 1);
+    // Checks the excerpt of [start, end) of `input`, which must start on frame `keyFrame` of the input.
+    void check(const QString &input, const QString &output, REFERENCE_TIME start, REFERENCE_TIME end,
+               qint64 keyFrame);
+
+    QTemporaryDir m_dir;
+    std::map<QString, Source> m_sources;
+};
+
+void TestCutTheora::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+// Each fixture is written once, on first use.
+const TestCutTheora::Source *TestCutTheora::source(TheoraSound sound, bool fromZero, int keyInterval, bool skeleton,
+                                                   int channels)
+{
+    const QString name = QStringLiteral("s%1-z%2-k%3-sk%4-c%5.ogv")
+                             .arg(int(sound))
+                             .arg(fromZero)
+                             .arg(keyInterval)
+                             .arg(skeleton)
+                             .arg(channels);
+    auto it = m_sources.find(name);
+    if (it != m_sources.end())
+        return &it->second;
+    TheoraFixtureOptions opt;
+    opt.fps = Fps;
+    opt.sound = sound;
+    opt.frameNumbersFromZero = fromZero;
+    opt.keyInterval = keyInterval;
+    opt.skeleton = skeleton;
+    opt.soundChannels = channels;
+    opt.soundRate = channels == 2 ? 48000 : 44100;
+    Source s;
+    s.path = m_dir.filePath(name);
+    QString error;
+    if (!writeTheoraFixture(s.path, Seconds, opt, &s.info, &error)) {
+        qWarning("%s", qPrintable(error));
+        return nullptr;
+    }
+    return &m_sources.emplace(name, s).first->second;
+}
+
+void TestCutTheora::check(const QString &input, const QString &output, REFERENCE_TIME start, REFERENCE_TIME end,
+                          qint64 keyFrame)
+{
+    const CutOutcome outcome = runCut(input, output, start, end);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(outcome.finalPosition, end);
+
+    TheoraStreamInfo a, b;
+    QString error;
+    QVERIFY2(readTheoraStream(input, &a, &error), qPrintable(error));
+    QVERIFY2(readTheoraStream(output, &b, &error), qPrintable(error));
+    // The expected key frame is one, and the last at or before the start.
+    QVERIFY(std::binary_search(a.keyFrames.begin(), a.keyFrames.end(), keyFrame));
+    QVERIFY(keyFrame <= frameAt(start));
+    QVERIFY(std::none_of(a.keyFrames.begin(), a.keyFrames.end(),
+                         [&](qint64 k) { return k > keyFrame && k <= frameAt(start); }));
+    const qint64 last = std::min(a.frames, framesBefore(end)) - 1;
+
+    // The excerpt's frames are the source's [keyFrame, last], numbered from 0 under the source's convention.
+    QCOMPARE(b.serialNumber, a.serialNumber);
+    QCOMPARE(b.versionRevision, a.versionRevision);
+    QCOMPARE(b.keyFrameGranuleShift, a.keyFrameGranuleShift);
+    QCOMPARE(b.firstFrameNumber, 0);
+    QVERIFY2(b.granuleProblem.isEmpty(), qPrintable(b.granuleProblem));
+    QCOMPARE(b.frames, last - keyFrame + 1);
+    std::vector<qint64> keys;
+    for (qint64 k : a.keyFrames)
+        if (k >= keyFrame && k <= last)
+            keys.push_back(k - keyFrame);
+    QCOMPARE(b.keyFrames, keys);
+
+    std::vector<OggPacketInfo> in, out;
+    QVERIFY(readOggPackets(input, &in, &error));
+    QVERIFY(readOggPackets(output, &out, &error));
+    const std::vector<OggPacketInfo> theoraIn = oggStreamPackets(in, a.serialNumber);
+    const std::vector<OggPacketInfo> theoraOut = oggStreamPackets(out, a.serialNumber);
+    const std::vector<QByteArray> inData = dataOf(theoraIn, 3);
+    QCOMPARE(dataOf(theoraOut, 3),
+             std::vector<QByteArray>(inData.begin() + keyFrame, inData.begin() + last + 1));
+    for (int h = 0; h < 3; ++h)
+        QCOMPARE(theoraOut[std::size_t(h)].data, theoraIn[std::size_t(h)].data);
+    QVERIFY(theoraOut.back().eos);
+
+    // Every stream but a Skeleton is kept, in order, with its headers; the sound is the source's from the key
+    // frame's time to the end, to the sample.
+    std::vector<int> serialsIn, serialsOut;
+    bool vorbis = false;
+    for (const OggPacketInfo &p : in)
+        if (p.bos && !p.data.startsWith("fishead")) {
+            serialsIn.push_back(p.serialNumber);
+            vorbis |= p.data.startsWith("\x01vorbis");
+        }
+    for (const OggPacketInfo &p : out)
+        if (p.bos)
+            serialsOut.push_back(p.serialNumber);
+    QCOMPARE(serialsOut, serialsIn);
+    if (vorbis) {
+        int rate = 0, channels = 0;
+        const std::vector<float> whole = decodeWithVorbisfile(input, &rate, &channels, &error);
+        QVERIFY2(!whole.empty(), qPrintable(error));
+        const std::vector<float> excerpt = decodeWithVorbisfile(output, nullptr, nullptr, &error);
+        QVERIFY2(!excerpt.empty(), qPrintable(error));
+        const REFERENCE_TIME keyTime = keyFrame * MediaTime::Second / Fps;
+        const qint64 s0 = sampleAt(keyTime, rate);
+        const qint64 s1 = std::min<qint64>(sampleAt(end, rate), qint64(whole.size()) / channels);
+        QCOMPARE(qint64(excerpt.size()), (s1 - s0) * channels);
+        QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * channels));
+    }
+
+    const QString problems = oggzValidateProblems(output) + ogginfoProblems(output) + ffprobeProblems(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestCutTheora::excerpt_data()
+{
+    QTest::addColumn<TheoraSound>("sound");
+    QTest::addColumn<bool>("fromZero"); // bitstream 3.2.0: frames counted from 0 (else 3.2.1, from 1)
+    QTest::addColumn<int>("keyInterval");
+    QTest::addColumn<bool>("skeleton");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<qint64>("keyFrame"); // the first frame of the excerpt, in the source
+
+    const TheoraSound none = TheoraSound::None;
+    const TheoraSound vorbis = TheoraSound::Vorbis;
+    // 25 fps: frame n starts at 40n ms. 3217 ms is in frame 80; with a key frame every 12 that is 72.
+    QTest::newRow("3.2.1, odd milliseconds") << none << false << 12 << false << 1 << 3217LL << 6503LL << 72LL;
+    QTest::newRow("3.2.0, odd milliseconds") << none << true << 12 << false << 1 << 3217LL << 6503LL << 72LL;
+    QTest::newRow("3.2.1, every frame a key frame") << none << false << 1 << false << 1 << 3217LL << 6503LL << 80LL;
+    QTest::newRow("3.2.0, every frame a key frame") << none << true << 1 << false << 1 << 3217LL << 6503LL << 80LL;
+    // 100 frames apart need a granule shift of 7: offsets up to 99.
+    QTest::newRow("3.2.1, key frames 100 apart") << none << false << 100 << false << 1 << 7777LL << 9111LL << 100LL;
+    QTest::newRow("3.2.0, key frames 100 apart") << none << true << 100 << false << 1 << 3999LL << 4001LL << 0LL;
+    QTest::newRow("the very start") << none << false << 12 << false << 1 << 0LL << 1000LL << 0LL;
+    QTest::newRow("to the file's end") << none << false << 12 << false << 1 << 8123LL << 10000LL << 192LL;
+    QTest::newRow("shorter than a frame") << none << false << 12 << false << 1 << 5001LL << 5021LL << 120LL;
+    QTest::newRow("on a key frame") << none << false << 12 << false << 1 << 4800LL << 5600LL << 120LL;
+    QTest::newRow("just before a key frame") << none << true << 12 << false << 1 << 4799LL << 5600LL << 108LL;
+
+    QTest::newRow("Vorbis, 3.2.1, odd milliseconds") << vorbis << false << 12 << false << 1 << 3217LL << 6503LL << 72LL;
+    QTest::newRow("Vorbis, 3.2.0, odd milliseconds") << vorbis << true << 12 << false << 1 << 3217LL << 6503LL << 72LL;
+    QTest::newRow("Vorbis stereo 48 kHz, key frames 100 apart")
+        << vorbis << false << 100 << false << 2 << 6163LL << 8519LL << 100LL;
+    QTest::newRow("Vorbis, the very start") << vorbis << false << 12 << false << 1 << 0LL << 777LL << 0LL;
+    QTest::newRow("Vorbis, to the file's end") << vorbis << true << 12 << false << 1 << 8123LL << 10000LL << 192LL;
+    QTest::newRow("Vorbis, shorter than a frame") << vorbis << false << 12 << false << 1 << 5001LL << 5021LL << 120LL;
+    QTest::newRow("Vorbis, every frame a key frame") << vorbis << false << 1 << false << 1 << 2345LL << 2371LL << 58LL;
+    QTest::newRow("Vorbis and Skeleton, 3.2.1") << vorbis << false << 12 << true << 1 << 3217LL << 6503LL << 72LL;
+    QTest::newRow("Vorbis and Skeleton, 3.2.0") << vorbis << true << 12 << true << 1 << 9001LL << 10000LL << 216LL;
+    QTest::newRow("Skeleton, no sound") << none << false << 12 << true << 1 << 1234LL << 2345LL << 24LL;
+}
+
+void TestCutTheora::excerpt()
+{
+    QFETCH(TheoraSound, sound);
+    QFETCH(bool, fromZero);
+    QFETCH(int, keyInterval);
+    QFETCH(bool, skeleton);
+    QFETCH(int, channels);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(qint64, keyFrame);
+    const Source *s = source(sound, fromZero, keyInterval, skeleton, channels);
+    QVERIFY(s);
+    const QString output = m_dir.filePath(QStringLiteral("%1.ogv").arg(QString::fromLatin1(QTest::currentDataTag()))
+                                              .replace(QLatin1Char(' '), QLatin1Char('_')));
+    check(s->path, output, ms(startMs), ms(endMs), keyFrame);
+}
+
+// An excerpt is an input like any other: cut again, it starts on its own key frames.
+void TestCutTheora::excerptOfExcerpt_data()
+{
+    QTest::addColumn<TheoraSound>("sound");
+    QTest::addColumn<bool>("fromZero");
+    QTest::addColumn<qint64>("firstStartMs");
+    QTest::addColumn<qint64>("firstEndMs");
+    QTest::addColumn<qint64>("firstKey");
+    QTest::addColumn<qint64>("secondStartMs"); // in the first excerpt's time
+    QTest::addColumn<qint64>("secondEndMs");
+    QTest::addColumn<qint64>("secondKey");     // in the first excerpt's frames (its key frames: 0, 12, 24, ...)
+
+    QTest::newRow("Theora 3.2.1") << TheoraSound::None << false << 2111LL << 7999LL << 48LL << 1333LL << 2222LL
+                                  << 24LL;
+    QTest::newRow("Theora 3.2.0 and Vorbis") << TheoraSound::Vorbis << true << 2111LL << 7999LL << 48LL << 1333LL
+                                             << 2222LL << 24LL;
+    QTest::newRow("Vorbis, the rest of the first") << TheoraSound::Vorbis << false << 5555LL << 9000LL << 132LL
+                                                   << 2001LL << 3720LL << 48LL;
+}
+
+void TestCutTheora::excerptOfExcerpt()
+{
+    QFETCH(TheoraSound, sound);
+    QFETCH(bool, fromZero);
+    QFETCH(qint64, firstStartMs);
+    QFETCH(qint64, firstEndMs);
+    QFETCH(qint64, firstKey);
+    QFETCH(qint64, secondStartMs);
+    QFETCH(qint64, secondEndMs);
+    QFETCH(qint64, secondKey);
+    const Source *s = source(sound, fromZero, 12, false);
+    QVERIFY(s);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString first = m_dir.filePath(tag + QStringLiteral("-1.ogv"));
+    const QString second = m_dir.filePath(tag + QStringLiteral("-2.ogv"));
+    check(s->path, first, ms(firstStartMs), ms(firstEndMs), firstKey);
+    if (QTest::currentTestFailed())
+        return;
+    check(first, second, ms(secondStartMs), ms(secondEndMs), secondKey);
+}
+
+QTEST_GUILESS_MAIN(TestCutTheora)
+#include "tst_cut_theora.moc"
