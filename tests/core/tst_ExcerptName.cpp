@@ -47,6 +47,8 @@ private slots:
     void init();
     void proposal_data();
     void proposal();
+    void keepsTheExtension_data();
+    void keepsTheExtension();
     void inputNotAFile_data();
     void inputNotAFile();
     void specialCharactersCarriedLiterally();
@@ -122,6 +124,29 @@ void TestExcerptName::proposal()
             QVERIFY(touch(dir + e));
     }
     QCOMPARE(SuggestExcerptName(input), dir + expected);
+}
+
+// The excerpt has the input's kind, so its proposed name keeps the input's extension.
+void TestExcerptName::keepsTheExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plainExists");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Ogg video") << QStringLiteral("Clip.ogv") << false << QStringLiteral("Excerpt from Clip.ogv");
+    QTest::newRow("Ogg video, plain taken") << QStringLiteral("Clip.ogv") << true << numbered(1, QStringLiteral("Clip.ogv"));
+    QTest::newRow("no extension") << QStringLiteral("Clip") << false << QStringLiteral("Excerpt from Clip");
+}
+
+void TestExcerptName::keepsTheExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plainExists);
+    QFETCH(QString, expected);
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    QVERIFY(touch(dir + name));
+    if (plainExists)
+        QVERIFY(touch(dir + QStringLiteral("Excerpt from ") + name));
+    QCOMPARE(SuggestExcerptName(dir + name), dir + expected);
 }
 
 void TestExcerptName::inputNotAFile_data()

@@ -80,7 +80,8 @@ QStringList TFileDialog::filters()
     return {
         QStringLiteral("Ogg Vorbis Files (*.ogg)"),
         QStringLiteral("Ogg Media Files (*.ogm)"),
-        QStringLiteral("All supported files (*.ogm *.ogg)"),
+        QStringLiteral("Ogg Video Files (*.ogv)"),
+        QStringLiteral("All supported files (*.ogm *.ogg *.ogv)"),
         QStringLiteral("All Files (*)"),
     };
 }
