@@ -78,28 +78,6 @@ bool alwaysKey(const ogg_packet &)
     return true;
 }
 
-// Vorbis and OGM headers have bit 0 of their first byte set.
-bool lowBitClear(const ogg_packet &p)
-{
-    return p.bytes == 0 || (p.packet[0] & 1) == 0;
-}
-
-Granule::Position storedAsIs(const OggStreamFormat &, std::int64_t stored)
-{
-    return Granule::fromPage(stored);
-}
-
-std::int64_t storeAsIs(const OggStreamFormat &, std::int64_t granule, bool, std::int64_t *)
-{
-    return granule;
-}
-
-std::optional<REFERENCE_TIME> granuleTime(const OggStreamFormat &f, std::int64_t stored)
-{
-    const Granule::Position g = f.row->fromStored(f, stored);
-    return g ? f.row->granuleToTime(f, *g) : std::nullopt;
-}
-
 // --- Ogg Media (OGM) ----------------------------------------------------------------------------------
 // First packet: the stream header (core/OgmHeader.h). Further headers: 0x03 comments, 0x05 codec setup. Data packets: a flag byte (0x08 key frame; bits 6-7
 // and 1 give the size of a following little-endian duration field), the duration, the payload. A page's
@@ -347,10 +325,10 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = vorbisToTime,
         .timeToGranule = vorbisToGranule,
         .isKeyFrame = alwaysKey,
-        .isData = lowBitClear,
-        .fromStored = storedAsIs,
-        .toStored = storeAsIs,
-        .pageTime = granuleTime,
+        .isData = StreamKindDefaults::isData,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Sound,
         .decidesStart = false,
@@ -375,10 +353,10 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
-        .isData = lowBitClear,
-        .fromStored = storedAsIs,
-        .toStored = storeAsIs,
-        .pageTime = granuleTime,
+        .isData = StreamKindDefaults::isData,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Picture,
         .decidesStart = true,
@@ -403,10 +381,10 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
-        .isData = lowBitClear,
-        .fromStored = storedAsIs,
-        .toStored = storeAsIs,
-        .pageTime = granuleTime,
+        .isData = StreamKindDefaults::isData,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Sound,
         .decidesStart = false,
@@ -431,10 +409,10 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
-        .isData = lowBitClear,
-        .fromStored = storedAsIs,
-        .toStored = storeAsIs,
-        .pageTime = granuleTime,
+        .isData = StreamKindDefaults::isData,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Other,
         .decidesStart = false,
@@ -487,10 +465,10 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = noTime,
         .timeToGranule = noGranule,
         .isKeyFrame = alwaysKey,
-        .isData = lowBitClear,
-        .fromStored = storedAsIs,
-        .toStored = storeAsIs,
-        .pageTime = granuleTime,
+        .isData = StreamKindDefaults::isData,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = false,
         .role = StreamRole::Other,
         .decidesStart = false,
@@ -517,10 +495,10 @@ const StreamKindRow UnsupportedRow{
     .granuleToTime = noTime,
     .timeToGranule = noGranule,
     .isKeyFrame = alwaysKey,
-    .isData = lowBitClear,
-    .fromStored = storedAsIs,
-    .toStored = storeAsIs,
-    .pageTime = granuleTime,
+    .isData = StreamKindDefaults::isData,
+    .fromStored = StreamKindDefaults::fromStored,
+    .toStored = StreamKindDefaults::toStored,
+    .pageTime = StreamKindDefaults::pageTime,
     .canCut = false,
     .role = StreamRole::Other,
     .decidesStart = false,
@@ -548,6 +526,27 @@ const KnownCodec OtherCodecs[] = {
     {"OggMIDI\0", 8, "MIDI"},    {"\x01video", 6, "OGM video"}, {"\x01" "audio", 6, "OGM audio"},
 };
 } // namespace
+
+bool StreamKindDefaults::isData(const ogg_packet &p)
+{
+    return p.bytes == 0 || (p.packet[0] & 1) == 0;
+}
+
+Granule::Position StreamKindDefaults::fromStored(const OggStreamFormat &, std::int64_t stored)
+{
+    return Granule::fromPage(stored);
+}
+
+std::int64_t StreamKindDefaults::toStored(const OggStreamFormat &, std::int64_t granule, bool, std::int64_t *)
+{
+    return granule;
+}
+
+std::optional<REFERENCE_TIME> StreamKindDefaults::pageTime(const OggStreamFormat &f, std::int64_t stored)
+{
+    const Granule::Position g = f.row->fromStored(f, stored);
+    return g ? f.row->granuleToTime(f, *g) : std::nullopt;
+}
 
 QString OggStreamFormat::displayName() const
 {

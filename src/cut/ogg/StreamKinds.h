@@ -88,6 +88,15 @@ struct OggStreamInfo {
     std::optional<PageMark> last;  // the last page with a granule position
 };
 
+// What the granule and data columns of a row are unless it says otherwise: bit 0 of a header's first byte is
+// set (Vorbis, OGM); a page stores the stream's granule position as the cut counts it.
+namespace StreamKindDefaults {
+bool isData(const ogg_packet &packet);
+Granule::Position fromStored(const OggStreamFormat &format, std::int64_t stored);
+std::int64_t toStored(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state);
+std::optional<REFERENCE_TIME> pageTime(const OggStreamFormat &format, std::int64_t stored);
+} // namespace StreamKindDefaults
+
 struct StreamKindRow {
     StreamKind kind;
     const char *name;
@@ -111,19 +120,21 @@ struct StreamKindRow {
     bool (*isKeyFrame)(const ogg_packet &packet);
     // Whether a packet after the headers carries data (Vorbis and OGM headers have bit 0 of their first byte
     // set, Theora's bit 7).
-    bool (*isData)(const ogg_packet &packet);
+    bool (*isData)(const ogg_packet &packet) = StreamKindDefaults::isData;
     // The cut counts a stream's granule positions linearly (Theora: the frame number); a page may store them
     // otherwise (Theora: key-frame number and offset). fromStored reads a page's value (nothing when it names
     // no position); toStored gives the value an excerpt's page stores for `granule`, which the multiplexer has
     // rebased to the excerpt's start: for Theora the key-frame number and the offset from it are thus rebased
     // together. Packets go through toStored in order; *state (0 at the stream's start) carries what it needs
     // from one to the next (Theora: the latest key frame).
-    Granule::Position (*fromStored)(const OggStreamFormat &format, std::int64_t stored);
-    std::int64_t (*toStored)(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state);
+    Granule::Position (*fromStored)(const OggStreamFormat &format, std::int64_t stored) = StreamKindDefaults::fromStored;
+    std::int64_t (*toStored)(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state)
+        = StreamKindDefaults::toStored;
     // The time a page's stored granule position stands for, as players and validators read it: the multiplexer
     // orders the pages of the streams by it. (A Theora page from bitstream 3.2.1 on marks the end of its last
     // frame, while the cut times a frame by its start.)
-    std::optional<REFERENCE_TIME> (*pageTime)(const OggStreamFormat &format, std::int64_t stored);
+    std::optional<REFERENCE_TIME> (*pageTime)(const OggStreamFormat &format, std::int64_t stored)
+        = StreamKindDefaults::pageTime;
     bool canCut;
 
     // --- how the cut treats the kind -------------------------------------------------------------------
