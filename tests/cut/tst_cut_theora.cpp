@@ -57,6 +57,7 @@ private slots:
     void excerpt();
     void excerptOfExcerpt_data();
     void excerptOfExcerpt();
+    void twoPictureStreams();
 
 private:
     struct Source {
@@ -277,6 +278,60 @@ void TestCutTheora::excerptOfExcerpt()
     if (QTest::currentTestFailed())
         return;
     check(first, second, ms(secondStartMs), ms(secondEndMs), secondKey);
+}
+
+// Two Theora streams with key frames 12 and 20 frames apart: the excerpt starts at the earlier of their last key
+// frames at or before the start (frame 72 of the first, at 2.88 s), and each stream still starts on its own key
+// frame (frame 80 of the second, 8 frames into the excerpt).
+void TestCutTheora::twoPictureStreams()
+{
+    const Source *a = source(TheoraSound::None, false, 12, false);
+    QVERIFY(a);
+    const QString b = m_dir.filePath(QStringLiteral("keys-20.ogv"));
+    TheoraFixtureOptions opt;
+    opt.keyInterval = 20;
+    opt.serialOffset = 0x7500;
+    QString error;
+    QVERIFY2(writeTheoraFixture(b, Seconds, opt, nullptr, &error), qPrintable(error));
+    const QString both = m_dir.filePath(QStringLiteral("two-pictures.ogv"));
+    const ToolResult mux = runTool(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                    QStringLiteral("-i"), a->path, QStringLiteral("-i"), b, QStringLiteral("-map"),
+                                    QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:v"),
+                                    QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-serial_offset"),
+                                    QStringLiteral("900"), both});
+    QVERIFY2(mux.available && mux.exitCode == 0, qPrintable(mux.output));
+    const QString output = m_dir.filePath(QStringLiteral("two-pictures-excerpt.ogv"));
+    const CutOutcome outcome = runCut(both, output, ms(3217), ms(6503));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+
+    std::vector<OggPacketInfo> in, out;
+    QVERIFY(readOggPackets(both, &in, &error));
+    QVERIFY(readOggPackets(output, &out, &error));
+    std::vector<int> serials;
+    for (const OggPacketInfo &p : in)
+        if (p.bos)
+            serials.push_back(p.serialNumber);
+    QCOMPARE(serials.size(), std::size_t(2));
+    TheoraStreamInfo shapes[2];
+    QVERIFY(readTheoraStream(a->path, &shapes[0]));
+    QVERIFY(readTheoraStream(b, &shapes[1]));
+    const qint64 firstFrame[2] = {72, 80};
+    const qint64 outputFrame[2] = {0, 8};
+    const qint64 last = framesBefore(ms(6503)) - 1;
+    for (int s = 0; s < 2; ++s) {
+        const std::vector<OggPacketInfo> x = oggStreamPackets(in, serials[std::size_t(s)]);
+        const std::vector<OggPacketInfo> y = oggStreamPackets(out, serials[std::size_t(s)]);
+        const std::vector<QByteArray> inData = dataOf(x, 3);
+        QCOMPARE(dataOf(y, 3), std::vector<QByteArray>(inData.begin() + firstFrame[s], inData.begin() + last + 1));
+        for (std::size_t i = 3; i < y.size(); ++i)
+            if (y[i].lastOnPage)
+                QCOMPARE(theoraGranuleFrame(y[i].pageGranulePos, shapes[s].keyFrameGranuleShift,
+                                            shapes[s].versionRevision),
+                         outputFrame[s] + qint64(i - 3));
+    }
+    const QString problems = oggzValidateProblems(output) + ogginfoProblems(output) + ffprobeProblems(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(TestCutTheora)
