@@ -201,7 +201,7 @@ bool measureCut(const QString &label, const QString &input, long long start, lon
     row->wallMs = median(wall);
     row->outputMb = double(QFileInfo(output).size()) / 1e6;
     row->maxRssMb = double(maxRssKb) / 1024.0;
-    std::printf("%-12s %-19s %9.1f ms %9.1f MB %9.1f MB/s %7.1f MB\n", qPrintable(row->file), qPrintable(row->range),
+    std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s %7.1f MB\n", qPrintable(row->file), qPrintable(row->range),
                 row->wallMs, row->outputMb, row->mbPerSecond(), row->maxRssMb);
     return true;
 }
@@ -251,7 +251,7 @@ int main(int argc, char **argv)
     QTemporaryDir out(QDir(cacheDir).filePath(QStringLiteral("out-XXXXXX")));
     const QString excerpt = out.filePath(QStringLiteral("excerpt.ogg"));
     std::printf("quorvane-cut, median of %d runs; peak RSS is the largest of the runs\n", runs);
-    std::printf("%-12s %-19s %12s %12s %14s %10s\n", "file", "range", "wall", "output", "speed", "peak RSS");
+    std::printf("%-14s %-19s %12s %12s %14s %10s\n", "file", "range", "wall", "output", "speed", "peak RSS");
 
     struct Input {
         QString label;
@@ -299,7 +299,7 @@ int main(int argc, char **argv)
         cpMs.push_back(child.wallMs);
     }
     const double cpMbPerSecond = half.outputMb / (median(cpMs) / 1000.0);
-    std::printf("%-12s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "cp", "same bytes", median(cpMs), half.outputMb,
+    std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "cp", "same bytes", median(cpMs), half.outputMb,
                 cpMbPerSecond);
 
     std::printf("\ntargets\n");
