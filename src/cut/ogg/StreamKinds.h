@@ -125,6 +125,11 @@ struct StreamKindRow {
     // data packet without payload).
     int emptyPacketBytes;
     PageFlush pageFlush;
+    // The strategy gives the excerpt header packets of its own with the segment (a header field describes
+    // the excerpt: a pre-skip, a sample count). The multiplexer writes every stream's headers once each such
+    // stream has its segment, holding back what arrives before: the strategy starts its segment as soon as
+    // the range's first packets are known.
+    bool rewritesHeaders;
     // The strategy that chooses the packets of one stream of the kind for a cut; null if it cannot be cut.
     std::unique_ptr<CutStrategy> (*makeCut)(const OggStreamInfo &stream);
     // Known but not cut: the stream describes the file and is left out of an excerpt (else a stream that
