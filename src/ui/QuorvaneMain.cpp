@@ -29,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 // The images live in the library's resources, which a static library must register itself.
 static void initResources()
@@ -362,24 +363,30 @@ void TQuorvaneMain::SaveAsExecute()
     // so that the proposals follow the inputs once more.
     const QString folder = QFileInfo(output).absolutePath();
     m_recent->saveFolder = folder == QFileInfo(OpenDialog->FileName).absolutePath() ? QString() : folder;
-    // The end of the save is when the dialog closes: whether the user is away is read then, before
-    // the window system hands the activation back.
+    // Whether the user is away when the save ends follows the activation while it runs. The dialog's
+    // own closing hands the activation on (at once on some platforms), which is not the user leaving.
     bool completed = false;
-    bool away = false;
-    const QMetaObject::Connection ended
-        = connect(ProgressDialog, &QDialog::finished, this, [this, &completed, &away](int result) {
-              completed = result == QDialog::Accepted;
-              away = isUserAway();
+    bool away = isUserAway();
+    const QMetaObject::Connection ended = connect(ProgressDialog, &QDialog::finished, this,
+                                                  [&completed](int result) { completed = result == QDialog::Accepted; });
+    const QMetaObject::Connection activation
+        = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, &away] {
+              if (!ProgressDialog->isHidden())
+                  away = isUserAway();
           });
+    const auto disconnectBoth = [&] {
+        disconnect(ended);
+        disconnect(activation);
+    };
     m_saveNotifier->saveStarted();
     try {
         ProgressDialog->SaveExcerpt(OpenDialog->FileName, output, State.SelStart, State.SelEnd);
     } catch (...) {
-        disconnect(ended);
+        disconnectBoth();
         m_saveNotifier->saveEnded(output, false, false);
         throw;
     }
-    disconnect(ended);
+    disconnectBoth();
     m_saveNotifier->saveEnded(output, completed, away);
 }
 
