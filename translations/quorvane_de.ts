@@ -363,6 +363,14 @@
         <translation>Öffnen|Öffnet eine vorhandene Datei</translation>
     </message>
     <message>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Open Recent|Opens a recently used file</source>
+        <translation>Zuletzt geöffnet|Öffnet eine zuletzt verwendete Datei</translation>
+    </message>
+    <message>
         <location line="+1"/>
         <source>&amp;Save As...</source>
         <translation>Speichern &amp;unter...</translation>
@@ -724,6 +732,14 @@
         <location line="+1"/>
         <source>Invalid data type for &apos;%s&apos;</source>
         <translation>Ungültiger Datentyp für „%s“</translation>
+    </message>
+    <message>
+        <source>%s no longer exists and was removed from the recent files</source>
+        <translation>%s ist nicht mehr vorhanden und wurde aus den zuletzt geöffneten Dateien entfernt</translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation>Gespeichert</translation>
     </message>
     <message>
         <location line="+1"/>

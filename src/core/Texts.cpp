@@ -51,6 +51,8 @@ QString layoutDeleteQuestion() { return tr("Would you like to delete it?"); }
 QString layoutSaveError() { return tr("Unable to save settings"); }
 QString failedToSetData(const QString &valueName) { return fill(tr("Failed to set data for '%s'"), valueName); }
 QString invalidDataType(const QString &valueName) { return fill(tr("Invalid data type for '%s'"), valueName); }
+QString recentFileGone(const QString &path) { return fill(tr("%s no longer exists and was removed from the recent files"), path); }
+QString saved() { return tr("Saved"); }
 QString inputEmpty() { return tr("The input file is empty"); }
 QString notAnOggFile() { return tr("The input is not an Ogg file"); }
 QString inputDamaged() { return tr("The input file is damaged or truncated"); }

@@ -28,6 +28,8 @@ QString layoutDeleteQuestion();      // "Would you like to delete it?"
 QString layoutSaveError();           // "Unable to save settings"
 QString failedToSetData(const QString &valueName); // "Failed to set data for '%s'"
 QString invalidDataType(const QString &valueName); // "Invalid data type for '%s'"
+QString recentFileGone(const QString &path); // "%s no longer exists and was removed from the recent files"
+QString saved();                     // "Saved": the desktop notification at the end of a long save
 // Failures of the cut engine.
 QString inputEmpty();                // "The input file is empty"
 QString notAnOggFile();              // "The input is not an Ogg file"

@@ -35,6 +35,12 @@ SettingsKey::SettingsKey(const QString &directory)
 {
 }
 
+SettingsKey::SettingsKey(const QString &directory, const QString &subKey)
+    : m_directory(directory)
+    , m_subKey(subKey)
+{
+}
+
 SettingsKey::~SettingsKey() = default;
 
 QString SettingsKey::filePath() const
@@ -56,6 +62,19 @@ bool SettingsKey::openKey(bool canCreate)
             return false;
     }
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    if (!m_subKey.isEmpty()) {
+        QString group = m_subKey;
+        const QStringList groups = m_settings->childGroups();
+        for (const QString &existing : groups) {
+            if (existing.compare(m_subKey, Qt::CaseInsensitive) == 0)
+                group = existing;
+        }
+        if (!canCreate && !groups.contains(group)) {
+            m_settings.reset();
+            return false;
+        }
+        m_settings->beginGroup(group);
+    }
     return true;
 }
 

@@ -26,6 +26,8 @@ public:
     static constexpr const char *FileName = "Quorvane.ini";
 
     explicit SettingsKey(const QString &directory = ConfigDirectory::path());
+    // A subkey of the program's key: a group of the same file, its name matched without regard to case.
+    SettingsKey(const QString &directory, const QString &subKey);
     ~SettingsKey();
     SettingsKey(const SettingsKey &) = delete;
     SettingsKey &operator=(const SettingsKey &) = delete;
@@ -54,5 +56,6 @@ private:
     void write(const QString &name, const QString &text);
 
     QString m_directory;
+    QString m_subKey;
     std::unique_ptr<QSettings> m_settings;
 };

@@ -4,9 +4,11 @@
 #include "core/ExcerptName.h"
 #include "core/Texts.h"
 #include "playback/PlaybackSession.h"
+#include "settings/RecentFiles.h"
 #include "ui/Application.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/ExplorerDrop.h"
 #include "ui/QuorvaneSave.h"
 #include "ui/SizeConstraints.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -26,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 // The images live in the library's resources, which a static library must register itself.
 static void initResources()
@@ -52,9 +56,13 @@ TQuorvaneMain::TQuorvaneMain(QWidget *parent)
     setObjectName(QStringLiteral("QuorvaneMain"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app-icon.svg")));
     m_session = std::make_unique<PlaybackSession>(State, *this);
+    m_recent = std::make_unique<RecentFiles>();
+    m_saveNotifier = std::make_unique<SaveNotifier>();
     createComponents();
     createCommands();
     createDefaultLayout();
+    // The entries of OpenRecent get their list on every bar built from the layout.
+    connect(ActionManager, &TActionManager::rebuilt, this, &TQuorvaneMain::attachRecentMenus);
     ActionManager->rebuild();
     resize(designSize());
     TApplication::runGuarded([this] { LoadLayout(); });
@@ -210,6 +218,22 @@ void TQuorvaneMain::setPanelText(int index, const QString &text)
 
 void TQuorvaneMain::setHint(const QString &hint)
 {
+    if (m_noteShown) {
+        // The hint met right after the note is where the mouse was left (a menu that has just closed,
+        // say): the note stays over it, and gives way once the mouse brings another hint.
+        if (!m_noteSettled) {
+            m_noteSettled = true;
+            m_hint = hint;
+            return;
+        }
+        if (m_hint == hint)
+            return;
+        m_noteShown = false;
+        m_hint = hint;
+        if (m_hintHandlerSet)
+            AppShowHint();
+        return;
+    }
     if (m_hint == hint)
         return;
     m_hint = hint;
@@ -306,19 +330,73 @@ void TQuorvaneMain::MarkStartExecute() { State.MarkStart(); }
 void TQuorvaneMain::MarkEndExecute() { State.MarkEnd(); }
 void TQuorvaneMain::PlayExecute() { m_session->PlayExecute(); }
 void TQuorvaneMain::StopExecute() { m_session->StopExecute(); }
-void TQuorvaneMain::OpenExecute() { m_session->OpenExecute(OpenDialog->FileName); }
-void TQuorvaneMain::CloseExecute() { m_session->CloseExecute(); }
+void TQuorvaneMain::OpenExecute()
+{
+    const QString file = OpenDialog->FileName;
+    m_recent->openFolder = QFileInfo(file).absolutePath();
+    m_session->OpenExecute(file);
+    recentFileOpened(file);
+}
+
+void TQuorvaneMain::CloseExecute()
+{
+    rememberOpenFile();
+    m_session->CloseExecute();
+}
 
 void TQuorvaneMain::SaveAsBeforeExecute()
 {
-    SaveDialog->FileName = SuggestExcerptName(OpenDialog->FileName);
+    // Next to the input, unless the last excerpt went to a folder of its own that is still there.
+    const QString folder = m_recent->saveFolder;
+    SaveDialog->FileName = !folder.isEmpty() && QFileInfo(folder).isDir()
+                               ? SuggestExcerptNameIn(folder, OpenDialog->FileName)
+                               : SuggestExcerptName(OpenDialog->FileName);
 }
 
 void TQuorvaneMain::SaveAsExecute()
 {
     Stop->execute();
-    if (ProgressDialog)
-        ProgressDialog->SaveExcerpt(OpenDialog->FileName, SaveDialog->FileName, State.SelStart, State.SelEnd);
+    if (!ProgressDialog)
+        return;
+    const QString output = SaveDialog->FileName;
+    // A folder of its own for the excerpts is remembered; saving next to the input again forgets it,
+    // so that the proposals follow the inputs once more.
+    const QString folder = QFileInfo(output).absolutePath();
+    m_recent->saveFolder = folder == QFileInfo(OpenDialog->FileName).absolutePath() ? QString() : folder;
+    // Whether the user is away when the save ends follows the activation while it runs. The dialog's
+    // own closing hands the activation on (at once on some platforms), which is not the user leaving.
+    bool completed = false;
+    bool away = isUserAway();
+    const QMetaObject::Connection ended = connect(ProgressDialog, &QDialog::finished, this,
+                                                  [&completed](int result) { completed = result == QDialog::Accepted; });
+    const QMetaObject::Connection activation
+        = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, &away] {
+              if (!ProgressDialog->isHidden())
+                  away = isUserAway();
+          });
+    const auto disconnectBoth = [&] {
+        disconnect(ended);
+        disconnect(activation);
+    };
+    m_saveNotifier->saveStarted();
+    try {
+        ProgressDialog->SaveExcerpt(OpenDialog->FileName, output, State.SelStart, State.SelEnd);
+    } catch (...) {
+        disconnectBoth();
+        m_saveNotifier->saveEnded(output, false, false);
+        throw;
+    }
+    disconnectBoth();
+    m_saveNotifier->saveEnded(output, completed, away);
+}
+
+bool TQuorvaneMain::isUserAway() const
+{
+    for (const QWidget *w = QApplication::activeWindow(); w; w = w->parentWidget()) {
+        if (w == this)
+            return false;
+    }
+    return true;
 }
 
 void TQuorvaneMain::UpdateDummyActionExecute() {}

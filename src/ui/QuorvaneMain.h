@@ -14,6 +14,9 @@
 #include <span>
 
 class PlaybackSession;
+class QMenu;
+class RecentFiles;
+class SaveNotifier;
 class QLabel;
 class QMenuBar;
 class QStatusBar;
@@ -72,6 +75,7 @@ public:
     TCommand *GotoMarkEnd = nullptr;
     // File commands (FileActionList):
     TCommand *Open = nullptr;
+    TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
     TCommand *SaveAs = nullptr;
     TCommand *Close = nullptr;
     TCommand *FileExit = nullptr;
@@ -99,6 +103,8 @@ public:
     // The application's hint (the long part of the hint under the mouse), shown in panel 3.
     QString hint() const { return m_hint; }
     void setHint(const QString &hint);
+    // Shows a note in panel 3 in place of the hint; it stays until the hint under the mouse changes.
+    void showStatusNote(const QString &note);
 
     // The size of the window as designed, grown where the desktop's font needs more room.
     QSize designSize() const;
@@ -126,6 +132,10 @@ public:
     void PlayExecute();
     void StopExecute();
     void OpenExecute();  // opens OpenDialog->FileName (the drop target calls it directly)
+    void OpenRecentExecute(); // shows the list of recent files at the mouse
+    void OpenRecentUpdate();
+    // Opens a file of the list; one that has gone is dropped from the list with a note in the status bar.
+    void OpenRecentFile(const QString &file);
     void CloseExecute();
     void SaveAsBeforeExecute();
     void SaveAsExecute();
@@ -151,6 +161,13 @@ public:
     void AboutExecute();
     void ExplorerDrop1Dropped(QObject *sender, const QStringList &files, int fileCount, int x, int y);
     void ExplorerDrop1FolderNotAllowed(QObject *sender, const QString &fileName);
+
+    // The recent files, what they remember and the folders the dialogs were last used in (loaded by
+    // LoadSettings, saved by SaveSettings), and what tells the desktop about a long save.
+    RecentFiles &recentFiles() const { return *m_recent; }
+    SaveNotifier &saveNotifier() const { return *m_saveNotifier; }
+    // True when no window of this one's family (itself, its dialogs) is the active window.
+    bool isUserAway() const;
 
     // Settings, size policy and layout (QuorvaneMainSettings.cpp).
     void LoadSettings();
@@ -200,6 +217,12 @@ private:
     QString hintUnderMouse() const;
     void refreshShortcut(const QKeySequence &pressed);
     static void step(const char *name);
+    // The recent files (QuorvaneMainRecent.cpp).
+    void attachRecentMenus();
+    QMenu *makeRecentMenu();
+    void fillRecentMenu(QMenu *menu);
+    void recentFileOpened(const QString &file);
+    void rememberOpenFile();
 
     std::unique_ptr<PlaybackSession> m_session;
     SizeConstraints *m_constraints = nullptr; // the size policy of LockSize and UnlockSize
@@ -207,4 +230,10 @@ private:
     QList<QLabel *> m_panels;
     QString m_hint;
     bool m_hintHandlerSet = false;
+    bool m_noteShown = false;   // panel 3 shows a note, not the hint
+    bool m_noteSettled = false; // the hint under the mouse has been taken since the note appeared
+    std::unique_ptr<RecentFiles> m_recent;
+    QString m_openFile; // the file open now, as the recent list names it; empty while none is
+    QMenu *m_recentPopup = nullptr; // for OpenRecent run other than from a bar
+    std::unique_ptr<SaveNotifier> m_saveNotifier;
 };

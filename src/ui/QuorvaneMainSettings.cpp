@@ -1,6 +1,7 @@
 // The main window's settings, size policy and menu/toolbar layout.
 #include "ui/QuorvaneMain.h"
 
+#include "settings/RecentFiles.h"
 #include "settings/SettingsKey.h"
 #include "settings/StoredSettings.h"
 #include "ui/commands/ActionManager.h"
@@ -11,6 +12,8 @@
 #include "ui/SizeConstraints.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QToolBar>
 
 namespace {
@@ -28,6 +31,11 @@ int toolBarIndex(const TActionManager *manager)
 void TQuorvaneMain::LoadSettings()
 {
     State.Prefs = TPreferences();
+    *m_recent = RecentFiles::load(ConfigDirectory::path());
+    // The Open dialog starts where it was last used (a folder that has gone leaves it where Qt puts it);
+    // the Save As dialog always starts at its proposal (SaveAsBeforeExecute).
+    if (QFileInfo(m_recent->openFolder).isDir())
+        OpenDialog->dialog()->setDirectory(m_recent->openFolder);
     const StoredSettings::Loaded stored = StoredSettings::load(ConfigDirectory::path());
     if (!stored.keyFound)
         return;
@@ -61,6 +69,7 @@ void TQuorvaneMain::SaveSettings()
     const int bar = toolBarIndex(ActionManager);
     window.toolBarVisible = bar >= 0 ? ActionManager->isBarVisible(bar) : !ToolBar->isHidden();
     StoredSettings::save(ConfigDirectory::path(), window);
+    m_recent->save(ConfigDirectory::path());
 }
 
 void TQuorvaneMain::RestoreDefaultLayout()
