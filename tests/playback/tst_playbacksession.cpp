@@ -119,6 +119,11 @@ public:
         m_log << m_name + QStringLiteral("SetPositions %1").arg(current);
         position = current;
     }
+    void SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME stop) override
+    {
+        m_log << m_name + QStringLiteral("SetPositionsAndStop %1 %2").arg(current).arg(stop);
+        position = current;
+    }
     REFERENCE_TIME GetCurrentPosition() override
     {
         m_log << m_name + QStringLiteral("GetCurrentPosition");
@@ -369,12 +374,14 @@ void TestPlaybackSession::openShowsFilePausedAtStart_data()
     QTest::addColumn<bool>("stopOnEnd");
     QTest::addColumn<int>("trackMax");
 
-    QTest::newRow("59.5 s") << qint64(595'000'000) << S_OK.code() << false << 60;
-    QTest::newRow("under a second") << qint64(4'000'000) << S_OK.code() << false << 1;
-    QTest::newRow("2.25 s, stop on end") << qint64(22'500'000) << S_OK.code() << true << 3;
-    QTest::newRow("exactly 2 s") << qint64(20'000'000) << S_OK.code() << false << 3;
-    QTest::newRow("no length") << qint64(0) << S_OK.code() << true << 1;
-    QTest::newRow("partly rendered") << qint64(595'000'000) << VFW_S_PARTIAL_RENDER.code() << false << 60;
+    // The trackbar counts milliseconds; its last position is the end, rounded up to the next one.
+    QTest::newRow("59.5 s") << qint64(595'000'000) << S_OK.code() << false << 59'500;
+    QTest::newRow("under a second") << qint64(4'000'000) << S_OK.code() << false << 400;
+    QTest::newRow("2.25 s, stop on end") << qint64(22'500'000) << S_OK.code() << true << 2'250;
+    QTest::newRow("exactly 2 s") << qint64(20'000'000) << S_OK.code() << false << 2'000;
+    QTest::newRow("between two milliseconds") << qint64(40'380'001) << S_OK.code() << false << 4'039;
+    QTest::newRow("no length") << qint64(0) << S_OK.code() << true << 0;
+    QTest::newRow("partly rendered") << qint64(595'000'000) << VFW_S_PARTIAL_RENDER.code() << false << 59'500;
 }
 
 void TestPlaybackSession::openShowsFilePausedAtStart()
@@ -498,7 +505,7 @@ void TestPlaybackSession::openWhilePlayingReleasesFirst()
     QCOMPARE(m_view->stopRuns, 1); // Close ran Stop: the first file was playing
     const QStringList expected = QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
                                              QStringLiteral("#1 GetCurrentPosition"), QStringLiteral("#1 released")}
-        + closeCalls() + openCalls(2, second, 5, m_state.Prefs.StopOnEnd);
+        + closeCalls() + openCalls(2, second, 4000, m_state.Prefs.StopOnEnd);
     QCOMPARE(m_log, expected);
     QCOMPARE(m_view->caption, QStringLiteral("Quorvane - second.ogg"));
     QCOMPARE(m_state.Duration, 4 * MediaTime::Second);
@@ -803,7 +810,7 @@ void TestPlaybackSession::realOpenSeekPlayToEnd()
     QCOMPARE(m_state.SelEnd, m_state.Duration);
     QCOMPARE(m_state.GetPlayState(), State_Paused);
     QCOMPARE(m_state.Seeking->GetCurrentPosition(), 0);
-    QVERIFY(m_log.contains(QStringLiteral("max 60")));
+    QVERIFY(m_log.contains(QStringLiteral("max 59500")));
     QVERIFY(m_state.PlayUpdate());
     QVERIFY(!m_state.StopUpdate());
 
