@@ -47,8 +47,14 @@ public:
 class IPlaybackSeeking {
 public:
     virtual ~IPlaybackSeeking() = default;
-    // Absolute seek of the current position; the stop position is left alone; the result is ignored.
+    // Absolute seek of the current position; the stop position is left alone, unless `current` lies beyond
+    // it: then playback runs to the end of the file again. The result is ignored.
     virtual void SetPositions(REFERENCE_TIME current) = 0;
+    // Absolute seek of the current and the stop position: playing, the graph ends its stream (EC_COMPLETE)
+    // on reaching `stop`, exactly there. NoStopPosition lets it run to the end of the file. The result is
+    // ignored.
+    static constexpr REFERENCE_TIME NoStopPosition = -1;
+    virtual void SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME stop) = 0;
     virtual REFERENCE_TIME GetCurrentPosition() = 0;
     virtual REFERENCE_TIME GetDuration() = 0;
 };

@@ -24,6 +24,11 @@ QString title() { return tr("Quorvane"); }
 QString start() { return tr("Start"); }
 QString end() { return tr("End"); }
 QString current() { return tr("Current"); }
+QString length() { return tr("Length"); }
+//: Shown in the status bar instead of the selection's length, to say why Save As is off.
+QString startAfterEnd() { return tr("Start lies after end"); }
+//: Shown in the status bar instead of the selection's length, to say why Save As is off.
+QString emptySelectionShort() { return tr("Empty selection"); }
 QString fileNotSupported(const QString &path) { return fill(tr("File \"%s\" not supported"), path); }
 //: The bar is where the counter " (1) " goes in a proposed file name, followed by a space and the
 //: input's name; without a counter it becomes one space. Put it between two words.
@@ -105,4 +110,14 @@ QString programDescription()
 QString programFileArgument() { return tr("The Ogg file to open at start"); }
 QString programOneFileOnly() { return tr("Only one FILE can be opened"); }
 QString programTryHelp() { return tr("Try 'quorvane --help' for more information."); }
+QString timeEmpty() { return tr("Type a time: seconds (12.5) or [HH:]MM:SS.mmm (01:02:03.500)"); }
+QString timeFieldAbove59(const QString &text)
+{
+    return tr("Invalid time \"%1\": minutes and seconds after a colon go from 00 to 59").arg(text);
+}
+QString timeTooManyDecimals(const QString &text)
+{
+    return tr("Invalid time \"%1\": at most seven decimals (100 ns)").arg(text);
+}
+QString timeTooLarge(const QString &text) { return tr("Invalid time \"%1\": too large").arg(text); }
 } // namespace Texts

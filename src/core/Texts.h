@@ -10,6 +10,9 @@ QString title();                     // "Quorvane"
 QString start();                     // "Start"
 QString end();                       // "End"
 QString current();                   // "Current"
+QString length();                    // "Length": of the selection
+QString startAfterEnd();             // why Save As is off when the start mark lies after the end mark
+QString emptySelectionShort();       // why Save As is off when both marks are at the same time
 QString fileNotSupported(const QString &path); // File "<path>" not supported
 QString excerptPhrase();             // "Excerpt|from": the bar marks the counter's place
 QString saving();                    // "Saving"
@@ -57,4 +60,9 @@ QString programDescription();        // the line under the usage line of quorvan
 QString programFileArgument();       // "The Ogg file to open at start"
 QString programOneFileOnly();        // "Only one FILE can be opened"
 QString programTryHelp();            // "Try 'quorvane --help' for more information."
+// Times typed by the user (the command-line cutter refuses a text that is not a time with cutInvalidTime).
+QString timeEmpty();                 // "Type a time: ..."
+QString timeFieldAbove59(const QString &text);    // "Invalid time \"%1\": minutes and seconds ... 59"
+QString timeTooManyDecimals(const QString &text); // "Invalid time \"%1\": at most seven decimals"
+QString timeTooLarge(const QString &text);        // "Invalid time \"%1\": too large"
 } // namespace Texts

@@ -240,19 +240,39 @@ FILTER_STATE PlaybackGraph::GetState(int timeoutMs)
 
 void PlaybackGraph::SetPositions(REFERENCE_TIME current)
 {
+    // GStreamer refuses a segment that starts after its stop.
+    if (m_stop != NoStopPosition && current > m_stop)
+        seek(current, true, NoStopPosition);
+    else
+        seek(current, false, NoStopPosition);
+}
+
+void PlaybackGraph::SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME stop)
+{
+    if (stop != NoStopPosition)
+        stop = std::max(stop, std::max<REFERENCE_TIME>(current, 0));
+    seek(current, true, stop);
+}
+
+void PlaybackGraph::seek(REFERENCE_TIME current, bool setStop, REFERENCE_TIME stop)
+{
     if (m_renderState != RenderState::Rendered)
         return;
+    current = std::max<REFERENCE_TIME>(current, 0);
     const Progress seen = progress();
     // A key-unit seek lands on an Ogg page boundary before the target, so a small step forward would
     // never move: the seek is exact.
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                          std::max<REFERENCE_TIME>(current, 0) * NsPerRefTime, GST_SEEK_TYPE_NONE,
-                          GST_CLOCK_TIME_NONE))
+    const GstSeekType stopType = setStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
+    const gint64 stopNs = setStop && stop != NoStopPosition ? stop * NsPerRefTime : gint64(GST_CLOCK_TIME_NONE);
+    if (!gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, current * NsPerRefTime,
+                          stopType, stopNs))
         return;
+    if (setStop)
+        m_stop = stop;
     // Until the flushing seek has prerolled again the position query fails or answers the old position.
     if (waitForAsyncDone(seen, SeekTimeoutMs))
-        m_lastPosition = std::max<REFERENCE_TIME>(current, 0);
+        m_lastPosition = current;
 }
 
 REFERENCE_TIME PlaybackGraph::GetCurrentPosition()

@@ -57,9 +57,13 @@ public:
     // The graph's state; while a transition is under way, waits at most timeoutMs and reports its target.
     FILTER_STATE GetState(int timeoutMs) override;
 
-    // Seeks exactly to `current` (100-ns units), leaving the stop position alone, and waits (bounded) until
-    // the pipeline has taken the new position, so that GetCurrentPosition reads that position.
+    // Seeks exactly to `current` (100-ns units), leaving the stop position alone (a `current` beyond it
+    // clears it: the pipeline cannot start after its stop), and waits (bounded) until the pipeline has taken
+    // the new position, so that GetCurrentPosition reads that position.
     void SetPositions(REFERENCE_TIME current) override;
+    // The same with a new stop position: the pipeline's segment ends there, so playing reaches the end of
+    // the stream (EC_COMPLETE) at `stop`, clipped to the sample. NoStopPosition plays to the end of the file.
+    void SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME stop) override;
     // The current position; the last known one while the pipeline cannot answer.
     REFERENCE_TIME GetCurrentPosition() override;
     // The file's length, known once RenderFile succeeded; 0 before.
@@ -95,11 +99,13 @@ private:
     // when the time runs out.
     bool waitForAsyncDone(Progress seen, int timeoutMs);
     void installSink(const char *property, const char *envName, const char *fallback);
+    void seek(REFERENCE_TIME current, bool setStop, REFERENCE_TIME stop);
 
     GstElement *m_pipeline = nullptr; // owned
     std::atomic<RenderState> m_renderState = RenderState::Empty; // written on the UI thread only
     REFERENCE_TIME m_duration = 0;
     REFERENCE_TIME m_lastPosition = 0;
+    REFERENCE_TIME m_stop = NoStopPosition; // the stop position of the last seek that set one
 
     GraphEventQueue m_events;
     mutable std::mutex m_mutex; // guards everything below

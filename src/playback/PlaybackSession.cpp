@@ -45,13 +45,16 @@ void PlaybackSession::OpenExecute(const QString &fileName)
     m_state.Duration = m_state.Seeking->GetDuration();
     m_state.SelEnd = m_state.Duration;
     graph->Pause();
-    if (m_state.Prefs.StopOnEnd)
+    m_stopOnEnd = m_state.Prefs.StopOnEnd;
+    if (m_stopOnEnd) {
         graph->SetNotifyWindow(m_view.eventReceiver(), PlaybackEventType, 1);
+        m_notified = true;
+    }
 
     m_view.setCaption(Texts::title() + QStringLiteral(" - ") + ExtractFileName(fileName));
 
     m_view.setTrackPositionSilently(0);
-    const int trackMax = ToSeconds(m_state.Duration) + 1;
+    const int trackMax = TrackMaximum(m_state.Duration);
     m_view.setTrackMax(trackMax);
     m_view.setTrackSelStart(0);
     m_view.setTrackSelEnd(trackMax);
@@ -63,6 +66,7 @@ void PlaybackSession::CloseExecute()
 {
     m_view.executeStop();
     m_state.ResetState();
+    m_stopOnEnd = m_notified = m_stopSet = m_rangePlaying = false;
     m_view.setCaption(Texts::title());
     m_view.setTrackPositionSilently(0);
     m_view.setTrackSelStart(0);
@@ -73,6 +77,11 @@ void PlaybackSession::CloseExecute()
 
 void PlaybackSession::PlayExecute()
 {
+    if (m_stopSet && m_state.Seeking) {
+        m_state.RefreshCurrent();
+        m_state.Seeking->SetPositionsAndStop(m_state.Current, IPlaybackSeeking::NoStopPosition);
+        m_stopSet = false;
+    }
     if (m_state.Graph)
         m_state.Graph->Run();
     m_view.setPositionTimerEnabled(true);
@@ -80,10 +89,41 @@ void PlaybackSession::PlayExecute()
 
 void PlaybackSession::StopExecute()
 {
+    m_rangePlaying = false;
     if (m_state.Graph)
         m_state.Graph->Pause();
     m_view.setPositionTimerEnabled(false);
     m_state.RefreshCurrent();
+}
+
+void PlaybackSession::PlayRangeExecute(TPlayRange range)
+{
+    if (!m_state.Graph || !m_state.Seeking)
+        return;
+    range = {m_state.ClampToFile(range.From), m_state.ClampToFile(range.To)};
+    if (range.From >= range.To)
+        return;
+    m_state.Seeking->SetPositionsAndStop(range.From, range.To);
+    m_stopSet = true;
+    m_state.RefreshCurrent();
+    // The flushing seek has made every event queued before it stale, an earlier end of stream above all.
+    discardQueuedEvents();
+    if (!m_notified) {
+        m_state.Graph->SetNotifyWindow(m_view.eventReceiver(), PlaybackEventType, 1);
+        m_notified = true;
+    }
+    m_rangePlaying = true;
+    m_state.Graph->Run();
+    m_view.setPositionTimerEnabled(true);
+}
+
+void PlaybackSession::discardQueuedEvents()
+{
+    long code = 0;
+    qintptr param1 = 0;
+    qintptr param2 = 0;
+    while (m_state.Graph->GetEvent(&code, &param1, &param2, 0).succeeded())
+        m_state.Graph->FreeEventParams(code, param1, param2);
 }
 
 void PlaybackSession::PlaybackEvent()
@@ -97,6 +137,6 @@ void PlaybackSession::PlaybackEvent()
     if (m_state.Graph->GetEvent(&code, &param1, &param2, 1).failed())
         return;
     m_state.Graph->FreeEventParams(code, param1, param2);
-    if (code == EC_COMPLETE)
+    if (code == EC_COMPLETE && (m_stopOnEnd || m_rangePlaying))
         m_view.executeStop();
 }

@@ -10,6 +10,7 @@
 #include "ui/commands/Command.h"
 #include "ui/DesktopNotifier.h"
 #include "ui/ExplorerDrop.h"
+#include "ui/GotoTime.h"
 #include "ui/QuorvaneSave.h"
 #include "ui/SizeConstraints.h"
 #include "ui/TrackBar.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -43,6 +45,23 @@ std::function<void(const QString &)> &stepObserver()
     static std::function<void(const QString &)> observer;
     return observer;
 }
+
+// A status-bar panel that asks for a width of its own choosing, whatever its text, and gives way when the
+// window is made narrower than the panels.
+class PanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setPreferredWidth(int width)
+    {
+        m_width = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {m_width, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {qMin(m_width, 20), QLabel::minimumSizeHint().height()}; }
+
+private:
+    int m_width = 0;
+};
 
 constexpr int DesignClientWidth = 426;
 constexpr int DesignClientHeight = 122;
@@ -147,8 +166,37 @@ void TQuorvaneMain::createComponents()
             StatusBar->addWidget(label, 1);
         }
         m_panels.append(label);
+        if (i == 1) {
+            LengthPanel = new PanelLabel(StatusBar);
+            LengthPanel->setObjectName(QStringLiteral("LengthPanel"));
+            LengthPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            LengthPanel->setIndent(2);
+            StatusBar->addWidget(LengthPanel);
+        }
     }
     setStatusBar(StatusBar);
+    for (int i = 0; i < 2; ++i)
+        m_panels[i]->setToolTip(tr("Double-click or press %1 to type a time")
+                                    .arg(QKeySequence(i == 0 ? Qt::Key_F2 : (Qt::SHIFT | Qt::Key_F2))
+                                             .toString(QKeySequence::NativeText)));
+
+    TimeEditor = new QLineEdit(StatusBar);
+    TimeEditor->setObjectName(QStringLiteral("TimeEditor"));
+    TimeEditor->hide();
+    TimeEditor->installEventFilter(this);
+    connect(TimeEditor, &QLineEdit::returnPressed, this, [this] { TApplication::runGuarded([this] { commitTimeEdit(); }); });
+    connect(TimeEditor, &QLineEdit::textEdited, this, [this] { TimeMessage->hide(); });
+    TimeMessage = new QLabel(this);
+    TimeMessage->setObjectName(QStringLiteral("TimeMessage"));
+    TimeMessage->setWordWrap(true);
+    TimeMessage->setFrameStyle(QFrame::Box | QFrame::Plain);
+    TimeMessage->setMargin(3);
+    TimeMessage->setAutoFillBackground(true);
+    QPalette alert = TimeMessage->palette();
+    alert.setColor(QPalette::Window, alert.color(QPalette::ToolTipBase));
+    alert.setColor(QPalette::WindowText, QColor(0xb0, 0x1c, 0x1c));
+    TimeMessage->setPalette(alert);
+    TimeMessage->hide();
 
     m_constraints = new SizeConstraints(this);
 
@@ -188,13 +236,13 @@ QSize TQuorvaneMain::designSize() const
     // The first three panels get their text's width plus 30 (FitStatusPanels); the hint panel keeps
     // at least its design width.
     const QString labels[] = {Texts::start(), Texts::end(), Texts::current()};
-    int panels = DesignPanelWidths[3];
+    int panels = DesignPanelWidths[3] + lengthPanelWidth();
     for (int i = 0; i < 3; ++i) {
         const QString text = labels[i] + QLatin1String(": ") + FormatMediaTime(0);
         panels += qMax(DesignPanelWidths[i], m_panels[i]->fontMetrics().horizontalAdvance(text) + 30);
     }
     const int spacing = StatusBar->layout() ? StatusBar->layout()->spacing() : 0;
-    width = qMax(width, panels + 4 * qMax(spacing, 0) + 12);
+    width = qMax(width, panels + 5 * qMax(spacing, 0) + 12);
     return QSize(width, qMax(DesignClientHeight, menuHeight + trackHeight + toolHeight + statusHeight));
 }
 
@@ -250,16 +298,40 @@ void TQuorvaneMain::SetStatusTime(int index, const QString &label, REFERENCE_TIM
 
 void TQuorvaneMain::ShowCurrent()
 {
-    SetTrackPositionSilently(ToSeconds(State.Current));
+    SetTrackPositionSilently(ToTrackPosition(State.Current));
     SetStatusTime(2, Texts::current(), State.Current);
 }
 
 void TQuorvaneMain::ShowSelection()
 {
-    TrackBar->setSelStart(ToSeconds(State.SelStart));
-    TrackBar->setSelEnd(ToSeconds(State.SelEnd));
+    TrackBar->setSelStart(ToTrackPosition(State.SelStart));
+    TrackBar->setSelEnd(ToTrackPosition(State.SelEnd));
     SetStatusTime(0, Texts::start(), State.SelStart);
     SetStatusTime(1, Texts::end(), State.SelEnd);
+    setLengthText();
+}
+
+void TQuorvaneMain::setLengthText()
+{
+    // With a file open an unusable selection says why Save As is off.
+    QString text;
+    if (!State.IsFileOpen() || State.HasValidSelection())
+        text = Texts::length() + QLatin1String(": ") + FormatMediaTime(State.SelectionLength());
+    else
+        text = State.SelStart > State.SelEnd ? Texts::startAfterEnd() : Texts::emptySelectionShort();
+    if (LengthPanel->text() != text)
+        LengthPanel->setText(text);
+}
+
+int TQuorvaneMain::lengthPanelWidth() const
+{
+    const QFontMetrics metrics = LengthPanel->fontMetrics();
+    const QString texts[] = {Texts::length() + QLatin1String(": ") + FormatMediaTime(0), Texts::startAfterEnd(),
+                             Texts::emptySelectionShort()};
+    int width = 0;
+    for (const QString &text : texts)
+        width = qMax(width, metrics.horizontalAdvance(text) + 30);
+    return width;
 }
 
 void TQuorvaneMain::SetTrackPositionSilently(int position)
@@ -275,6 +347,8 @@ void TQuorvaneMain::FitStatusPanels()
         QLabel *label = m_panels[i];
         label->setFixedWidth(label->fontMetrics().horizontalAdvance(label->text()) + 30);
     }
+    // The length panel fits the longest of its texts, so that it never moves the panels after it.
+    static_cast<PanelLabel *>(LengthPanel)->setPreferredWidth(lengthPanelWidth());
 }
 
 // Creation and closing.
@@ -340,6 +414,8 @@ void TQuorvaneMain::OpenExecute()
 
 void TQuorvaneMain::CloseExecute()
 {
+    if (m_timeEditPanel >= 0)
+        endTimeEdit();
     rememberOpenFile();
     m_session->CloseExecute();
 }
@@ -401,6 +477,105 @@ bool TQuorvaneMain::isUserAway() const
 
 void TQuorvaneMain::UpdateDummyActionExecute() {}
 
+void TQuorvaneMain::PlayPauseExecute()
+{
+    if (State.GetPlayState() == State_Running)
+        Stop->execute();
+    else
+        Play->execute();
+}
+
+REFERENCE_TIME TQuorvaneMain::ExcerptStartFor(REFERENCE_TIME selStart) const
+{
+    return selStart;
+}
+
+void TQuorvaneMain::PlaySelectionExecute()
+{
+    m_session->PlayRangeExecute(State.SelectionRange(ExcerptStartFor(State.SelStart)));
+}
+
+void TQuorvaneMain::PreviewStartExecute()
+{
+    m_session->PlayRangeExecute(State.PreviewStartRange(ExcerptStartFor(State.SelStart)));
+}
+
+void TQuorvaneMain::PreviewEndExecute()
+{
+    m_session->PlayRangeExecute(State.PreviewEndRange(ExcerptStartFor(State.SelStart)));
+}
+
+void TQuorvaneMain::GotoTimeExecute()
+{
+    if (!GotoTimeDialog)
+        GotoTimeDialog = new TGotoTimeDlg(this);
+    GotoTimeDialog->setTime(State.Current);
+    if (GotoTimeDialog->exec() == QDialog::Accepted && State.IsFileOpen())
+        State.SeekTo(GotoTimeDialog->time());
+}
+
+void TQuorvaneMain::TypeSelStartExecute() { beginTimeEdit(0); }
+void TQuorvaneMain::TypeSelEndExecute() { beginTimeEdit(1); }
+void TQuorvaneMain::UndoExecute() { State.UndoMarks(); }
+void TQuorvaneMain::RedoExecute() { State.RedoMarks(); }
+
+void TQuorvaneMain::beginTimeEdit(int index)
+{
+    QLabel *label = m_panels[index];
+    m_timeEditPanel = index;
+    QRect area = label->geometry();
+    area.setWidth(qMax(area.width(), TimeEditor->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00.0000000")) + 12));
+    TimeEditor->setGeometry(area);
+    TimeEditor->setText(FormatMediaTime(index == 0 ? State.SelStart : State.SelEnd));
+    TimeEditor->selectAll();
+    TimeMessage->hide();
+    TimeEditor->show();
+    TimeEditor->raise();
+    TimeEditor->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TQuorvaneMain::commitTimeEdit()
+{
+    if (m_timeEditPanel < 0)
+        return;
+    QString message;
+    const std::optional<REFERENCE_TIME> t = ReadTypedTime(TimeEditor->text(), &message);
+    if (!t) {
+        showTimeMessage(message);
+        return;
+    }
+    const int index = m_timeEditPanel;
+    endTimeEdit();
+    // The file may have been closed while the field was open: then there is no mark to set.
+    if (!State.IsFileOpen())
+        return;
+    if (index == 0)
+        State.SetSelStart(*t);
+    else
+        State.SetSelEnd(*t);
+}
+
+void TQuorvaneMain::endTimeEdit()
+{
+    m_timeEditPanel = -1;
+    TimeMessage->hide();
+    if (TimeEditor->hasFocus())
+        TrackBar->setFocus();
+    TimeEditor->hide();
+}
+
+void TQuorvaneMain::showTimeMessage(const QString &message)
+{
+    // Above the field, as wide as the window allows, so that the whole message shows.
+    TimeMessage->setText(message);
+    const QPoint at = TimeEditor->mapTo(this, QPoint(0, 0));
+    const int width = qMax(100, qMin(TimeMessage->sizeHint().width(), this->width() - at.x() - 4));
+    const int height = TimeMessage->heightForWidth(width);
+    TimeMessage->setGeometry(at.x(), at.y() - height - 2, width, height);
+    TimeMessage->show();
+    TimeMessage->raise();
+}
+
 // Rules.
 
 bool TQuorvaneMain::OggActionListUpdate(TCommand &command)
@@ -424,7 +599,7 @@ void TQuorvaneMain::TrackBarChange()
 {
     if (State.Prefs.StopOnMove)
         Stop->execute();
-    State.SeekTo(FromSeconds(TrackBar->value()));
+    State.SeekTo(FromTrackPosition(TrackBar->value()));
 }
 
 void TQuorvaneMain::UpdateTimer() { State.RefreshCurrent(); }
@@ -498,6 +673,24 @@ bool TQuorvaneMain::event(QEvent *event)
 
 bool TQuorvaneMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == TimeEditor) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            endTimeEdit();
+            return true;
+        }
+        // Leaving the field cancels, as Escape does; a refused text stays in place until then.
+        if (event->type() == QEvent::FocusOut && m_timeEditPanel >= 0) {
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                endTimeEdit();
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && m_panels.size() > 1
+        && (watched == m_panels[0] || watched == m_panels[1])) {
+        TCommand *command = watched == m_panels[0] ? TypeSelStart : TypeSelEnd;
+        TApplication::runGuarded([command] { command->execute(); });
+        return true;
+    }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {

@@ -18,6 +18,7 @@ class QMenu;
 class RecentFiles;
 class SaveNotifier;
 class QLabel;
+class QLineEdit;
 class QMenuBar;
 class QStatusBar;
 class QTimer;
@@ -29,6 +30,7 @@ class TActionManager;
 class TCommand;
 class TCustomizeDlg;
 class TExplorerDrop;
+class TGotoTimeDlg;
 class TProgress;
 class TQuorvaneOptions;
 class TTrackBar;
@@ -73,6 +75,15 @@ public:
     TCommand *GotoPrev = nullptr;
     TCommand *GotoMarkStart = nullptr;
     TCommand *GotoMarkEnd = nullptr;
+    TCommand *PlayPause = nullptr;     // Space: Play while not playing, else Stop
+    TCommand *PlaySelection = nullptr; // from the excerpt's start to the end mark
+    TCommand *PreviewStart = nullptr;  // the excerpt's first two seconds
+    TCommand *PreviewEnd = nullptr;    // its last two seconds, to the end mark
+    TCommand *GotoTime = nullptr;      // Ctrl+G: a typed time
+    TCommand *TypeSelStart = nullptr;  // F2: type the start mark into its read-out
+    TCommand *TypeSelEnd = nullptr;    // Shift+F2: the same for the end mark
+    TCommand *Undo = nullptr;          // the marks' last change
+    TCommand *Redo = nullptr;
     // File commands (FileActionList):
     TCommand *Open = nullptr;
     TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
@@ -100,6 +111,14 @@ public:
     // Status bar: the text of a panel (0..3), and the panels' widgets.
     QString panelText(int panel) const;
     QLabel *panel(int panel) const;
+    // The read-out beside the start and end: the selection's length, or why Save As is off.
+    QLabel *LengthPanel = nullptr;
+    // The editor that TypeSelStart and TypeSelEnd open over a read-out, and the message of a refused text
+    // beside it; both hidden while nobody types.
+    QLineEdit *TimeEditor = nullptr;
+    QLabel *TimeMessage = nullptr;
+    // The Go to time dialog, made at its first use.
+    TGotoTimeDlg *GotoTimeDialog = nullptr;
     // The application's hint (the long part of the hint under the mouse), shown in panel 3.
     QString hint() const { return m_hint; }
     void setHint(const QString &hint);
@@ -140,6 +159,21 @@ public:
     void SaveAsBeforeExecute();
     void SaveAsExecute();
     void UpdateDummyActionExecute();
+    void PlayPauseExecute();
+    void PlaySelectionExecute();
+    void PreviewStartExecute();
+    void PreviewEndExecute();
+    void GotoTimeExecute();
+    void TypeSelStartExecute();
+    void TypeSelEndExecute();
+    void UndoExecute();
+    void RedoExecute();
+
+    // Where the excerpt of a selection that starts at `selStart` really begins, which Play selection and the
+    // previews start from: for video (OGM, Theora) the last key frame at or before it, where the cut must
+    // begin. The cut library has no query for that key frame yet, so until it has one this is selStart
+    // itself, for every file.
+    REFERENCE_TIME ExcerptStartFor(REFERENCE_TIME selStart) const;
 
     // Rules.
     bool OggActionListUpdate(TCommand &command); // true when it settled the update (no file open)
@@ -214,6 +248,15 @@ private:
     void createComponents();
     void createDefaultLayout();
     void setPanelText(int panel, const QString &text);
+    void setLengthText();
+    int lengthPanelWidth() const;
+    // The typing of a mark into its read-out (panel 0 or 1): begin, then Enter commits a text that is a
+    // time and shows the parser's message for one that is not; Escape or leaving the field cancels.
+    void beginTimeEdit(int panel);
+    void commitTimeEdit();
+    void endTimeEdit();
+    void showTimeMessage(const QString &message);
+    int m_timeEditPanel = -1; // the panel being typed into; -1: none
     QString hintUnderMouse() const;
     void refreshShortcut(const QKeySequence &pressed);
     static void step(const char *name);

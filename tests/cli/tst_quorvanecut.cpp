@@ -4,6 +4,7 @@
 #include "cli/CutArguments.h"
 #include "core/BuildConfig.h"
 #include "core/Texts.h"
+#include "core/TimeText.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QCryptographicHash>
@@ -232,8 +233,8 @@ void TestQuorvaneCut::exactExcerpt()
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err)); // no progress bar when standard error is no terminal
     QVERIFY(run.out.isEmpty());
 
-    const qint64 s0 = *parseCutTime(start) * rate / 10'000'000;
-    const qint64 s1 = *parseCutTime(end) * rate / 10'000'000;
+    const qint64 s0 = *parseTimeText(start) * rate / 10'000'000;
+    const qint64 s1 = *parseTimeText(end) * rate / 10'000'000;
     const std::vector<float> whole = decodeWithVorbisfile(input);
     const std::vector<float> excerpt = decodeWithVorbisfile(output, nullptr, nullptr, &error);
     QVERIFY2(!excerpt.empty(), qPrintable(error));

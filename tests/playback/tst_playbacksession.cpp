@@ -119,6 +119,11 @@ public:
         m_log << m_name + QStringLiteral("SetPositions %1").arg(current);
         position = current;
     }
+    void SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME stop) override
+    {
+        m_log << m_name + QStringLiteral("SetPositionsAndStop %1 %2").arg(current).arg(stop);
+        position = current;
+    }
     REFERENCE_TIME GetCurrentPosition() override
     {
         m_log << m_name + QStringLiteral("GetCurrentPosition");
@@ -258,6 +263,15 @@ private slots:
     void realTruncatedInTheAudioPlaysWhatIsThere();
     void realUnusualFileNames_data();
     void realUnusualFileNames();
+    void realRangePausesAtItsEnd_data();
+    void realRangePausesAtItsEnd();
+    void realPlayAfterARangeGoesOn();
+
+    // Ranges on the fake graph.
+    void rangeRegistersForTheEndOnce_data();
+    void rangeRegistersForTheEndOnce();
+    void rangeDropsStaleEvents();
+    void emptyRangeDoesNothing();
 
 private:
     QString makeFile(const QString &name, double seconds);
@@ -369,12 +383,14 @@ void TestPlaybackSession::openShowsFilePausedAtStart_data()
     QTest::addColumn<bool>("stopOnEnd");
     QTest::addColumn<int>("trackMax");
 
-    QTest::newRow("59.5 s") << qint64(595'000'000) << S_OK.code() << false << 60;
-    QTest::newRow("under a second") << qint64(4'000'000) << S_OK.code() << false << 1;
-    QTest::newRow("2.25 s, stop on end") << qint64(22'500'000) << S_OK.code() << true << 3;
-    QTest::newRow("exactly 2 s") << qint64(20'000'000) << S_OK.code() << false << 3;
-    QTest::newRow("no length") << qint64(0) << S_OK.code() << true << 1;
-    QTest::newRow("partly rendered") << qint64(595'000'000) << VFW_S_PARTIAL_RENDER.code() << false << 60;
+    // The trackbar counts milliseconds; its last position is the end, rounded up to the next one.
+    QTest::newRow("59.5 s") << qint64(595'000'000) << S_OK.code() << false << 59'500;
+    QTest::newRow("under a second") << qint64(4'000'000) << S_OK.code() << false << 400;
+    QTest::newRow("2.25 s, stop on end") << qint64(22'500'000) << S_OK.code() << true << 2'250;
+    QTest::newRow("exactly 2 s") << qint64(20'000'000) << S_OK.code() << false << 2'000;
+    QTest::newRow("between two milliseconds") << qint64(40'380'001) << S_OK.code() << false << 4'039;
+    QTest::newRow("no length") << qint64(0) << S_OK.code() << true << 0;
+    QTest::newRow("partly rendered") << qint64(595'000'000) << VFW_S_PARTIAL_RENDER.code() << false << 59'500;
 }
 
 void TestPlaybackSession::openShowsFilePausedAtStart()
@@ -498,7 +514,7 @@ void TestPlaybackSession::openWhilePlayingReleasesFirst()
     QCOMPARE(m_view->stopRuns, 1); // Close ran Stop: the first file was playing
     const QStringList expected = QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
                                              QStringLiteral("#1 GetCurrentPosition"), QStringLiteral("#1 released")}
-        + closeCalls() + openCalls(2, second, 5, m_state.Prefs.StopOnEnd);
+        + closeCalls() + openCalls(2, second, 4000, m_state.Prefs.StopOnEnd);
     QCOMPARE(m_log, expected);
     QCOMPARE(m_view->caption, QStringLiteral("Quorvane - second.ogg"));
     QCOMPARE(m_state.Duration, 4 * MediaTime::Second);
@@ -803,7 +819,7 @@ void TestPlaybackSession::realOpenSeekPlayToEnd()
     QCOMPARE(m_state.SelEnd, m_state.Duration);
     QCOMPARE(m_state.GetPlayState(), State_Paused);
     QCOMPARE(m_state.Seeking->GetCurrentPosition(), 0);
-    QVERIFY(m_log.contains(QStringLiteral("max 60")));
+    QVERIFY(m_log.contains(QStringLiteral("max 59500")));
     QVERIFY(m_state.PlayUpdate());
     QVERIFY(!m_state.StopUpdate());
 
@@ -866,6 +882,181 @@ void TestPlaybackSession::realOpenSeekPlayToEnd()
     long code;
     qintptr p1, p2;
     QCOMPARE(m_state.Graph->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+}
+
+void TestPlaybackSession::realRangePausesAtItsEnd_data()
+{
+    QTest::addColumn<bool>("stopOnEnd");
+    QTest::addColumn<qint64>("selStart");
+    QTest::addColumn<qint64>("selEnd");
+    QTest::addColumn<int>("which"); // 0 the selection, 1 Preview start, 2 Preview end
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+
+    const qint64 ms = MediaTime::Millisecond;
+    for (const bool stopOnEnd : {false, true}) {
+        const char *suffix = stopOnEnd ? ", stop on end" : "";
+        QTest::addRow("selection%s", suffix) << stopOnEnd << 1'250 * ms << 2'730 * ms << 0 << 1'250 * ms << 2'730 * ms;
+        QTest::addRow("preview start%s", suffix) << stopOnEnd << 1'100 * ms << 3'900 * ms << 1 << 1'100 * ms
+                                                 << 3'100 * ms;
+        QTest::addRow("preview end%s", suffix) << stopOnEnd << 100 * ms << 3'517 * ms << 2 << 1'517 * ms
+                                               << 3'517 * ms;
+        // At the end of the file the stop is the file's own end.
+        QTest::addRow("preview end at the file's end%s", suffix) << stopOnEnd << qint64(0) << qint64(-1) << 2
+                                                                 << qint64(-2) << qint64(-1);
+    }
+}
+
+void TestPlaybackSession::realRangePausesAtItsEnd()
+{
+    QFETCH(bool, stopOnEnd);
+    QFETCH(qint64, selStart);
+    QFETCH(qint64, selEnd);
+    QFETCH(int, which);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+
+    useRealGraphs();
+    m_state.Prefs.StopOnEnd = stopOnEnd;
+    m_session->OpenExecute(m_second); // 4 s
+    QVERIFY(m_state.IsFileOpen());
+    const REFERENCE_TIME duration = m_state.Duration;
+    m_state.SelStart = selStart;
+    m_state.SelEnd = selEnd < 0 ? duration : selEnd;
+    from = from == -2 ? duration - TEditState::PreviewLength : from;
+    to = to < 0 ? duration : to;
+
+    const TPlayRange ranges[] = {m_state.SelectionRange(m_state.SelStart), m_state.PreviewStartRange(m_state.SelStart),
+                                 m_state.PreviewEndRange(m_state.SelStart)};
+    const TPlayRange range = ranges[which];
+    QCOMPARE(range, (TPlayRange{from, to}));
+
+    QSignalSpy handled(m_view.get(), &RecordingView::playbackEventHandled);
+    m_session->PlayRangeExecute(range);
+    QVERIFY2(qAbs(m_state.Current - from) < MediaTime::Millisecond, qPrintable(FormatMediaTime(m_state.Current)));
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+    QVERIFY(m_view->timerEnabled);
+
+    // The end of the range is an end of stream that pauses, as Stop on end does, whether or not it is set.
+    QVERIFY(waitUntil([&] { return m_view->stopRuns > 0; }, 10000));
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+    QVERIFY(!m_view->timerEnabled);
+    QVERIFY2(qAbs(m_state.Current - to) <= 5 * MediaTime::Millisecond,
+             qPrintable(FormatMediaTime(m_state.Current) + QStringLiteral(" for ") + FormatMediaTime(to)));
+    // It stays there.
+    spinEventLoop(300);
+    QVERIFY2(qAbs(m_state.Seeking->GetCurrentPosition() - to) <= 5 * MediaTime::Millisecond,
+             qPrintable(FormatMediaTime(m_state.Seeking->GetCurrentPosition())));
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+    QCOMPARE(m_view->stopRuns, 1);
+}
+
+void TestPlaybackSession::realPlayAfterARangeGoesOn()
+{
+    useRealGraphs();
+    m_state.Prefs.StopOnEnd = false;
+    m_session->OpenExecute(m_second); // 4 s
+    m_session->PlayRangeExecute({500 * MediaTime::Millisecond, 900 * MediaTime::Millisecond});
+    QVERIFY(waitUntil([&] { return m_view->stopRuns > 0; }, 10000));
+    const REFERENCE_TIME pausedAt = m_state.Current;
+
+    // Play goes on past the range's end, from where it paused.
+    m_view->executePlay();
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > pausedAt + 600 * MediaTime::Millisecond; }));
+    QCOMPARE(m_view->stopRuns, 1);
+
+    // Without Stop on end the end of the file leaves the graph playing, as before any range.
+    m_state.SeekTo(m_state.Duration - 200 * MediaTime::Millisecond);
+    QVERIFY(waitUntil([&] { return m_view->eventsReceived > 1; }, 10000));
+    spinEventLoop(200);
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+
+    // A seek beyond a range's stop lifts it: the new range plays although it starts after the old one's end.
+    m_view->executeStop();
+    m_session->PlayRangeExecute({100 * MediaTime::Millisecond, 300 * MediaTime::Millisecond});
+    QVERIFY(waitUntil([&] { return m_view->stopRuns > 2; }, 10000));
+    m_state.SeekTo(2 * MediaTime::Second);
+    QVERIFY2(qAbs(m_state.Current - 2 * MediaTime::Second) < MediaTime::Millisecond,
+             qPrintable(FormatMediaTime(m_state.Current)));
+}
+
+void TestPlaybackSession::rangeRegistersForTheEndOnce_data()
+{
+    QTest::addColumn<bool>("stopOnEnd");
+    QTest::newRow("stop on end") << true;
+    QTest::newRow("no stop on end") << false;
+}
+
+void TestPlaybackSession::rangeRegistersForTheEndOnce()
+{
+    QFETCH(bool, stopOnEnd);
+    m_state.Prefs.StopOnEnd = stopOnEnd;
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_log.clear();
+
+    // The range is clamped into the file; the window is told of the graph's events from the first range on.
+    m_session->PlayRangeExecute({-5, 20 * MediaTime::Second});
+    QStringList expected = {QStringLiteral("#1 SetPositionsAndStop 0 100000000"),
+                            QStringLiteral("#1 GetCurrentPosition"), QStringLiteral("#1 GetEvent 0")};
+    if (!stopOnEnd)
+        expected << QStringLiteral("#1 SetNotifyWindow %1 1").arg(int(PlaybackEventType));
+    expected << QStringLiteral("#1 Run") << QStringLiteral("timer on");
+    QCOMPARE(m_log, expected);
+
+    // Its end pauses.
+    lastGraph()->queue(EC_COMPLETE);
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+
+    // A second range registers nothing more; Play first lifts the stop, then the end of the file is the end
+    // of the file again: with Stop on end clear it does not pause.
+    m_log.clear();
+    m_session->PlayRangeExecute({1 * MediaTime::Second, 2 * MediaTime::Second});
+    QVERIFY(!m_log.join(QLatin1Char(' ')).contains(QStringLiteral("SetNotifyWindow")));
+    m_view->executeStop();
+    m_log.clear();
+    m_view->executePlay();
+    QCOMPARE(m_log.first(), QStringLiteral("#1 GetCurrentPosition"));
+    QCOMPARE(m_log.at(1), QStringLiteral("#1 SetPositionsAndStop 10000000 -1"));
+    lastGraph()->queue(EC_COMPLETE);
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+    QCOMPARE(m_view->stopRuns, stopOnEnd ? 3 : 2);
+    // Once lifted, the stop is not lifted again.
+    m_view->executeStop();
+    m_log.clear();
+    m_view->executePlay();
+    QVERIFY(!m_log.join(QLatin1Char(' ')).contains(QStringLiteral("SetPositionsAndStop")));
+}
+
+void TestPlaybackSession::rangeDropsStaleEvents()
+{
+    // An end of stream queued before the range's seek (a play to the end with nobody told) must not pause it.
+    m_state.Prefs.StopOnEnd = false;
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_view->executePlay();
+    lastGraph()->queue(EC_COMPLETE);
+    m_view->executeStop();
+    m_session->PlayRangeExecute({1 * MediaTime::Second, 2 * MediaTime::Second});
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+}
+
+void TestPlaybackSession::emptyRangeDoesNothing()
+{
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_log.clear();
+    m_session->PlayRangeExecute({3 * MediaTime::Second, 3 * MediaTime::Second});
+    m_session->PlayRangeExecute({12 * MediaTime::Second, 15 * MediaTime::Second}); // all beyond the end
+    QCOMPARE(m_log, QStringList());
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
 }
 
 void TestPlaybackSession::realRefusedFile_data()

@@ -127,6 +127,7 @@ private slots:
     void editsKeepThePlaceOfEveryItem()
     {
         QList<TActionBar> bars = manager()->defaultBars();
+        const qsizetype editEntries = bars[0].items[1].items.size();
         // Move Play (toolbar 3) to the end, then Open (0) before Stop.
         QVERIFY(LayoutEdit::move(bars, {1, {3}}, {1, {13}}));
         QCOMPARE(bars[1].items.last().command, QStringLiteral("Play"));
@@ -139,7 +140,7 @@ private slots:
         // Out of a menu onto the toolbar, and into another menu.
         QVERIFY(LayoutEdit::move(bars, {0, {1, 0}}, {1, {0}}));
         QCOMPARE(bars[1].items[0].command, QStringLiteral("MarkStart"));
-        QCOMPARE(bars[0].items[1].items.size(), 1);
+        QCOMPARE(bars[0].items[1].items.size(), editEntries - 1);
         QVERIFY(LayoutEdit::move(bars, {0, {2, 0}}, {0, {3, 2}}));
         QCOMPARE(bars[0].items[3].items[2].command, QStringLiteral("GotoStart"));
         QVERIFY(!LayoutEdit::insert(bars, {1, {99}}, TActionBarItem::separatorItem()));
@@ -165,9 +166,10 @@ private slots:
         // Onto a menu's title on the menu bar: at the end of that menu.
         QMenuBar *menuBar = m_window->MainMenu;
         QAction *playback = menuBar->actions().at(3);
+        const int playbackEntries = int(manager()->bars()[0].items[3].items.size());
         std::unique_ptr<QMimeData> separator(TCustomizeDlg::separatorMime());
         const QPoint at = menuBar->actionGeometry(playback).center();
-        QCOMPARE(m_dialog->barDropPoint(menuBar, at), (Path{0, {3, 2}}));
+        QCOMPARE(m_dialog->barDropPoint(menuBar, at), (Path{0, {3, playbackEntries}}));
         QVERIFY(menuBar->acceptDrops());
         QDragEnterEvent enterMenu(at, Qt::CopyAction, separator.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(menuBar, &enterMenu);
@@ -176,7 +178,7 @@ private slots:
         QCoreApplication::sendEvent(menuBar, &onMenu);
         QVERIFY(onMenu.isAccepted());
         QVERIFY(manager()->bars()[0].items[3].items.last().isSeparator());
-        QCOMPARE(menuBar->actions().at(3)->menu()->actions().size(), 3);
+        QCOMPARE(menuBar->actions().at(3)->menu()->actions().size(), playbackEntries + 1);
 
         // Anything else is refused, and the bars take no drops once the dialog is closed.
         QMimeData files;

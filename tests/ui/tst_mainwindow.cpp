@@ -365,15 +365,16 @@ void TestMainWindow::trackBarMove()
     openFixture(*w);
     w->State.Prefs.StopOnMove = stopOnMove;
     QVERIFY(w->TrackBar->isEnabled());
-    QCOMPARE(w->TrackBar->maximum(), 31);
+    // One position per millisecond, the last one at the end of the 30.5 s file.
+    QCOMPARE(w->TrackBar->maximum(), 30'500);
 
     QVERIFY(w->Play->execute());
     QVERIFY(waitForState(w->State, State_Running));
 
-    // A page step of the user moves ten positions and seeks there.
+    // A page step of the user moves ten seconds and seeks there.
     w->TrackBar->setFocus();
     QTest::keyClick(w->TrackBar, Qt::Key_PageUp);
-    QCOMPARE(w->TrackBar->value(), 10);
+    QCOMPARE(w->TrackBar->value(), 10'000);
     QVERIFY2(qAbs(w->State.Current - 10 * MediaTime::Second) < MediaTime::Second / 2,
              qPrintable(FormatMediaTime(w->State.Current)));
     QVERIFY(waitForState(w->State, stopOnMove ? State_Paused : State_Running));
@@ -396,8 +397,8 @@ void TestMainWindow::trackBarMove()
     QTest::mouseMove(w->TrackBar, (handle + far) / 2);
     QTest::mouseMove(w->TrackBar, far);
     QTest::mouseRelease(w->TrackBar, Qt::LeftButton, {}, far);
-    QVERIFY2(w->TrackBar->value() > 15, qPrintable(QString::number(w->TrackBar->value())));
-    QVERIFY(qAbs(w->State.Current - FromSeconds(w->TrackBar->value())) < MediaTime::Second / 2);
+    QVERIFY2(w->TrackBar->value() > 15'000, qPrintable(QString::number(w->TrackBar->value())));
+    QVERIFY(qAbs(w->State.Current - FromTrackPosition(w->TrackBar->value())) < MediaTime::Second / 2);
     QVERIFY(waitForState(w->State, stopOnMove ? State_Paused : State_Running));
 }
 
@@ -406,12 +407,12 @@ void TestMainWindow::lastTrackPositionSeeksToDuration()
     openFixture(*w);
     w->TrackBar->setFocus();
     QTest::keyClick(w->TrackBar, Qt::Key_End);
-    QCOMPARE(w->TrackBar->value(), ToSeconds(w->State.Duration) + 1);
+    QCOMPARE(w->TrackBar->value(), TrackMaximum(w->State.Duration));
     QCOMPARE(w->State.Current, w->State.Duration);
     waitForIdle();
     QCOMPARE(w->panelText(2), Texts::current() + QStringLiteral(": ") + FormatMediaTime(w->State.Duration));
-    // The display does not pull the cursor back below the last position's second.
-    QCOMPARE(w->TrackBar->value(), ToSeconds(w->State.Duration));
+    // The display does not pull the cursor back below the last position's millisecond.
+    QCOMPARE(w->TrackBar->value(), ToTrackPosition(w->State.Duration));
 }
 
 void TestMainWindow::trackBarTicksUnderHandle()
@@ -419,7 +420,7 @@ void TestMainWindow::trackBarTicksUnderHandle()
     // The tick at position 0 sits just below the handle, not at the bottom edge of the tall trackbar.
     openFixture(*w);
     TTrackBar *track = w->TrackBar;
-    track->SetTrackPositionSilently(5);
+    track->SetTrackPositionSilently(5'000);
     QStyleOptionSlider opt;
     opt.initFrom(track);
     opt.orientation = Qt::Horizontal;
@@ -463,7 +464,7 @@ void TestMainWindow::idleRefreshFollowsSeek()
     QVERIFY(at > 11 * MediaTime::Second);
     waitForIdle();
     QCOMPARE(w->panelText(2), QStringLiteral("Current: ") + FormatMediaTime(at));
-    QCOMPARE(w->TrackBar->value(), ToSeconds(at));
+    QCOMPARE(w->TrackBar->value(), ToTrackPosition(at));
     QVERIFY(toolButton(*w, QStringLiteral("GotoStart"))->isEnabled());
     QVERIFY(toolButton(*w, QStringLiteral("GotoPrev"))->isEnabled());
 
@@ -476,7 +477,7 @@ void TestMainWindow::idleRefreshFollowsSeek()
     QVERIFY(!toolButton(*w, QStringLiteral("SaveAs"))->isEnabled());
     QCOMPARE(w->panelText(0), QStringLiteral("Start: ") + FormatMediaTime(at));
     QCOMPARE(w->panelText(1), QStringLiteral("End: 00:00:00.000"));
-    QCOMPARE(w->TrackBar->selStart(), ToSeconds(at));
+    QCOMPARE(w->TrackBar->selStart(), ToTrackPosition(at));
     QCOMPARE(w->TrackBar->selEnd(), 0);
 }
 

@@ -71,12 +71,14 @@ private slots:
     {
         ConfigFixture config;
         int frameWidth = 0; // the bounds stored are the outer ones
+        int wide = 0;       // a width above the design width
         int outerHeight = 0;
         {
             TQuorvaneMain window;
             window.move(40, 30);
             window.show();
-            window.resize(700, window.height());
+            wide = window.designSize().width() + 100;
+            window.resize(wide, window.height());
             frameWidth = window.frameGeometry().width() - window.width();
             outerHeight = window.frameGeometry().height();
             ConfigFixture::close(window);
@@ -99,7 +101,7 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("ToolBar")).toString(), QStringLiteral("1"));
         QCOMPARE(r.value(QStringLiteral("Left")).toInt(), 40);
         QCOMPARE(r.value(QStringLiteral("Top")).toInt(), 30);
-        QCOMPARE(r.value(QStringLiteral("Width")).toInt(), 700 + frameWidth);
+        QCOMPARE(r.value(QStringLiteral("Width")).toInt(), wide + frameWidth);
         QCOMPARE(r.value(QStringLiteral("Height")).toInt(), outerHeight);
         for (const char *n : {"Top", "Left", "Width", "Height"})
             QCOMPARE(r.value(QStringLiteral("Def") + QLatin1String(n)), r.value(QLatin1String(n)));
@@ -117,10 +119,12 @@ private slots:
         QFETCH(bool, earlierClose);
         ConfigFixture config;
         QSize builtIn;
+        int wide = 0; // a width above the design width
         if (earlierClose) {
             TQuorvaneMain window;
             window.move(100, 50);
-            window.resize(600, window.height());
+            wide = window.designSize().width() + 50;
+            window.resize(wide, window.height());
             ConfigFixture::close(window);
         }
         for (int run = 0; run < 2; ++run) {
@@ -129,7 +133,7 @@ private slots:
             window.State.Prefs.RememberPosition = false;
             window.State.Prefs.StopOnMove = true;
             window.move(300 + run, 200);
-            window.resize(800, window.height());
+            window.resize(window.designSize().width() + 200, window.height());
             ConfigFixture::close(window);
         }
         TQuorvaneMain window;
@@ -137,7 +141,7 @@ private slots:
         QVERIFY(window.State.Prefs.StopOnMove);
         if (earlierClose) {
             QCOMPARE(window.pos(), QPoint(100, 50));
-            QCOMPARE(window.width(), 600);
+            QCOMPARE(window.width(), wide);
         } else {
             QVERIFY(!config.raw().contains(QStringLiteral("Top")));
             QCOMPARE(window.size(), builtIn);
