@@ -317,8 +317,16 @@ void TQuorvaneMain::SaveAsBeforeExecute()
 void TQuorvaneMain::SaveAsExecute()
 {
     Stop->execute();
-    if (ProgressDialog)
-        ProgressDialog->SaveExcerpt(OpenDialog->FileName, SaveDialog->FileName, State.SelStart, State.SelEnd);
+    if (ProgressDialog
+        && ProgressDialog->SaveExcerpt(OpenDialog->FileName, SaveDialog->FileName, State.SelStart, State.SelEnd))
+        showStatusMessage(Texts::savedFile(ExtractFileName(SaveDialog->FileName)));
+}
+
+void TQuorvaneMain::showStatusMessage(const QString &message)
+{
+    // In the hint panel until the hint changes: a cut too quick to see its dialog is still told.
+    m_hint = hintUnderMouse();
+    setPanelText(3, message);
 }
 
 void TQuorvaneMain::UpdateDummyActionExecute() {}

@@ -99,6 +99,8 @@ public:
     // The application's hint (the long part of the hint under the mouse), shown in panel 3.
     QString hint() const { return m_hint; }
     void setHint(const QString &hint);
+    // A message in panel 3 (such as "Saved <file>"), kept until the hint under the mouse changes.
+    void showStatusMessage(const QString &message);
 
     // The size of the window as designed, grown where the desktop's font needs more room.
     QSize designSize() const;
