@@ -19,7 +19,6 @@
 
 namespace {
 constexpr QSize DesignClientSize(425, 69);
-constexpr int ProgressBarTop = 16;
 constexpr int ProgressBarHeight = 17;
 constexpr QSize CancelSize(89, 25);
 constexpr int UpdateInterval = 100;
@@ -64,7 +63,6 @@ TProgress::TProgress(QWidget *mainWindow)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(7);
     layout->addWidget(FileName);
-    layout->addSpacing(qMax(0, ProgressBarTop - 4 - FileName->sizeHint().height() - 7));
     layout->addWidget(ProgressBar);
     layout->addLayout(buttonRow);
     resize(DesignClientSize.expandedTo(minimumSizeHint()));
@@ -91,6 +89,7 @@ bool TProgress::SaveExcerpt(const QString &inputFile, const QString &outputFile,
     setWindowTitle(Texts::saving() + QLatin1Char(' ') + name + QStringLiteral("..."));
     FileName->setText(name);
     FileName->setToolTip(outputFile);
+    ProgressBar->setValue(0);
     exec();
     return m_complete;
 }
@@ -99,7 +98,6 @@ void TProgress::FormShow()
 {
     // Whatever the build makes belongs to the dialog at once, so that Cancel releases it.
     Graph = std::make_unique<CutJob>(InputFile, OutputFile, CutStart, CutEnd);
-    ProgressBar->setValue(0);
     if (!Graph->build())
         throw Error(Graph->failureMessage());
     if (!Graph->run(this))
