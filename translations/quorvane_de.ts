@@ -223,12 +223,12 @@
 <context>
     <name>TProgress</name>
     <message>
-        <location filename="../src/ui/QuorvaneSave.cpp" line="+29"/>
+        <location filename="../src/ui/QuorvaneSave.cpp" line="+31"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+17"/>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
     </message>
@@ -820,6 +820,11 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>Saved %1</source>
+        <translation>Gespeichert: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Cannot replace output file</source>
         <translation>Die Ausgabedatei kann nicht ersetzt werden</translation>
     </message>
@@ -978,9 +983,11 @@ START and END are times from the start of INPUT, as the player shows them, eithe
 an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).
 Up to seven decimals are exact (100 ns); END must lie after START.
 
-OUTPUT must not be INPUT, under any name (letter case, a link, another path); an existing OUTPUT
-is replaced. While the cut runs, a progress bar is shown when standard error is a terminal.
-Ctrl+C stops the cut and leaves the incomplete output on disk.
+OUTPUT must not be INPUT, under any name (letter case, a link, another path). The excerpt is
+written beside OUTPUT and replaces it only once it is complete; a failed or stopped cut leaves an
+existing OUTPUT as it was. A device or FIFO is written into, never replaced; OUTPUT - writes the
+excerpt to standard output (not a terminal). While the cut runs, a progress bar is shown when
+standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut.
 
 Options:
   -h, --help     show this help and exit
@@ -999,9 +1006,11 @@ mit optionalem Bruchteil (12, 12.5, 0.0000001) oder [HH:]MM:SS[.Bruchteil] (01:3
 Bis zu sieben Nachkommastellen sind exakt (100 ns); ENDE muss nach ANFANG liegen.
 
 AUSGABE darf unter keinem Namen EINGABE sein (andere Groß-/Kleinschreibung, ein Link, ein anderer
-Pfad); eine vorhandene AUSGABE wird ersetzt. Während des Schnitts zeigt ein Balken den Fortschritt,
-wenn die Standardfehlerausgabe ein Terminal ist.
-Strg+C bricht den Schnitt ab und lässt die unvollständige AUSGABE auf der Platte.
+Pfad). Der Ausschnitt wird neben AUSGABE geschrieben und ersetzt sie erst, wenn er vollständig ist;
+ein fehlgeschlagener oder abgebrochener Schnitt lässt eine vorhandene AUSGABE, wie sie war. Ein Gerät
+oder FIFO wird beschrieben, nie ersetzt; AUSGABE - schreibt den Ausschnitt auf die Standardausgabe
+(kein Terminal). Während des Schnitts zeigt ein Balken den Fortschritt, wenn die Standardfehlerausgabe
+ein Terminal ist. Strg+C (oder SIGTERM) bricht den Schnitt ab.
 
 Optionen:
   -h, --help     diese Hilfe zeigen und beenden
@@ -1012,7 +1021,22 @@ Rückgabewert: 0, wenn der Ausschnitt vollständig ist, 1, wenn der Schnitt fehl
 Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+30"/>
+        <source>Interrupted: nothing was written</source>
+        <translation>Unterbrochen: Es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Interrupted: the excerpt written to the output is incomplete</source>
+        <translation>Unterbrochen: Der in die Ausgabe geschriebene Ausschnitt ist unvollständig</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Standard output is a terminal: the excerpt is written to &quot;-&quot; only when it is redirected</source>
+        <translation>Die Standardausgabe ist ein Terminal: Der Ausschnitt wird nur nach &quot;-&quot; geschrieben, wenn sie umgeleitet ist</translation>
+    </message>
+    <message>
+        <location line="-12"/>
         <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
         <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
     </message>
@@ -1037,12 +1061,7 @@ Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
         <translation>ENDE muss nach ANFANG liegen</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Interrupted: the output file is incomplete</source>
-        <translation>Unterbrochen: Die Ausgabedatei ist unvollständig</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+9"/>
         <source>Plays an Ogg Vorbis or Ogg Media file and saves a selected range of it as a new file, losslessly.</source>
         <translation>Spielt eine Ogg-Vorbis- oder Ogg-Media-Datei ab und speichert einen ausgewählten Bereich verlustfrei als neue Datei.</translation>
     </message>

@@ -34,6 +34,7 @@ QString fileNotSupported(const QString &path) { return fill(tr("File \"%s\" not 
 //: input's name; without a counter it becomes one space. Put it between two words.
 QString excerptPhrase() { return tr("Excerpt|from"); }
 QString saving() { return tr("Saving"); }
+QString savedFile(const QString &fileName) { return tr("Saved %1").arg(fileName); }
 QString cannotReplaceOutput() { return tr("Cannot replace output file"); }
 QString inputOutputMustDiffer() { return tr("Input and output files must be diferent"); }
 QString seconds() { return tr("seconds"); }
@@ -82,9 +83,11 @@ QString cutHelp()
               "an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).\n"
               "Up to seven decimals are exact (100 ns); END must lie after START.\n"
               "\n"
-              "OUTPUT must not be INPUT, under any name (letter case, a link, another path); an existing OUTPUT\n"
-              "is replaced. While the cut runs, a progress bar is shown when standard error is a terminal.\n"
-              "Ctrl+C stops the cut and leaves the incomplete output on disk.\n"
+              "OUTPUT must not be INPUT, under any name (letter case, a link, another path). The excerpt is\n"
+              "written beside OUTPUT and replaces it only once it is complete; a failed or stopped cut leaves an\n"
+              "existing OUTPUT as it was. A device or FIFO is written into, never replaced; OUTPUT - writes the\n"
+              "excerpt to standard output (not a terminal). While the cut runs, a progress bar is shown when\n"
+              "standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut.\n"
               "\n"
               "Options:\n"
               "  -h, --help     show this help and exit\n"
@@ -102,7 +105,12 @@ QString cutInvalidTime(const QString &text)
     return tr("Invalid time \"%1\": give seconds (12.5) or [HH:]MM:SS.mmm (01:02:03.500)").arg(text);
 }
 QString cutEndNotAfterStart() { return tr("END must lie after START"); }
-QString cutInterrupted() { return tr("Interrupted: the output file is incomplete"); }
+QString cutInterrupted() { return tr("Interrupted: nothing was written"); }
+QString cutInterruptedIncomplete() { return tr("Interrupted: the excerpt written to the output is incomplete"); }
+QString cutStandardOutputIsTerminal()
+{
+    return tr("Standard output is a terminal: the excerpt is written to \"-\" only when it is redirected");
+}
 QString programDescription()
 {
     return tr("Plays an Ogg Vorbis or Ogg Media file and saves a selected range of it as a new file, losslessly.");

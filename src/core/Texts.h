@@ -16,6 +16,7 @@ QString emptySelectionShort();       // why Save As is off when both marks are a
 QString fileNotSupported(const QString &path); // File "<path>" not supported
 QString excerptPhrase();             // "Excerpt|from": the bar marks the counter's place
 QString saving();                    // "Saving"
+QString savedFile(const QString &fileName); // "Saved %1": the status bar after a save
 QString cannotReplaceOutput();       // "Cannot replace output file"
 QString inputOutputMustDiffer();     // "Input and output files must be diferent"
 QString seconds();                   // "seconds"
@@ -54,7 +55,9 @@ QString cutUnknownOption(const QString &option);  // "Unknown option %1"
 QString cutArgumentCount();          // "Four arguments are needed: INPUT OUTPUT START END"
 QString cutInvalidTime(const QString &text);      // "Invalid time \"%1\": ..."
 QString cutEndNotAfterStart();       // "END must lie after START"
-QString cutInterrupted();            // "Interrupted: the output file is incomplete"
+QString cutInterrupted();            // "Interrupted: nothing was written"
+QString cutInterruptedIncomplete();  // "Interrupted: the excerpt written to the output is incomplete"
+QString cutStandardOutputIsTerminal(); // "Standard output is a terminal: ..."
 // The command line of the program itself.
 QString programDescription();        // the line under the usage line of quorvane --help
 QString programFileArgument();       // "The Ogg file to open at start"

@@ -441,29 +441,26 @@ void TQuorvaneMain::SaveAsExecute()
     m_recent->saveFolder = folder == QFileInfo(OpenDialog->FileName).absolutePath() ? QString() : folder;
     // Whether the user is away when the save ends follows the activation while it runs. The dialog's
     // own closing hands the activation on (at once on some platforms), which is not the user leaving.
-    bool completed = false;
     bool away = isUserAway();
-    const QMetaObject::Connection ended = connect(ProgressDialog, &QDialog::finished, this,
-                                                  [&completed](int result) { completed = result == QDialog::Accepted; });
     const QMetaObject::Connection activation
         = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, &away] {
               if (!ProgressDialog->isHidden())
                   away = isUserAway();
           });
-    const auto disconnectBoth = [&] {
-        disconnect(ended);
-        disconnect(activation);
-    };
     m_saveNotifier->saveStarted();
+    bool completed = false;
     try {
-        ProgressDialog->SaveExcerpt(OpenDialog->FileName, output, State.SelStart, State.SelEnd);
+        completed = ProgressDialog->SaveExcerpt(OpenDialog->FileName, output, State.SelStart, State.SelEnd);
     } catch (...) {
-        disconnectBoth();
+        disconnect(activation);
         m_saveNotifier->saveEnded(output, false, false);
         throw;
     }
-    disconnectBoth();
+    disconnect(activation);
     m_saveNotifier->saveEnded(output, completed, away);
+    // Also for a cut too quick to see its dialog.
+    if (completed)
+        showStatusNote(Texts::savedFile(ExtractFileName(output)));
 }
 
 bool TQuorvaneMain::isUserAway() const

@@ -7,6 +7,8 @@
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,6 +130,10 @@ void TestCutBadInput::damagedData()
         QCOMPARE(outcome.complete, 0);
         QCOMPARE(outcome.errors, 1);
         QVERIFY(!outcome.message.isEmpty());
+        // No partial excerpt under the output's name, and no temporary file beside it.
+        QVERIFY(!QFileInfo::exists(output));
+        for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
         return;
     }
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
