@@ -96,4 +96,7 @@ QString cutInvalidTime(const QString &text)
 }
 QString cutEndNotAfterStart() { return tr("END must lie after START"); }
 QString cutInterrupted() { return tr("Interrupted: the output file is incomplete"); }
+QString waveformNoSound() { return tr("No sound to show"); }
+QString waveformUnreadable() { return tr("The sound of this file cannot be read"); }
+QString waveformPartlyUnreadable() { return tr("Part of the sound cannot be read"); }
 } // namespace Texts

@@ -50,4 +50,8 @@ QString cutArgumentCount();          // "Four arguments are needed: INPUT OUTPUT
 QString cutInvalidTime(const QString &text);      // "Invalid time \"%1\": ..."
 QString cutEndNotAfterStart();       // "END must lie after START"
 QString cutInterrupted();            // "Interrupted: the output file is incomplete"
+// Notes of the waveform view.
+QString waveformNoSound();           // "No sound to show"
+QString waveformUnreadable();        // "The sound of this file cannot be read"
+QString waveformPartlyUnreadable();  // "Part of the sound cannot be read"
 } // namespace Texts

@@ -205,8 +205,11 @@ void Accumulator::add(const float *interleaved, qint64 frames, qint64 firstFrame
             continue;
         }
         const qint64 bucket = rel / fpb;
-        if (bucket < m_firstBucket) {
-            i += std::min(frames - i, m_firstBucket * fpb - rel);
+        // Before the range, or a step back in time into a bucket already closed: those frames were counted
+        // (or belong to another range), and a bucket is only ever written once.
+        const qint64 from = std::max(m_firstBucket, m_current >= 0 ? m_current : m_lastClosed + 1);
+        if (bucket < from) {
+            i += std::min(frames - i, from * fpb - rel);
             continue;
         }
         if (bucket >= m_endBucket) {
@@ -266,6 +269,7 @@ void Accumulator::closeBucket()
         return;
     }
     m_pending.indices.push_back(m_current);
+    m_lastClosed = m_current;
     for (int lane = 0; lane < m_lanes; ++lane) {
         Peak p;
         p.min = toAmplitude(m_min[size_t(lane)]);

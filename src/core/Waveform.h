@@ -144,6 +144,7 @@ private:
     qint64 m_firstBucket = 0;
     qint64 m_endBucket = 0;
     qint64 m_current = -1; // bucket under way, -1: none
+    qint64 m_lastClosed = -1;
     qint64 m_count = 0;    // frames in it
     std::vector<float> m_min;
     std::vector<float> m_max;

@@ -84,6 +84,7 @@ private slots:
     void chunkingDoesNotMatter();
     void rangesMeetWithoutOverlap_data();
     void rangesMeetWithoutOverlap();
+    void overlappingDelivery();
     void mixedLane();
     void columns_data();
     void columns();
@@ -272,6 +273,31 @@ void TestWaveform::rangesMeetWithoutOverlap()
         QCOMPARE(parts.data()[i].min, whole.data()[i].min);
         QCOMPARE(parts.data()[i].max, whole.data()[i].max);
         QCOMPARE(parts.data()[i].rms, whole.data()[i].rms);
+    }
+}
+
+void TestWaveform::overlappingDelivery()
+{
+    // A decoder that steps back in time (timestamps off by some frames) must not write a closed bucket again
+    // with part of its frames.
+    Layout layout;
+    layout.sampleRate = 8000;
+    layout.channels = 1;
+    layout.framesPerBucket = 20;
+    layout.bucketCount = 10;
+    const auto frames = makeFrames(200, 1, wobble);
+    const Peaks whole = fill(layout, frames, {200});
+    Peaks stepped(layout);
+    Accumulator acc(layout, 0, 10);
+    acc.add(frames.data(), 110, 0);
+    acc.add(frames.data() + 45, 155, 45);
+    acc.finish();
+    const Batch batch = acc.takePending();
+    QCOMPARE(batch.indices, (std::vector<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    stepped.apply(batch);
+    for (size_t i = 0; i < whole.data().size(); ++i) {
+        QCOMPARE(stepped.data()[i].min, whole.data()[i].min);
+        QCOMPARE(stepped.data()[i].max, whole.data()[i].max);
     }
 }
 
