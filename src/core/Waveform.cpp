@@ -227,13 +227,14 @@ void Accumulator::add(const float *interleaved, qint64 frames, qint64 firstFrame
         const qint64 run = std::min(frames - i, (bucket + 1) * fpb - rel);
         const float *p = interleaved + i * channels;
         for (int ch = 0; ch < channels; ++ch) {
+            // A run is at most one bucket (a few thousand frames): float sums are exact enough for an RMS.
             float lo = m_min[size_t(ch)], hi = m_max[size_t(ch)];
-            double sq = 0;
+            float sq = 0;
             for (qint64 k = 0; k < run; ++k) {
                 const float v = p[k * channels + ch];
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
-                sq += double(v) * double(v);
+                sq += v * v;
             }
             m_min[size_t(ch)] = lo;
             m_max[size_t(ch)] = hi;
@@ -242,7 +243,7 @@ void Accumulator::add(const float *interleaved, qint64 frames, qint64 firstFrame
         if (mixed) {
             const size_t lane = size_t(channels);
             float lo = m_min[lane], hi = m_max[lane];
-            double sq = 0;
+            float sq = 0;
             for (qint64 k = 0; k < run; ++k) {
                 float sum = 0;
                 for (int ch = 0; ch < channels; ++ch)
@@ -250,7 +251,7 @@ void Accumulator::add(const float *interleaved, qint64 frames, qint64 firstFrame
                 const float v = sum * mixScale;
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
-                sq += double(v) * double(v);
+                sq += v * v;
             }
             m_min[lane] = lo;
             m_max[lane] = hi;

@@ -561,6 +561,7 @@ WaveformSource::Info WaveformSource::info() const
     result.lanes = layout.lanes();
     result.mixedLane = layout.mixedLane();
     result.bucketDuration = timeOfFrame(layout.framesPerBucket, layout.sampleRate);
+    result.overviewBytes = layout.bytes();
     return result;
 }
 

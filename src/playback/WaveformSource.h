@@ -37,6 +37,7 @@ public:
         int lanes = 0;               // one per channel, then the mix (mono: just the one)
         int mixedLane = 0;
         REFERENCE_TIME bucketDuration = 0; // the overview's resolution
+        qint64 overviewBytes = 0;          // memory the overview's peaks take
     };
 
     explicit WaveformSource(QObject *parent = nullptr);

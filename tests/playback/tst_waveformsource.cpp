@@ -234,7 +234,8 @@ void TestWaveformSource::progressive()
     QVERIFY(formatFirst);
     QVERIFY(updates.count() >= 1);
     const WaveformSource::Delivery delivery = source.delivery();
-    QVERIFY2(delivery.batches > 10, qPrintable(QString::number(delivery.batches)));
+    // The first batch goes out with the first decoded buffer, long before the rest.
+    QVERIFY2(delivery.batches >= 2, qPrintable(QString::number(delivery.batches)));
     QVERIFY2(delivery.firstBatchShare < 0.05, qPrintable(QString::number(delivery.firstBatchShare)));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstring>
@@ -100,20 +101,21 @@ AudioRangeDecoder::Result AudioRangeDecoder::open(int timeoutMs)
 {
     if (m_pipeline)
         return Result::Failed;
-    GError *rawError = nullptr;
-    CharPtr uri(gst_filename_to_uri(QFile::encodeName(m_fileName).constData(), &rawError));
-    ErrorPtr error(rawError);
-    if (!uri || !QFile::exists(m_fileName)) {
+    if (!QFileInfo(m_fileName).isFile()) {
         m_failure = QStringLiteral("no such file");
         return Result::Failed;
     }
 
     m_pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
-    GstElement *source = gst_element_factory_make("uridecodebin", nullptr);
+    // parsebin rather than decodebin: decodebin puts a queue (and a thread) between the demuxer and each
+    // decoder, and the hand-over of every packet costs a third of the decoding time. Here the whole chain
+    // runs on the demuxer's thread, and only the sound gets a decoder.
+    GstElement *file = gst_element_factory_make("filesrc", nullptr);
+    GstElement *parse = gst_element_factory_make("parsebin", nullptr);
     m_convert = gst_element_factory_make("audioconvert", nullptr);
     m_sink = gst_element_factory_make("appsink", nullptr);
-    if (!source || !m_convert || !m_sink) {
-        for (GstElement *e : {source, m_convert, m_sink})
+    if (!file || !parse || !m_convert || !m_sink) {
+        for (GstElement *e : {file, parse, m_convert, m_sink})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
         m_convert = m_sink = nullptr;
@@ -121,18 +123,19 @@ AudioRangeDecoder::Result AudioRangeDecoder::open(int timeoutMs)
         return Result::Failed;
     }
     CapsPtr caps(gst_caps_from_string(SinkCaps));
-    // The sink never waits for a clock, and holds only a few buffers so that the decoder waits for us.
-    g_object_set(m_sink, "caps", caps.get(), "sync", FALSE, "max-buffers", 16u, "drop", FALSE, "emit-signals", FALSE,
+    // The sink never waits for a clock; each buffer is handed to the consumer on the streaming thread.
+    g_object_set(m_sink, "caps", caps.get(), "sync", FALSE, "max-buffers", 1u, "drop", FALSE, "emit-signals", FALSE,
                  "enable-last-sample", FALSE, nullptr);
-    g_object_set(source, "uri", uri.get(), nullptr);
-    gst_bin_add_many(GST_BIN(m_pipeline), source, m_convert, m_sink, nullptr);
-    if (!gst_element_link(m_convert, m_sink)) {
-        m_failure = QStringLiteral("cannot link audioconvert");
+    g_object_set(file, "location", QFile::encodeName(m_fileName).constData(), nullptr);
+    gst_bin_add_many(GST_BIN(m_pipeline), file, parse, m_convert, m_sink, nullptr);
+    if (!gst_element_link(file, parse) || !gst_element_link(m_convert, m_sink)) {
+        m_failure = QStringLiteral("cannot link the pipeline");
         return Result::Failed;
     }
-    g_signal_connect(source, "autoplug-continue", G_CALLBACK(&AudioRangeDecoder::onAutoplugContinue), this);
-    g_signal_connect(source, "pad-added", G_CALLBACK(&AudioRangeDecoder::onPadAdded), this);
-    g_signal_connect(source, "no-more-pads", G_CALLBACK(&AudioRangeDecoder::onNoMorePads), this);
+    g_signal_connect(parse, "autoplug-continue", G_CALLBACK(&AudioRangeDecoder::onAutoplugContinue), this);
+    g_signal_connect(parse, "pad-added", G_CALLBACK(&AudioRangeDecoder::onPadAdded), this);
+    g_signal_connect(parse, "no-more-pads", G_CALLBACK(&AudioRangeDecoder::onNoMorePads), this);
+    g_signal_connect(m_sink, "new-sample", G_CALLBACK(&AudioRangeDecoder::onNewSample), this);
 
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         // The error message on the bus says why.
@@ -146,8 +149,8 @@ AudioRangeDecoder::Result AudioRangeDecoder::open(int timeoutMs)
         if (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE
             && GST_MESSAGE_SRC(message) == GST_OBJECT(m_pipeline))
             return true;
-        // Every stream is out and none is sound: the sink would wait for ever.
-        if (m_noMorePads && !m_audioLinked) {
+        // Every stream is out (or has ended) and none is sound: the sink would wait for ever.
+        if (!m_audioLinked && (m_noMorePads || (m_droppedPads > 0 && m_droppedEnded == m_droppedPads))) {
             noAudio = true;
             return true;
         }
@@ -155,8 +158,12 @@ AudioRangeDecoder::Result AudioRangeDecoder::open(int timeoutMs)
     });
     if (prerolled != Result::Ok)
         return prerolled;
-    if (noAudio)
-        return Result::NoAudio;
+    if (noAudio) {
+        if (!m_undecodableAudio)
+            return Result::NoAudio;
+        m_failure = QStringLiteral("no decoder for the sound");
+        return Result::Failed;
+    }
 
     ObjectPtr<GstPad> pad(gst_element_get_static_pad(m_sink, "sink"));
     CapsPtr current(gst_pad_get_current_caps(pad.get()));
@@ -191,71 +198,100 @@ AudioRangeDecoder::Result AudioRangeDecoder::run(const Consumer &consume)
 {
     if (!m_pipeline || m_rate <= 0)
         return Result::Failed;
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-        return Result::Failed;
-    ObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
-    int sinceBusCheck = 0;
-    for (;;) {
-        if (cancelled())
-            return Result::Cancelled;
-        GstSample *rawSample = nullptr;
-        g_signal_emit_by_name(m_sink, "try-pull-sample", PollInterval, &rawSample);
-        std::unique_ptr<GstSample, MiniObjectUnref> sample(rawSample);
-        if (!sample || ++sinceBusCheck >= 64) {
-            sinceBusCheck = 0;
-            // Drains the bus, which nothing else reads; an error ends the decode.
-            while (MessagePtr message{gst_bus_pop(bus.get())}) {
-                if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-                    m_failure = messageText(message.get());
-                    return Result::Failed;
-                }
-            }
-        }
-        if (!sample) {
-            gboolean eos = FALSE;
-            g_object_get(m_sink, "eos", &eos, nullptr);
-            if (eos)
-                return Result::Ok;
-            continue;
-        }
-
-        GstBuffer *buffer = gst_sample_get_buffer(sample.get());
-        const GstSegment *segment = gst_sample_get_segment(sample.get());
-        const GstCaps *caps = gst_sample_get_caps(sample.get());
-        if (!buffer || !caps || gst_caps_get_size(caps) == 0)
-            continue;
-        int rate = 0, channels = 0;
-        const GstStructure *s = gst_caps_get_structure(caps, 0);
-        // A chained file whose later part has another format: that part is left out rather than misdrawn.
-        if (!gst_structure_get_int(s, "rate", &rate) || !gst_structure_get_int(s, "channels", &channels)
-            || rate != m_rate || channels != m_channels)
-            continue;
-        GstMapInfo map;
-        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
-            continue;
-        const qint64 frames = qint64(map.size / (sizeof(float) * size_t(channels)));
-        qint64 frame = m_nextFrame;
-        const GstClockTime pts = GST_BUFFER_PTS(buffer);
-        if (GST_CLOCK_TIME_IS_VALID(pts) && segment) {
-            const guint64 streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
-            if (GST_CLOCK_TIME_IS_VALID(streamTime)) {
-                const auto atPts = qint64(std::llround(double(streamTime) * m_rate / double(GST_SECOND)));
-                // Timestamps are rounded to nanoseconds: a frame or two of jitter is not a gap. Beyond that the
-                // timestamp wins, as it does for the player: a file whose granules claim more time than its
-                // samples fill (ogmmerge's MP3 at 22.05 kHz) shows its sound where it plays, with holes between.
-                if (m_nextFrame < 0 || GST_BUFFER_IS_DISCONT(buffer) || std::llabs(atPts - m_nextFrame) > 2)
-                    frame = atPts;
-            }
-        }
-        if (frame < 0)
-            frame = 0;
-        // The buffer's memory is aligned for floats (GStreamer's default allocator).
-        const bool more = consume(reinterpret_cast<const float *>(map.data), frames, frame);
-        gst_buffer_unmap(buffer, &map);
-        m_nextFrame = frame + frames;
-        if (!more)
-            return Result::Ok;
+    {
+        std::lock_guard lock(m_consumeMutex);
+        m_consumer = &consume;
+        m_consumerDone = false;
     }
+    g_object_set(m_sink, "emit-signals", TRUE, nullptr);
+    Result result = Result::Ok;
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        result = Result::Failed;
+    ObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
+    while (result == Result::Ok) {
+        if (cancelled()) {
+            result = Result::Cancelled;
+            break;
+        }
+        {
+            std::lock_guard lock(m_consumeMutex);
+            if (m_consumerDone)
+                break;
+        }
+        MessagePtr message(gst_bus_timed_pop(bus.get(), PollInterval));
+        if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+            m_failure = messageText(message.get());
+            result = Result::Failed;
+            break;
+        }
+        if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
+            break;
+        // The sound may end before a stream that is not decoded: then only the sink says so.
+        gboolean eos = FALSE;
+        g_object_get(m_sink, "eos", &eos, nullptr);
+        if (eos)
+            break;
+    }
+    std::lock_guard lock(m_consumeMutex);
+    m_consumer = nullptr;
+    m_consumerDone = true;
+    return result;
+}
+
+GstFlowReturn AudioRangeDecoder::onNewSample(GstElement *sink, gpointer self)
+{
+    GstSample *rawSample = nullptr;
+    g_signal_emit_by_name(sink, "pull-sample", &rawSample);
+    std::unique_ptr<GstSample, MiniObjectUnref> sample(rawSample);
+    if (!sample)
+        return GST_FLOW_EOS;
+    return static_cast<AudioRangeDecoder *>(self)->handleSample(sample.get());
+}
+
+// Runs on the streaming thread.
+GstFlowReturn AudioRangeDecoder::handleSample(GstSample *sample)
+{
+    std::lock_guard lock(m_consumeMutex);
+    if (!m_consumer || m_consumerDone || cancelled())
+        return GST_FLOW_EOS;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    const GstSegment *segment = gst_sample_get_segment(sample);
+    const GstCaps *caps = gst_sample_get_caps(sample);
+    if (!buffer || !caps || gst_caps_get_size(caps) == 0)
+        return GST_FLOW_OK;
+    int rate = 0, channels = 0;
+    const GstStructure *s = gst_caps_get_structure(caps, 0);
+    // A chained file whose later part has another format: that part is left out rather than misdrawn.
+    if (!gst_structure_get_int(s, "rate", &rate) || !gst_structure_get_int(s, "channels", &channels)
+        || rate != m_rate || channels != m_channels)
+        return GST_FLOW_OK;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return GST_FLOW_OK;
+    const qint64 frames = qint64(map.size / (sizeof(float) * size_t(channels)));
+    qint64 frame = m_nextFrame;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (GST_CLOCK_TIME_IS_VALID(pts) && segment) {
+        const guint64 streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
+        if (GST_CLOCK_TIME_IS_VALID(streamTime)) {
+            const auto atPts = qint64(std::llround(double(streamTime) * m_rate / double(GST_SECOND)));
+            // Timestamps are rounded to nanoseconds: a frame or two of jitter is not a gap. Beyond that the
+            // timestamp wins, as it does for the player: a file whose granules claim more time than its
+            // samples fill (ogmmerge's MP3 at 22.05 kHz) shows its sound where it plays, with holes between.
+            if (m_nextFrame < 0 || GST_BUFFER_IS_DISCONT(buffer) || std::llabs(atPts - m_nextFrame) > 2)
+                frame = atPts;
+        }
+    }
+    if (frame < 0)
+        frame = 0;
+    // The buffer's memory is aligned for floats (GStreamer's default allocator).
+    const bool more = (*m_consumer)(reinterpret_cast<const float *>(map.data), frames, frame);
+    gst_buffer_unmap(buffer, &map);
+    m_nextFrame = frame + frames;
+    if (more)
+        return GST_FLOW_OK;
+    m_consumerDone = true;
+    return GST_FLOW_EOS;
 }
 
 gboolean AudioRangeDecoder::onAutoplugContinue(GstElement *, GstPad *, GstCaps *caps, gpointer)
@@ -264,33 +300,64 @@ gboolean AudioRangeDecoder::onAutoplugContinue(GstElement *, GstPad *, GstCaps *
     return capsNameStartsWith(caps, "audio/") || isContainer(caps);
 }
 
-void AudioRangeDecoder::onPadAdded(GstElement *bin, GstPad *pad, gpointer data)
+// A decodebin for one parsed elementary stream: it plugs the decoder the player would use, and adds no queue
+// (it queues only behind demuxers), so the chain stays on the demuxer's thread. False when it cannot be linked.
+bool AudioRangeDecoder::plugDecoder(GstPad *pad)
+{
+    GstElement *decoder = gst_element_factory_make("decodebin", nullptr);
+    if (!decoder)
+        return false;
+    CapsPtr raw(gst_caps_from_string("audio/x-raw"));
+    g_object_set(decoder, "caps", raw.get(), nullptr);
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(&AudioRangeDecoder::onDecodedPad), this);
+    gst_bin_add(GST_BIN(m_pipeline), decoder);
+    ObjectPtr<GstPad> sinkPad(gst_element_get_static_pad(decoder, "sink"));
+    if (gst_element_sync_state_with_parent(decoder) && gst_pad_link(pad, sinkPad.get()) == GST_PAD_LINK_OK)
+        return true;
+    gst_element_set_state(decoder, GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(m_pipeline), decoder);
+    return false;
+}
+
+void AudioRangeDecoder::onDecodedPad(GstElement *, GstPad *pad, gpointer data)
+{
+    auto *self = static_cast<AudioRangeDecoder *>(data);
+    ObjectPtr<GstPad> sinkPad(gst_element_get_static_pad(self->m_convert, "sink"));
+    if (!gst_pad_is_linked(sinkPad.get()) && gst_pad_link(pad, sinkPad.get()) == GST_PAD_LINK_OK)
+        return;
+    gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+}
+
+void AudioRangeDecoder::onPadAdded(GstElement *, GstPad *pad, gpointer data)
 {
     auto *self = static_cast<AudioRangeDecoder *>(data);
     CapsPtr caps(gst_pad_get_current_caps(pad));
     if (!caps)
         caps.reset(gst_pad_query_caps(pad, nullptr));
-    if (capsNameStartsWith(caps.get(), "audio/x-raw") && !self->m_audioLinked.exchange(true)) {
-        ObjectPtr<GstPad> sinkPad(gst_element_get_static_pad(self->m_convert, "sink"));
-        if (gst_pad_link(pad, sinkPad.get()) == GST_PAD_LINK_OK)
+    if (capsNameStartsWith(caps.get(), "audio/") && !self->m_audioLinked.exchange(true)) {
+        if (capsNameStartsWith(caps.get(), "audio/x-raw")) {
+            ObjectPtr<GstPad> sinkPad(gst_element_get_static_pad(self->m_convert, "sink"));
+            if (gst_pad_link(pad, sinkPad.get()) == GST_PAD_LINK_OK)
+                return;
+        } else if (self->plugDecoder(pad)) {
             return;
+        }
         self->m_audioLinked = false;
+        self->m_undecodableAudio = true;
     }
-    // Streams that are not drawn still have to flow, or the demuxer would stop for want of a consumer.
-    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-    if (!sink)
-        return;
-    g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
-    GstElement *pipeline = GST_ELEMENT(gst_element_get_parent(bin));
-    if (!pipeline) {
-        gst_object_unref(gst_object_ref_sink(sink));
-        return;
-    }
-    gst_bin_add(GST_BIN(pipeline), sink);
-    gst_element_sync_state_with_parent(sink);
-    ObjectPtr<GstPad> sinkPad(gst_element_get_static_pad(sink, "sink"));
-    gst_pad_link(pad, sinkPad.get());
-    gst_object_unref(pipeline);
+    // Streams that are not drawn are dropped at the pad. Not a sink: on this single thread a sink would hold
+    // the demuxer in PAUSED before the sound could preroll; not unlinked: a demuxer may stop on not-linked.
+    ++self->m_droppedPads;
+    gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                      [](GstPad *, GstPadProbeInfo *info, gpointer me) {
+                          if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS)
+                              ++static_cast<AudioRangeDecoder *>(me)->m_droppedEnded;
+                          return GST_PAD_PROBE_OK;
+                      },
+                      self, nullptr);
 }
 
 void AudioRangeDecoder::onNoMorePads(GstElement *, gpointer data)

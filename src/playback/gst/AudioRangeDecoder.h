@@ -4,14 +4,15 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include <gst/gst.h>
 
 namespace QuorvaneGst {
 
 // Decodes the sound of a file, or a range of it, into interleaved 32-bit float frames on a pipeline of its own:
-// uridecodebin -> audioconvert -> appsink, so that every codec the player plays is read. Only the first audio
-// stream is decoded; other streams are not decoded at all (they end in fakesinks), so a video file costs little
+// filesrc -> parsebin -> decodebin -> audioconvert -> appsink, so that every codec the player plays is read. Only the first audio
+// stream is decoded; other streams are not decoded at all (dropped at their pads), so a video file costs little
 // more than its sound. Runs on the calling thread (GStreamer's streaming threads decode behind it); every wait is
 // short and watches `cancel`, so a cancelled decoder returns within milliseconds. The destructor takes the
 // pipeline to NULL, which joins its streaming threads.
@@ -44,11 +45,17 @@ public:
 
     // Decodes until the end of the stream or range, until `consume` returns false, or until cancelled.
     // consume(frames, count, firstFrame): firstFrame is the stream-time frame number of the first frame.
+    // `consume` runs on GStreamer's streaming thread, one call at a time, never after run() has returned:
+    // handing every buffer over to another thread would cost as much as decoding it.
     using Consumer = std::function<bool(const float *, qint64, qint64)>;
     Result run(const Consumer &consume);
 
 private:
+    static GstFlowReturn onNewSample(GstElement *sink, gpointer self);
+    GstFlowReturn handleSample(GstSample *sample);
     static void onPadAdded(GstElement *bin, GstPad *pad, gpointer self);
+    bool plugDecoder(GstPad *pad);
+    static void onDecodedPad(GstElement *bin, GstPad *pad, gpointer self);
     static void onNoMorePads(GstElement *bin, gpointer self);
     static gboolean onAutoplugContinue(GstElement *bin, GstPad *pad, GstCaps *caps, gpointer self);
     // Takes bus messages until `until` says stop; false on an error message or a cancel.
@@ -62,11 +69,18 @@ private:
     GstElement *m_sink = nullptr;     // owned by the pipeline
     std::atomic<bool> m_audioLinked = false;
     std::atomic<bool> m_noMorePads = false;
+    std::atomic<bool> m_undecodableAudio = false;
+    std::atomic<int> m_droppedPads = 0;  // streams not decoded
+    std::atomic<int> m_droppedEnded = 0; // of those, the ones that reached their end
     int m_rate = 0;
     int m_channels = 0;
     gint64 m_durationNs = -1;
     qint64 m_nextFrame = -1;
     QString m_failure;
+
+    std::mutex m_consumeMutex; // held while the consumer runs; guards the two below
+    const Consumer *m_consumer = nullptr;
+    bool m_consumerDone = false;
 };
 
 } // namespace QuorvaneGst
