@@ -6,7 +6,8 @@
 // waveform-bench [--runs N] [--cache DIR]
 // Inputs are made once and kept in DIR (default: the build's bench/cache): a 1-minute and a 2-hour Ogg Vorbis
 // file (the fixtures' encoder; the 2-hour one is shared with open-seek and cut-bench), a 1-hour Opus file
-// (ffmpeg, libopus) and the 20-minute Ogg Media file of cut-bench. Every measured run is a child process, so
+// (ffmpeg, libopus) and the 20-minute Ogg Media file of cut-bench. The yardsticks are oggdec (Vorbis, and the
+// Vorbis stream of the Ogg Media file) and opusdec, writing to /dev/null. Every measured run is a child process, so
 // that its peak memory is its own.
 
 #include "fixtures/VorbisFixture.h"
@@ -286,10 +287,9 @@ int main(int argc, char **argv)
         {QStringLiteral("vorbis 1 min"), minute, QStringLiteral("oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), devNull, minute}},
         {QStringLiteral("vorbis 2 h"), twoHours, QStringLiteral("oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), devNull, twoHours}},
         {QStringLiteral("opus 1 h"), opus, QStringLiteral("opusdec"), {QStringLiteral("--quiet"), opus, devNull}},
-        // Sound only, on one thread, as the overview needs it.
-        {QStringLiteral("ogm 20 min"), ogm, QStringLiteral("ffmpeg"),
-         FfmpegQuiet + QStringList{QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-i"), ogm,
-                                   QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}},
+        // ffmpeg cannot open the Vorbis stream of an ogmmerge file ("Extradata missing"); libvorbisfile finds it
+        // among the other streams and decodes only it, as the overview does.
+        {QStringLiteral("ogm 20 min"), ogm, QStringLiteral("oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), devNull, ogm}},
     };
 
     const QString self = QCoreApplication::applicationFilePath();
