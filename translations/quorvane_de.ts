@@ -1100,5 +1100,20 @@ Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
         <source>Invalid time &quot;%1&quot;: too large</source>
         <translation>Ungültige Zeit „%1“: zu groß</translation>
     </message>
+    <message>
+        <location line="+1"/>
+        <source>No sound to show</source>
+        <translation>Kein Ton zum Anzeigen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The sound of this file cannot be read</source>
+        <translation>Der Ton dieser Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Part of the sound cannot be read</source>
+        <translation>Ein Teil des Tons kann nicht gelesen werden</translation>
+    </message>
 </context>
 </TS>

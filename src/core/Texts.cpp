@@ -128,4 +128,7 @@ QString timeTooManyDecimals(const QString &text)
     return tr("Invalid time \"%1\": at most seven decimals (100 ns)").arg(text);
 }
 QString timeTooLarge(const QString &text) { return tr("Invalid time \"%1\": too large").arg(text); }
+QString waveformNoSound() { return tr("No sound to show"); }
+QString waveformUnreadable() { return tr("The sound of this file cannot be read"); }
+QString waveformPartlyUnreadable() { return tr("Part of the sound cannot be read"); }
 } // namespace Texts

@@ -68,4 +68,8 @@ QString timeEmpty();                 // "Type a time: ..."
 QString timeFieldAbove59(const QString &text);    // "Invalid time \"%1\": minutes and seconds ... 59"
 QString timeTooManyDecimals(const QString &text); // "Invalid time \"%1\": at most seven decimals"
 QString timeTooLarge(const QString &text);        // "Invalid time \"%1\": too large"
+// Notes of the waveform view.
+QString waveformNoSound();           // "No sound to show"
+QString waveformUnreadable();        // "The sound of this file cannot be read"
+QString waveformPartlyUnreadable();  // "Part of the sound cannot be read"
 } // namespace Texts
