@@ -1,12 +1,14 @@
 // What a cut costs through quorvane-cut, run as a child process: 30 s at the start, middle and end of a 2-hour
-// Ogg Vorbis file and of a large Ogg Media file, and half of the Ogg Media file, against cp copying as many bytes.
-// Prints, per range, the median wall time, the output's size and speed, and the child's peak resident memory.
+// Ogg Vorbis file, of a large Ogg Media file and of a 1-hour Ogg Opus file, and half of the Ogg Media file, against
+// cp copying as many bytes. Prints, per range, the median wall time, the output's size and speed, and the child's
+// peak resident memory.
 //
 // cut-bench [--runs N] [--cache DIR] [--ogm-minutes M]
-// Both inputs are made once and kept in DIR (default: the build's bench/cache): the Vorbis file with the test
+// The inputs are made once and kept in DIR (default: the build's bench/cache): the Vorbis file with the test
 // fixtures' encoder (the same file as open-seek's), the Ogg Media file with ffmpeg (XviD 640x360 at -q:v 2, a
-// key frame every 2 s, no B-frames), oggenc and ogmmerge.
+// key frame every 2 s, no B-frames), oggenc and ogmmerge, the Opus file with the Opus fixture (96 kbit/s stereo).
 
+#include "fixtures/OpusFixture.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QCoreApplication>
@@ -95,6 +97,24 @@ bool ensureVorbis(const QString &path)
     QString error;
     const QString partial = path + QStringLiteral(".part");
     if (!writeVorbisFixture(partial, 44100, 2, 7200, options, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(partial), qPrintable(error));
+        return false;
+    }
+    QFile::remove(path);
+    return QFile::rename(partial, path);
+}
+
+bool ensureOpus(const QString &path)
+{
+    if (QFileInfo(path).size() > 0)
+        return true;
+    std::fprintf(stderr, "writing %s (1 hour) ...\n", qPrintable(path));
+    OpusFixtureOptions options;
+    options.bitrate = 96000;
+    options.complexity = 5;
+    QString error;
+    const QString partial = path + QStringLiteral(".part");
+    if (!writeOpusFixture(partial, 2, 3600, options, nullptr, &error)) {
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(partial), qPrintable(error));
         return false;
     }
@@ -210,11 +230,15 @@ int main(int argc, char **argv)
     QDir().mkpath(cacheDir);
     const QString vorbis = QDir(cacheDir).filePath(QStringLiteral("two-hours-44k-stereo.ogg"));
     const QString ogm = QDir(cacheDir).filePath(QStringLiteral("xvid-640x360-%1min.ogm").arg(ogmMinutes));
+    const QString opus = QDir(cacheDir).filePath(QStringLiteral("one-hour-48k-stereo.opus"));
     bool vorbisMade = false;
+    bool opusMade = false;
     std::thread vorbisWriter([&] { vorbisMade = ensureVorbis(vorbis); });
+    std::thread opusWriter([&] { opusMade = ensureOpus(opus); });
     const bool ogmMade = ensureOgm(ogm, ogmMinutes);
     vorbisWriter.join();
-    if (!vorbisMade || !ogmMade)
+    opusWriter.join();
+    if (!vorbisMade || !ogmMade || !opusMade)
         return 1;
 
     QTemporaryDir out(QDir(cacheDir).filePath(QStringLiteral("out-XXXXXX")));
@@ -230,9 +254,10 @@ int main(int argc, char **argv)
     const Input inputs[] = {
         {QStringLiteral("vorbis 2 h"), vorbis, 7200 * Second},
         {QStringLiteral("ogm %1 min").arg(ogmMinutes), ogm, ogmMinutes * 60 * Second},
+        {QStringLiteral("opus 1 h"), opus, 3600 * Second},
     };
     std::vector<Row> rows;
-    double endStartRatio[2] = {0, 0};
+    double endStartRatio[3] = {0, 0, 0};
     double peakRssMb = 0;
     int index = 0;
     for (const Input &input : inputs) {
@@ -274,6 +299,8 @@ int main(int argc, char **argv)
                 verdict(endStartRatio[0] <= 1.3));
     std::printf("  end/start time, %-10s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[1].label), endStartRatio[1],
                 verdict(endStartRatio[1] <= 1.3));
+    std::printf("  end/start time, %-10s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[2].label), endStartRatio[2],
+                verdict(endStartRatio[2] <= 1.3));
     std::printf("  peak RSS                   %5.1f MB (< 30 MB) %s\n", peakRssMb, verdict(peakRssMb < 30));
     const double speedShare = half.mbPerSecond() / cpMbPerSecond;
     std::printf("  half of the OGM vs cp      %5.2f  (>= 0.33) %s\n", speedShare, verdict(speedShare >= 1.0 / 3));

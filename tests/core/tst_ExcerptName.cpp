@@ -47,6 +47,8 @@ private slots:
     void init();
     void proposal_data();
     void proposal();
+    void keepsTheExtension_data();
+    void keepsTheExtension();
     void inputNotAFile_data();
     void inputNotAFile();
     void specialCharactersCarriedLiterally();
@@ -122,6 +124,23 @@ void TestExcerptName::proposal()
             QVERIFY(touch(dir + e));
     }
     QCOMPARE(SuggestExcerptName(input), dir + expected);
+}
+
+// The proposal keeps the source's extension, whatever the codec.
+void TestExcerptName::keepsTheExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Opus") << QStringLiteral("Voice message.opus");
+    QTest::newRow("Opus named .ogg") << QStringLiteral("Podcast.ogg");
+    QTest::newRow("upper case") << QStringLiteral("MEMO.OPUS");
+}
+
+void TestExcerptName::keepsTheExtension()
+{
+    QFETCH(QString, name);
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    QVERIFY(touch(dir + name));
+    QCOMPARE(SuggestExcerptName(dir + name), dir + QStringLiteral("Excerpt from ") + name);
 }
 
 void TestExcerptName::inputNotAFile_data()

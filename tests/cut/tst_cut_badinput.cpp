@@ -3,7 +3,10 @@
 
 #include "core/Texts.h"
 #include "CutTestSupport.h"
+#include "fixtures/CodecVariants.h"
 #include "fixtures/DamagedOgg.h"
+#include "fixtures/ExternalChecks.h"
+#include "fixtures/OpusFixture.h"
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
 
@@ -44,6 +47,8 @@ private slots:
     void damagedData_data();
     void damagedData();
     void skeletonIsLeftOut();
+    void damagedOpus_data();
+    void damagedOpus();
 
 private:
     QString make(const QString &kind);
@@ -166,6 +171,78 @@ void TestCutBadInput::skeletonIsLeftOut()
     const qint64 s0 = ms(700) * 44100 / MediaTime::Second;
     QCOMPARE(qint64(excerpt.size()), (ms(1700) * 44100 / MediaTime::Second - s0) * 2);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+}
+
+// A damaged Opus file (4 s, 96 kbit/s stereo, a page every 160 ms; the damage lies in the page of granule positions
+// 1.92 s to 2.08 s, the pre-skip before the output's 0). A page missing inside the excerpt's one-second pre-roll only shortens the pre-roll: the excerpt is
+// still exact in length and start, its first samples within the decoder's settling.
+void TestCutBadInput::damagedOpus_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<QString>("outcome"); // "refused", "error", "identical" or "settling"
+    QTest::newRow("Opus truncated mid page, cut to the end") << "mid-page" << 500LL << 4000LL << "identical";
+    QTest::newRow("Opus truncated mid page, cut before it") << "mid-page" << 100LL << 700LL << "identical";
+    QTest::newRow("Opus bad checksum, cut across it") << "bad-crc" << 500LL << 3000LL << "error";
+    QTest::newRow("Opus bad checksum, in the pre-roll") << "bad-crc" << 2300LL << 3300LL << "settling";
+    QTest::newRow("Opus bad checksum, cut after it") << "bad-crc" << 3200LL << 3900LL << "identical";
+    QTest::newRow("Opus without OpusTags") << "missing-headers" << 500LL << 1500LL << "refused";
+}
+
+void TestCutBadInput::damagedOpus()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(QString, outcome);
+    const QString good = m_dir.filePath(QStringLiteral("good.opus"));
+    OpusFixtureOptions opt;
+    opt.bitrate = 96000;
+    opt.packetsPerPage = 8;
+    OpusFixtureInfo info;
+    QVERIFY(writeOpusFixture(good, 2, 4.0, opt, &info));
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(good, &pages));
+    const OggPageInfo &damaged = pages[pages.size() / 2];
+    QCOMPARE(pages[pages.size() / 2 - 1].granulePos, 1920 * 48);
+    QCOMPARE(damaged.granulePos, 2080 * 48);
+
+    const QString input = m_dir.filePath(QStringLiteral("damaged-") + kind + QStringLiteral(".opus"));
+    QString error;
+    QVERIFY2(writeDamagedCodecFile(good, kind, input, &error), qPrintable(error));
+    const QString output = m_dir.filePath(QStringLiteral("out-%1-%2.opus").arg(kind).arg(startMs));
+    const CutOutcome cut = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY(!cut.timedOut);
+    if (outcome == QLatin1String("refused")) {
+        QVERIFY(!cut.built);
+        QCOMPARE(cut.message, Texts::inputDamaged());
+        return;
+    }
+    if (outcome == QLatin1String("error")) {
+        QVERIFY(cut.built && !cut.runFailed);
+        QCOMPARE(cut.complete, 0);
+        QCOMPARE(cut.errors, 1);
+        QCOMPARE(cut.message, Texts::inputDamagedAt(damaged.offsetBytes));
+        return;
+    }
+    QVERIFY2(cut.ok(), qPrintable(cut.message));
+    // A file cut short ends with its last complete page.
+    const qint64 s0 = startMs * 48;
+    const qint64 s1 = std::min<qint64>(endMs * 48, kind == QLatin1String("mid-page") ? 1920 * 48 - info.preSkip : info.frames);
+    QCOMPARE(opusfilePcmTotal(output), s1 - s0);
+    const std::vector<qint16> range = opusSourceRange16(good, s0, s1 - s0);
+    const std::vector<qint16> excerpt = decodeWithOpusfile16(output);
+    QCOMPARE(excerpt.size(), range.size());
+    if (outcome == QLatin1String("identical")) {
+        QVERIFY(excerpt == range);
+    } else {
+        QVERIFY(excerpt != range);
+        QVERIFY(snrDb(range, excerpt, 2, 0, 960) >= 30);
+        QVERIFY(snrDb(range, excerpt, 2, 0, s1 - s0) >= 40);
+    }
+    for (const QString &problems : {oggzValidateProblems(output), opusinfoProblems(output)})
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(TestCutBadInput)

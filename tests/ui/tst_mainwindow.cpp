@@ -687,8 +687,9 @@ void TestMainWindow::openDialogOpensChosenFile()
         static_cast<QDialog *>(dialog)->accept();
     });
     QVERIFY(w->Open->execute());
-    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg)"));
-    QCOMPARE(filters.size(), 4);
+    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.opus)"));
+    QCOMPARE(filters.size(), 5);
+    QVERIFY(filters.contains(QStringLiteral("Ogg Opus Files (*.opus)")));
     QVERIFY(existingOnly);
     QVERIFY(w->State.IsFileOpen());
     QCOMPARE(w->OpenDialog->FileName, m_file);

@@ -129,11 +129,13 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                 s.first = PageMark{*granule, offset};
             if (!p.baseKnown) {
                 // A capture that joined a live stream: its first page's granule position counts samples from
-                // before the file began; time 0 is where the file's first sample lies.
+                // before the file began; time 0 is where the file's first sample lies, after what the decoder
+                // skips at the start.
                 const auto base = Granule::sub(*granule, p.pendingDuration);
-                if (!base)
+                const auto zero = base ? Granule::add(std::max<std::int64_t>(0, *base), f.startSkip) : std::nullopt;
+                if (!zero)
                     return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
-                f.baseGranule = std::max<std::int64_t>(0, *base);
+                f.baseGranule = *zero;
                 p.baseKnown = true;
             }
         }

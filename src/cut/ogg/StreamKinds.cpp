@@ -5,6 +5,8 @@
 #include "cut/ogg/CutStrategy.h"
 #include "cut/ogg/Granule.h"
 
+#include <opus/opus.h>
+
 #include <cstring>
 
 namespace {
@@ -75,6 +77,69 @@ std::optional<std::int64_t> vorbisToGranule(const OggStreamFormat &f, REFERENCE_
 bool alwaysKey(const ogg_packet &)
 {
     return true;
+}
+
+// --- Opus (RFC 7845) -----------------------------------------------------------------------------------
+// OpusHead: the magic, the version (major part 0), the channel count, the pre-skip (16-bit little-endian at
+// byte 10), the input rate, the output gain, the mapping family and, for families other than 0, the stream
+// counts and the channel mapping. OpusTags follows. A data packet's duration comes from its TOC byte (that of
+// its first stream in a multistream packet). Granule positions count 48 kHz samples, the pre-skip included.
+
+constexpr std::int64_t OpusRate = 48000;
+
+bool opusRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    if (!startsWith(p, "OpusHead", 8) || p.bytes < 19)
+        return false;
+    const unsigned char *h = p.packet;
+    const int channels = h[9];
+    const int family = h[18];
+    if ((h[8] & 0xF0) != 0 || channels < 1 || (family == 0 && channels > 2)
+        || (family != 0 && p.bytes < 21 + channels))
+        return false;
+    f.codec = QStringLiteral("Opus");
+    f.startSkip = readLe(h + 10, 2);
+    return true;
+}
+
+bool opusIsHeader(const OggStreamFormat &, const ogg_packet &p, int index)
+{
+    return (index == 0 && startsWith(p, "OpusHead", 8)) || (index == 1 && startsWith(p, "OpusTags", 8));
+}
+
+bool opusTakeHeader(OggStreamFormat &, const ogg_packet &p)
+{
+    // OpusTags: the vendor string's length and the comment count at least.
+    return startsWith(p, "OpusHead", 8) || (startsWith(p, "OpusTags", 8) && p.bytes >= 16);
+}
+
+bool opusIsData(const ogg_packet &p)
+{
+    // A TOC byte may have bit 0 set: only the magic marks a header.
+    return !startsWith(p, "OpusHead", 8) && !startsWith(p, "OpusTags", 8);
+}
+
+bool opusHeadersDone(const OggStreamFormat &, int count)
+{
+    return count >= 2;
+}
+
+std::int64_t opusDuration(const OggStreamFormat &, const ogg_packet &p, long *)
+{
+    if (p.bytes < 1)
+        return 0;
+    const int samples = opus_packet_get_nb_samples(p.packet, static_cast<opus_int32>(p.bytes), OpusRate);
+    return samples > 0 ? samples : 0;
+}
+
+std::optional<REFERENCE_TIME> opusToTime(const OggStreamFormat &, std::int64_t g)
+{
+    return Granule::mulDivFloor(g, MediaTime::Second, OpusRate);
+}
+
+std::optional<std::int64_t> opusToGranule(const OggStreamFormat &, REFERENCE_TIME t)
+{
+    return Granule::mulDivFloor(t, OpusRate, MediaTime::Second);
 }
 
 // --- Ogg Media (OGM) ----------------------------------------------------------------------------------
@@ -218,6 +283,7 @@ const StreamKindRow Kinds[] = {
         .recognise = vorbisRecognise,
         .isHeader = vorbisIsHeader,
         .takeHeader = vorbisTakeHeader,
+        .isData = isDataPacket,
         .headersDone = vorbisHeadersDone,
         .packetDuration = vorbisDuration,
         .granuleToTime = vorbisToTime,
@@ -237,12 +303,39 @@ const StreamKindRow Kinds[] = {
         .leftOut = false,
     },
     {
+        .kind = StreamKind::Opus,
+        .name = "Opus",
+        .anchor = GranuleAnchor::PacketEnd,
+        .recognise = opusRecognise,
+        .isHeader = opusIsHeader,
+        .takeHeader = opusTakeHeader,
+        .isData = opusIsData,
+        .headersDone = opusHeadersDone,
+        .packetDuration = opusDuration,
+        .granuleToTime = opusToTime,
+        .timeToGranule = opusToGranule,
+        .isKeyFrame = alwaysKey,
+        .canCut = true,
+        .role = StreamRole::Sound,
+        .decidesStart = false,
+        .continuous = true,
+        .fixedHeaders = true,
+        .baseFromFirstPage = true,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 0,
+        .pageFlush = PageFlush::BySpan,
+        .rewritesHeaders = true,
+        .makeCut = makeOpusCut,
+        .leftOut = false,
+    },
+    {
         .kind = StreamKind::OgmVideo,
         .name = "OGM video",
         .anchor = GranuleAnchor::PacketStart,
         .recognise = ogmVideoRecognise,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
+        .isData = isDataPacket,
         .headersDone = ogmHeadersDone,
         .packetDuration = ogmDuration,
         .granuleToTime = ogmToTime,
@@ -268,6 +361,7 @@ const StreamKindRow Kinds[] = {
         .recognise = ogmAudioRecognise,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
+        .isData = isDataPacket,
         .headersDone = ogmHeadersDone,
         .packetDuration = ogmDuration,
         .granuleToTime = ogmToTime,
@@ -293,6 +387,7 @@ const StreamKindRow Kinds[] = {
         .recognise = ogmTextRecognise,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
+        .isData = isDataPacket,
         .headersDone = ogmHeadersDone,
         .packetDuration = ogmDuration,
         .granuleToTime = ogmToTime,
@@ -318,6 +413,7 @@ const StreamKindRow Kinds[] = {
         .recognise = skeletonRecognise,
         .isHeader = noHeader,
         .takeHeader = noTake,
+        .isData = isDataPacket,
         .headersDone = noDone,
         .packetDuration = noDuration,
         .granuleToTime = noTime,
@@ -345,6 +441,7 @@ const StreamKindRow UnsupportedRow{
     .recognise = never,
     .isHeader = noHeader,
     .takeHeader = noTake,
+    .isData = isDataPacket,
     .headersDone = noDone,
     .packetDuration = noDuration,
     .granuleToTime = noTime,

@@ -18,6 +18,7 @@
 
 enum class StreamKind {
     Vorbis,
+    Opus,
     OgmVideo,
     OgmAudio,
     OgmText,
@@ -60,7 +61,10 @@ struct OggStreamFormat {
     std::int64_t timeUnit = 0;
     std::int64_t samplesPerUnit = 0;
     std::int64_t defaultLength = 0;
-    // The granule position of time 0 of the file (Vorbis captures that joined a live stream start above 0).
+    // Granule units the decoder discards at the stream's start (Opus's pre-skip): time 0 lies that far after
+    // the first packet's start.
+    std::int64_t startSkip = 0;
+    // The granule position of time 0 of the file (captures that joined a live stream start above 0).
     std::int64_t baseGranule = 0;
 
     QString displayName() const; // serial and codec, for messages
@@ -90,6 +94,8 @@ struct StreamKindRow {
     bool (*isHeader)(const OggStreamFormat &format, const ogg_packet &packet, int index);
     // Takes a header packet; false if it is malformed.
     bool (*takeHeader)(OggStreamFormat &format, const ogg_packet &packet);
+    // Whether `packet`, met among the data pages, is a data packet rather than a stray header.
+    bool (*isData)(const ogg_packet &packet);
     // Whether the headers are complete after `count` of them (for kinds with a variable count, false until a
     // data packet shows up).
     bool (*headersDone)(const OggStreamFormat &format, int count);
@@ -146,8 +152,8 @@ std::optional<std::int64_t> streamGranule(const OggStreamFormat &format, REFEREN
 // when it is known, otherwise) and the format as far as the first packet tells it.
 const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format);
 
-// True for a data (not header) packet of the kinds that can be cut: header packets have bit 0 of their first
-// byte set.
+// True for a data (not header) packet of the kinds whose header packets have bit 0 of their first byte set
+// (Vorbis, OGM); the row's isData says it for every kind.
 inline bool isDataPacket(const ogg_packet &packet)
 {
     return packet.bytes == 0 || (packet.packet[0] & 1) == 0;

@@ -80,7 +80,8 @@ QStringList TFileDialog::filters()
     return {
         QStringLiteral("Ogg Vorbis Files (*.ogg)"),
         QStringLiteral("Ogg Media Files (*.ogm)"),
-        QStringLiteral("All supported files (*.ogm *.ogg)"),
+        QStringLiteral("Ogg Opus Files (*.opus)"),
+        QStringLiteral("All supported files (*.ogm *.ogg *.opus)"),
         QStringLiteral("All Files (*)"),
     };
 }
