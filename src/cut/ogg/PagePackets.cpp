@@ -25,7 +25,7 @@ void PagePackets::pageIn(ogg_page *page)
             m_packets.clear();
             continue;
         }
-        if (!isDataPacket(packet))
+        if (!isDataPacket(m_format, packet))
             continue;
         CutPacket p;
         p.data = packet.packet;

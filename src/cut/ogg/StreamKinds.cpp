@@ -13,6 +13,14 @@ bool startsWith(const ogg_packet &p, const char *magic, std::size_t length)
     return p.bytes >= static_cast<long>(length) && std::memcmp(p.packet, magic, length) == 0;
 }
 
+std::int64_t readBe(const unsigned char *p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return static_cast<std::int64_t>(v);
+}
+
 std::int64_t readLe(const unsigned char *p, int bytes)
 {
     std::uint64_t v = 0;
@@ -75,6 +83,67 @@ std::optional<std::int64_t> vorbisToGranule(const OggStreamFormat &f, REFERENCE_
 bool alwaysKey(const ogg_packet &)
 {
     return true;
+}
+
+// --- FLAC (the Ogg FLAC mapping 1.0) ------------------------------------------------------------------
+// First packet: 0x7F "FLAC", the version, the count of the header packets after it, "fLaC" and STREAMINFO;
+// then one metadata block a packet, the last with its last-block flag; then one frame a packet. A page's
+// granule position counts the samples up to the end of its last frame.
+
+bool flacRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    if (!startsWith(p, "\x7f" "FLAC", 5))
+        return false;
+    f.codec = QStringLiteral("FLAC");
+    return true;
+}
+
+bool flacIsData(const ogg_packet &p)
+{
+    return isFlacFrame(p.packet, std::size_t(std::max<long>(p.bytes, 0)));
+}
+
+bool flacIsHeader(const OggStreamFormat &, const ogg_packet &p, int)
+{
+    return !flacIsData(p);
+}
+
+bool flacTakeHeader(OggStreamFormat &f, const ogg_packet &p)
+{
+    if (p.bytes < 0)
+        return false;
+    const std::size_t bytes = std::size_t(p.bytes);
+    if (f.headers.empty()) {
+        f.flac = parseOggFlacFirstPacket(p.packet, bytes);
+        return f.flac.has_value();
+    }
+    if (!f.flac || bytes < 4 || (p.packet[0] & 0x7F) == 127 || std::size_t(readBe(p.packet + 1, 3)) != bytes - 4)
+        return false;
+    // No more metadata blocks than the first packet announced.
+    return f.flac->headerPackets == 0 || f.headers.size() <= std::size_t(f.flac->headerPackets);
+}
+
+bool flacHeadersDone(const OggStreamFormat &f, int count)
+{
+    if (!f.flac || f.headers.empty())
+        return false;
+    return count == 1 ? f.flac->lastBlock : (f.headers.back().at(0) & 0x80) != 0;
+}
+
+std::int64_t flacDuration(const OggStreamFormat &, const ogg_packet &p, long *)
+{
+    const auto header = parseFlacFrameHeader(p.packet, std::size_t(std::max<long>(p.bytes, 0)));
+    return header ? header->blockSize : 0;
+}
+
+std::optional<REFERENCE_TIME> flacToTime(const OggStreamFormat &f, std::int64_t g)
+{
+    return Granule::mulDivFloor(g, MediaTime::Second, f.flac->sampleRate);
+}
+
+std::optional<std::int64_t> flacToGranule(const OggStreamFormat &f, REFERENCE_TIME t)
+{
+    return Granule::mulDivFloor(t, f.flac->sampleRate, MediaTime::Second);
 }
 
 // --- Ogg Media (OGM) ----------------------------------------------------------------------------------
@@ -216,6 +285,7 @@ const StreamKindRow Kinds[] = {
         .name = "Vorbis",
         .anchor = GranuleAnchor::PacketEnd,
         .recognise = vorbisRecognise,
+        .isData = nullptr,
         .isHeader = vorbisIsHeader,
         .takeHeader = vorbisTakeHeader,
         .headersDone = vorbisHeadersDone,
@@ -237,10 +307,37 @@ const StreamKindRow Kinds[] = {
         .leftOut = false,
     },
     {
+        .kind = StreamKind::Flac,
+        .name = "FLAC",
+        .anchor = GranuleAnchor::PacketEnd,
+        .recognise = flacRecognise,
+        .isData = flacIsData,
+        .isHeader = flacIsHeader,
+        .takeHeader = flacTakeHeader,
+        .headersDone = flacHeadersDone,
+        .packetDuration = flacDuration,
+        .granuleToTime = flacToTime,
+        .timeToGranule = flacToGranule,
+        .isKeyFrame = alwaysKey,
+        .canCut = true,
+        .role = StreamRole::Sound,
+        .decidesStart = false,
+        .continuous = true,
+        .fixedHeaders = true,
+        .baseFromFirstPage = true,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 0,
+        .pageFlush = PageFlush::BySpan,
+        .rewritesHeaders = true,
+        .makeCut = makeFlacCut,
+        .leftOut = false,
+    },
+    {
         .kind = StreamKind::OgmVideo,
         .name = "OGM video",
         .anchor = GranuleAnchor::PacketStart,
         .recognise = ogmVideoRecognise,
+        .isData = nullptr,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
         .headersDone = ogmHeadersDone,
@@ -266,6 +363,7 @@ const StreamKindRow Kinds[] = {
         .name = "OGM audio",
         .anchor = GranuleAnchor::PacketStart,
         .recognise = ogmAudioRecognise,
+        .isData = nullptr,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
         .headersDone = ogmHeadersDone,
@@ -291,6 +389,7 @@ const StreamKindRow Kinds[] = {
         .name = "OGM text",
         .anchor = GranuleAnchor::PacketStart,
         .recognise = ogmTextRecognise,
+        .isData = nullptr,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
         .headersDone = ogmHeadersDone,
@@ -316,6 +415,7 @@ const StreamKindRow Kinds[] = {
         .name = "Skeleton",
         .anchor = GranuleAnchor::PacketEnd,
         .recognise = skeletonRecognise,
+        .isData = nullptr,
         .isHeader = noHeader,
         .takeHeader = noTake,
         .headersDone = noDone,
@@ -343,6 +443,7 @@ const StreamKindRow UnsupportedRow{
     .name = "unsupported",
     .anchor = GranuleAnchor::PacketEnd,
     .recognise = never,
+    .isData = nullptr,
     .isHeader = noHeader,
     .takeHeader = noTake,
     .headersDone = noDone,
@@ -371,7 +472,7 @@ struct KnownCodec {
     const char *name;
 };
 const KnownCodec OtherCodecs[] = {
-    {"\x80theora", 7, "Theora"}, {"OpusHead", 8, "Opus"},     {"\x7f" "FLAC", 5, "FLAC"},
+    {"\x80theora", 7, "Theora"}, {"OpusHead", 8, "Opus"},
     {"fLaC", 4, "FLAC"},         {"Speex   ", 8, "Speex"},    {"\x80kate\0\0\0", 8, "Kate"},
     {"CELT    ", 8, "CELT"},     {"BBCD\0", 5, "Dirac"},      {"OVP80", 5, "VP8"},
     {"PCM     ", 8, "PCM"},      {"CMML\0\0\0\0", 8, "CMML"}, {"\x80" "daala", 6, "Daala"},

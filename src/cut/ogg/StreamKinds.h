@@ -6,6 +6,7 @@
 // outside this table and the strategies asks which kind a stream is.
 
 #include "core/MediaTime.h"
+#include "cut/ogg/FlacFrames.h"
 #include "cut/ogg/OggHandles.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@
 
 enum class StreamKind {
     Vorbis,
+    Flac,
     OgmVideo,
     OgmAudio,
     OgmText,
@@ -56,6 +58,8 @@ struct OggStreamFormat {
     bool headersComplete = false;
     // Vorbis: the decoder setup (block sizes) and the sample rate.
     std::shared_ptr<VorbisInfo> vorbis;
+    // FLAC: STREAMINFO.
+    std::optional<FlacStreamInfo> flac;
     // OGM: one granule unit lasts timeUnit / samplesPerUnit 100-ns units.
     std::int64_t timeUnit = 0;
     std::int64_t samplesPerUnit = 0;
@@ -86,6 +90,9 @@ struct StreamKindRow {
     GranuleAnchor anchor;
     // Whether `packet`, the stream's first, starts a stream of this kind; fills what it tells of the format.
     bool (*recognise)(const ogg_packet &packet, OggStreamFormat &format);
+    // Whether a packet met after the headers is a data packet (the others are skipped); null: header packets
+    // have bit 0 of their first byte set, as in Vorbis and OGM.
+    bool (*isData)(const ogg_packet &packet);
     // Whether `packet` is a header; the index counts the headers taken so far.
     bool (*isHeader)(const OggStreamFormat &format, const ogg_packet &packet, int index);
     // Takes a header packet; false if it is malformed.
@@ -146,9 +153,10 @@ std::optional<std::int64_t> streamGranule(const OggStreamFormat &format, REFEREN
 // when it is known, otherwise) and the format as far as the first packet tells it.
 const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format);
 
-// True for a data (not header) packet of the kinds that can be cut: header packets have bit 0 of their first
-// byte set.
-inline bool isDataPacket(const ogg_packet &packet)
+// True for a data (not header) packet of a stream of the format's kind.
+inline bool isDataPacket(const OggStreamFormat &format, const ogg_packet &packet)
 {
+    if (format.row && format.row->isData)
+        return format.row->isData(packet);
     return packet.bytes == 0 || (packet.packet[0] & 1) == 0;
 }
