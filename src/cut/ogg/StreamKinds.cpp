@@ -117,10 +117,9 @@ bool flacTakeHeader(OggStreamFormat &f, const ogg_packet &p)
         f.flac = parseOggFlacFirstPacket(p.packet, bytes);
         return f.flac.has_value();
     }
-    if (!f.flac || bytes < 4 || (p.packet[0] & 0x7F) == 127 || std::size_t(readBe(p.packet + 1, 3)) != bytes - 4)
-        return false;
-    // No more metadata blocks than the first packet announced.
-    return f.flac->headerPackets == 0 || f.headers.size() <= std::size_t(f.flac->headerPackets);
+    // The last-block flag ends the headers, not the count in the first packet: libFLAC's Ogg encoder leaves
+    // out of that count the VORBIS_COMMENT it adds of its own accord.
+    return f.flac && bytes >= 4 && (p.packet[0] & 0x7F) != 127 && std::size_t(readBe(p.packet + 1, 3)) == bytes - 4;
 }
 
 bool flacHeadersDone(const OggStreamFormat &f, int count)
@@ -302,6 +301,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = true,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = makeVorbisCut,
         .leftOut = false,
@@ -328,6 +328,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = true,
         .rewritesHeaders = true,
         .makeCut = makeFlacCut,
         .leftOut = false,
@@ -354,6 +355,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = makeOgmVideoCut,
         .leftOut = false,
@@ -380,6 +382,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = makeOgmAudioCut,
         .leftOut = false,
@@ -406,6 +409,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::EveryPacket,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = makeOgmTextCut,
         .leftOut = false,
@@ -432,6 +436,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = nullptr,
         .leftOut = true,
@@ -460,6 +465,7 @@ const StreamKindRow UnsupportedRow{
     .firstDataPageAlone = false,
     .emptyPacketBytes = 0,
     .pageFlush = PageFlush::BySpan,
+    .headerPagePerPacket = false,
     .rewritesHeaders = false,
     .makeCut = nullptr,
     .leftOut = false,

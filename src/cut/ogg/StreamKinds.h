@@ -132,6 +132,9 @@ struct StreamKindRow {
     // data packet without payload).
     int emptyPacketBytes;
     PageFlush pageFlush;
+    // Each header packet after the first goes on a page of its own (as libFLAC writes FLAC's metadata blocks,
+    // and as oggz-validate expects of them); else they share pages.
+    bool headerPagePerPacket;
     // The strategy gives the excerpt header packets of its own with the segment (a header field describes
     // the excerpt: a pre-skip, a sample count). The multiplexer writes every stream's headers once each such
     // stream has its segment, holding back what arrives before: the strategy starts its segment as soon as
