@@ -685,8 +685,9 @@ void TestMainWindow::openDialogOpensChosenFile()
         static_cast<QDialog *>(dialog)->accept();
     });
     QVERIFY(w->Open->execute());
-    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg)"));
-    QCOMPARE(filters.size(), 4);
+    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.oga)"));
+    QVERIFY(filters.contains(QStringLiteral("Ogg Audio Files (*.oga)")));
+    QCOMPARE(filters.size(), 5);
     QVERIFY(existingOnly);
     QVERIFY(w->State.IsFileOpen());
     QCOMPARE(w->OpenDialog->FileName, m_file);

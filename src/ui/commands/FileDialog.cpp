@@ -80,7 +80,8 @@ QStringList TFileDialog::filters()
     return {
         QStringLiteral("Ogg Vorbis Files (*.ogg)"),
         QStringLiteral("Ogg Media Files (*.ogm)"),
-        QStringLiteral("All supported files (*.ogm *.ogg)"),
+        QStringLiteral("All supported files (*.ogm *.ogg *.oga)"),
+        QStringLiteral("Ogg Audio Files (*.oga)"),
         QStringLiteral("All Files (*)"),
     };
 }
