@@ -103,6 +103,27 @@ void TestExcerptName::proposal_data()
         << QStringList{QStringLiteral("Excerpt from Song.ogm")} << plain;
 }
 
+// The proposal keeps the input's extension, whichever Ogg flavour it names.
+void TestExcerptName::keepsTheExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ogg FLAC") << QStringLiteral("Live Set.oga");
+    QTest::newRow("upper case") << QStringLiteral("TAKE.OGA");
+    QTest::newRow("Opus") << QStringLiteral("Voice message.opus");
+    QTest::newRow("Opus named .ogg") << QStringLiteral("Podcast.ogg");
+    QTest::newRow("Opus, upper case") << QStringLiteral("MEMO.OPUS");
+}
+
+void TestExcerptName::keepsTheExtension()
+{
+    QFETCH(QString, name);
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    QVERIFY(touch(dir + name));
+    QCOMPARE(SuggestExcerptName(dir + name), dir + QStringLiteral("Excerpt from ") + name);
+    QVERIFY(touch(dir + QStringLiteral("Excerpt from ") + name));
+    QCOMPARE(SuggestExcerptName(dir + name), dir + numbered(1, name));
+}
+
 void TestExcerptName::proposal()
 {
     QFETCH(QStringList, existing);
@@ -124,23 +145,6 @@ void TestExcerptName::proposal()
             QVERIFY(touch(dir + e));
     }
     QCOMPARE(SuggestExcerptName(input), dir + expected);
-}
-
-// The proposal keeps the source's extension, whatever the codec.
-void TestExcerptName::keepsTheExtension_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::newRow("Opus") << QStringLiteral("Voice message.opus");
-    QTest::newRow("Opus named .ogg") << QStringLiteral("Podcast.ogg");
-    QTest::newRow("upper case") << QStringLiteral("MEMO.OPUS");
-}
-
-void TestExcerptName::keepsTheExtension()
-{
-    QFETCH(QString, name);
-    const QString dir = m_dir->path() + QLatin1Char('/');
-    QVERIFY(touch(dir + name));
-    QCOMPARE(SuggestExcerptName(dir + name), dir + QStringLiteral("Excerpt from ") + name);
 }
 
 void TestExcerptName::inputNotAFile_data()

@@ -99,7 +99,7 @@ void TestStreamKinds::recognise_data()
         << QStringLiteral("Opus");
     QTest::newRow("FLAC in Ogg") << QByteArray("\x7f"
                                                "FLAC\1\0")
-                                 << StreamKind::Unsupported << QStringLiteral("FLAC");
+                                 << StreamKind::Flac << QStringLiteral("FLAC");
     QTest::newRow("bare FLAC") << QByteArray("fLaC\0\0") << StreamKind::Unsupported << QStringLiteral("FLAC");
     QTest::newRow("Speex") << QByteArray("Speex   1.2") << StreamKind::Unsupported << QStringLiteral("Speex");
     QTest::newRow("Vorbis magic cut short") << QByteArray("\x01vorbi") << StreamKind::Unsupported << QString();

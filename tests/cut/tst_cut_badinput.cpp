@@ -6,6 +6,7 @@
 #include "fixtures/CodecVariants.h"
 #include "fixtures/DamagedOgg.h"
 #include "fixtures/ExternalChecks.h"
+#include "fixtures/FlacFixture.h"
 #include "fixtures/OpusFixture.h"
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
@@ -46,6 +47,8 @@ private slots:
     void refused();
     void damagedData_data();
     void damagedData();
+    void damagedFlac_data();
+    void damagedFlac();
     void skeletonIsLeftOut();
     void damagedOpus_data();
     void damagedOpus();
@@ -54,6 +57,7 @@ private:
     QString make(const QString &kind);
     QTemporaryDir m_dir;
     QString m_vorbis; // 3 s, 44.1 kHz stereo, small pages
+    QString m_flac;   // 3 s, 44.1 kHz stereo, 16 bits, frames of 1152 samples
 };
 
 void TestCutBadInput::initTestCase()
@@ -63,6 +67,10 @@ void TestCutBadInput::initTestCase()
     VorbisFixtureOptions opt;
     opt.packetsPerPage = 8;
     QVERIFY(writeVorbisFixture(m_vorbis, 44100, 2, 3.0, opt));
+    m_flac = m_dir.filePath(QStringLiteral("good.oga"));
+    FlacFixtureOptions flac;
+    flac.blockSize = 1152;
+    QVERIFY(writeOggFlacFixture(m_flac, 44100, 2, 3.0, flac));
 }
 
 // Builds the damaged variant `kind` of the good file.
@@ -151,6 +159,69 @@ void TestCutBadInput::damagedData()
     QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
     const QString problems = validateOgg(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// Damaged Ogg FLAC: cut short in the middle of a page, a page whose checksum fails, the metadata pages gone.
+// A cut across the damage fails with an error event; one that does not reach it is exact; a stream without
+// its metadata is refused when the graph is built.
+void TestCutBadInput::damagedFlac_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<int>("outcome"); // 0 exact, 1 error event, 2 refused
+    QTest::newRow("truncated mid page, cut to the end") << "mid-page" << 500LL << 3000LL << 0;
+    QTest::newRow("truncated mid page, cut before it") << "mid-page" << 100LL << 900LL << 0;
+    QTest::newRow("bad checksum, cut across it") << "bad-crc" << 500LL << 2500LL << 1;
+    QTest::newRow("bad checksum, cut before it") << "bad-crc" << 100LL << 900LL << 0;
+    QTest::newRow("bad checksum, cut after it") << "bad-crc" << 2200LL << 2900LL << 0;
+    QTest::newRow("metadata pages missing") << "missing-headers" << 500LL << 1500LL << 2;
+}
+
+void TestCutBadInput::damagedFlac()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(int, outcome);
+    const QString input = m_dir.filePath(QStringLiteral("flac-%1.oga").arg(kind));
+    QString error;
+    QVERIFY2(writeDamagedCodecFile(m_flac, kind, input, &error), qPrintable(error));
+    const QString output = m_dir.filePath(QStringLiteral("out-flac-%1-%2.oga").arg(kind).arg(startMs));
+    const CutOutcome cut = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY(!cut.timedOut);
+    if (outcome == 2) {
+        QVERIFY(!cut.built);
+        QCOMPARE(cut.message, Texts::inputDamaged());
+        return;
+    }
+    if (outcome == 1) {
+        QVERIFY(cut.built && !cut.runFailed);
+        QCOMPARE(cut.complete, 0);
+        QCOMPARE(cut.errors, 1);
+        QVERIFY(!cut.message.isEmpty());
+        return;
+    }
+    QVERIFY2(cut.ok(), qPrintable(cut.message));
+    // The selection of the good file, as far as the damaged one holds it: a file cut short ends with its last
+    // complete page.
+    FlacDecoded good, damaged, excerpt;
+    QVERIFY2(decodeWithLibFlac(m_flac, &good, &error), qPrintable(error));
+    QVERIFY2(decodeWithLibFlac(output, &excerpt, &error), qPrintable(error));
+    // The samples up to the last page of the good file that the damaged one holds whole.
+    std::vector<OggPageInfo> pages;
+    QVERIFY2(readOggPages(m_flac, &pages, &error), qPrintable(error));
+    const qint64 size = QFileInfo(input).size();
+    qint64 held = 0;
+    for (const auto &p : pages)
+        if (p.offsetBytes + p.sizeBytes <= size && p.granulePos > 0)
+            held = p.granulePos;
+    const qint64 s0 = ms(startMs) * 44100 / MediaTime::Second;
+    const qint64 s1 = std::min<qint64>(ms(endMs) * 44100 / MediaTime::Second, held);
+    QCOMPARE(qint64(excerpt.samples.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.samples.begin(), excerpt.samples.end(), good.samples.begin() + s0 * 2));
+    const QString problems = flacTestProblems(output) + oggzValidateProblems(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 

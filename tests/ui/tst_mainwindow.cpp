@@ -687,9 +687,10 @@ void TestMainWindow::openDialogOpensChosenFile()
         static_cast<QDialog *>(dialog)->accept();
     });
     QVERIFY(w->Open->execute());
-    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.opus)"));
-    QCOMPARE(filters.size(), 5);
+    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.opus *.oga)"));
+    QCOMPARE(filters.size(), 6);
     QVERIFY(filters.contains(QStringLiteral("Ogg Opus Files (*.opus)")));
+    QVERIFY(filters.contains(QStringLiteral("Ogg Audio Files (*.oga)")));
     QVERIFY(existingOnly);
     QVERIFY(w->State.IsFileOpen());
     QCOMPARE(w->OpenDialog->FileName, m_file);

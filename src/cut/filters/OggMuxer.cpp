@@ -253,7 +253,7 @@ HResult OggMuxer::write(const unsigned char *data, std::size_t size)
 }
 
 // All BOS pages first, each with the stream's first header alone; then the remaining headers, flushed so
-// that no data packet shares a page with them.
+// that no data packet shares a page with them (each on a page of its own for a kind that wants it).
 HResult OggMuxer::writeHeaders()
 {
     m_headersWritten = true;
@@ -271,15 +271,25 @@ HResult OggMuxer::writeHeaders()
                 op.packetno = t->packetNo++;
                 if (ogg_stream_packetin(t->ogg->get(), &op) != 0)
                     return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
+                if (t->format->row->headerPagePerPacket)
+                    if (HResult hr = flushHeaderPages(*t); hr.failed())
+                        return hr;
             }
-            ogg_page page;
-            while (ogg_stream_flush(t->ogg->get(), &page) != 0) {
-                if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
-                    return hr;
-                if (HResult hr = write(page.body, std::size_t(page.body_len)); hr.failed())
-                    return hr;
-            }
+            if (HResult hr = flushHeaderPages(*t); hr.failed())
+                return hr;
         }
+    }
+    return S_OK;
+}
+
+HResult OggMuxer::flushHeaderPages(Track &t)
+{
+    ogg_page page;
+    while (ogg_stream_flush(t.ogg->get(), &page) != 0) {
+        if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
+            return hr;
+        if (HResult hr = write(page.body, std::size_t(page.body_len)); hr.failed())
+            return hr;
     }
     return S_OK;
 }

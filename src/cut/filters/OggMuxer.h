@@ -65,6 +65,7 @@ private:
     HResult take(Track &track, const MediaSample &sample);
     HResult finish(Track &track);
     HResult writeHeaders();
+    HResult flushHeaderPages(Track &t);
     HResult packetIn(Track &track, const unsigned char *data, std::size_t size, std::optional<std::int64_t> granule,
                      bool preroll, bool eos);
     HResult queuePages(Track &track, bool flush);

@@ -71,6 +71,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                     return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
                 info.format->headers.emplace_back(reinterpret_cast<const char *>(packet.packet), int(packet.bytes));
                 p.headers = 1;
+                p.done = row.headersDone(*info.format, 1);
                 p.baseKnown = !row.baseFromFirstPage;
             }
             streams.push_back(std::move(info));

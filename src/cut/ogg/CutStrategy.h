@@ -92,6 +92,7 @@ protected:
 
 std::unique_ptr<CutStrategy> makeVorbisCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOpusCut(const OggStreamInfo &stream);
+std::unique_ptr<CutStrategy> makeFlacCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmVideoCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmAudioCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmTextCut(const OggStreamInfo &stream);

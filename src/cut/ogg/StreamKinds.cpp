@@ -15,6 +15,14 @@ bool startsWith(const ogg_packet &p, const char *magic, std::size_t length)
     return p.bytes >= static_cast<long>(length) && std::memcmp(p.packet, magic, length) == 0;
 }
 
+std::int64_t readBe(const unsigned char *p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return static_cast<std::int64_t>(v);
+}
+
 std::int64_t readLe(const unsigned char *p, int bytes)
 {
     std::uint64_t v = 0;
@@ -140,6 +148,66 @@ std::optional<REFERENCE_TIME> opusToTime(const OggStreamFormat &, std::int64_t g
 std::optional<std::int64_t> opusToGranule(const OggStreamFormat &, REFERENCE_TIME t)
 {
     return Granule::mulDivFloor(t, OpusRate, MediaTime::Second);
+}
+
+// --- FLAC (the Ogg FLAC mapping 1.0) ------------------------------------------------------------------
+// First packet: 0x7F "FLAC", the version, the count of the header packets after it, "fLaC" and STREAMINFO;
+// then one metadata block a packet, the last with its last-block flag; then one frame a packet. A page's
+// granule position counts the samples up to the end of its last frame.
+
+bool flacRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    if (!startsWith(p, "\x7f" "FLAC", 5))
+        return false;
+    f.codec = QStringLiteral("FLAC");
+    return true;
+}
+
+bool flacIsData(const ogg_packet &p)
+{
+    return isFlacFrame(p.packet, std::size_t(std::max<long>(p.bytes, 0)));
+}
+
+bool flacIsHeader(const OggStreamFormat &, const ogg_packet &p, int)
+{
+    return !flacIsData(p);
+}
+
+bool flacTakeHeader(OggStreamFormat &f, const ogg_packet &p)
+{
+    if (p.bytes < 0)
+        return false;
+    const std::size_t bytes = std::size_t(p.bytes);
+    if (f.headers.empty()) {
+        f.flac = parseOggFlacFirstPacket(p.packet, bytes);
+        return f.flac.has_value();
+    }
+    // The last-block flag ends the headers, not the count in the first packet: libFLAC's Ogg encoder leaves
+    // out of that count the VORBIS_COMMENT it adds of its own accord.
+    return f.flac && bytes >= 4 && (p.packet[0] & 0x7F) != 127 && std::size_t(readBe(p.packet + 1, 3)) == bytes - 4;
+}
+
+bool flacHeadersDone(const OggStreamFormat &f, int count)
+{
+    if (!f.flac || f.headers.empty())
+        return false;
+    return count == 1 ? f.flac->lastBlock : (f.headers.back().at(0) & 0x80) != 0;
+}
+
+std::int64_t flacDuration(const OggStreamFormat &, const ogg_packet &p, long *)
+{
+    const auto header = parseFlacFrameHeader(p.packet, std::size_t(std::max<long>(p.bytes, 0)));
+    return header ? header->blockSize : 0;
+}
+
+std::optional<REFERENCE_TIME> flacToTime(const OggStreamFormat &f, std::int64_t g)
+{
+    return Granule::mulDivFloor(g, MediaTime::Second, f.flac->sampleRate);
+}
+
+std::optional<std::int64_t> flacToGranule(const OggStreamFormat &f, REFERENCE_TIME t)
+{
+    return Granule::mulDivFloor(t, f.flac->sampleRate, MediaTime::Second);
 }
 
 // --- Ogg Media (OGM) ----------------------------------------------------------------------------------
@@ -298,6 +366,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = true,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = makeVorbisCut,
         .leftOut = false,
@@ -324,8 +393,36 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = true,
         .makeCut = makeOpusCut,
+        .leftOut = false,
+    },
+    {
+        .kind = StreamKind::Flac,
+        .name = "FLAC",
+        .anchor = GranuleAnchor::PacketEnd,
+        .recognise = flacRecognise,
+        .isHeader = flacIsHeader,
+        .takeHeader = flacTakeHeader,
+        .isData = flacIsData,
+        .headersDone = flacHeadersDone,
+        .packetDuration = flacDuration,
+        .granuleToTime = flacToTime,
+        .timeToGranule = flacToGranule,
+        .isKeyFrame = alwaysKey,
+        .canCut = true,
+        .role = StreamRole::Sound,
+        .decidesStart = false,
+        .continuous = true,
+        .fixedHeaders = true,
+        .baseFromFirstPage = true,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 0,
+        .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = true,
+        .rewritesHeaders = true,
+        .makeCut = makeFlacCut,
         .leftOut = false,
     },
     {
@@ -350,6 +447,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = makeOgmVideoCut,
         .leftOut = false,
@@ -376,6 +474,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = makeOgmAudioCut,
         .leftOut = false,
@@ -402,6 +501,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::EveryPacket,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = makeOgmTextCut,
         .leftOut = false,
@@ -428,6 +528,7 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
         .rewritesHeaders = false,
         .makeCut = nullptr,
         .leftOut = true,
@@ -456,6 +557,7 @@ const StreamKindRow UnsupportedRow{
     .firstDataPageAlone = false,
     .emptyPacketBytes = 0,
     .pageFlush = PageFlush::BySpan,
+    .headerPagePerPacket = false,
     .rewritesHeaders = false,
     .makeCut = nullptr,
     .leftOut = false,

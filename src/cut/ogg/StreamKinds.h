@@ -6,6 +6,7 @@
 // outside this table and the strategies asks which kind a stream is.
 
 #include "core/MediaTime.h"
+#include "cut/ogg/FlacFrames.h"
 #include "cut/ogg/OggHandles.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 enum class StreamKind {
     Vorbis,
     Opus,
+    Flac,
     OgmVideo,
     OgmAudio,
     OgmText,
@@ -57,6 +59,8 @@ struct OggStreamFormat {
     bool headersComplete = false;
     // Vorbis: the decoder setup (block sizes) and the sample rate.
     std::shared_ptr<VorbisInfo> vorbis;
+    // FLAC: STREAMINFO.
+    std::optional<FlacStreamInfo> flac;
     // OGM: one granule unit lasts timeUnit / samplesPerUnit 100-ns units.
     std::int64_t timeUnit = 0;
     std::int64_t samplesPerUnit = 0;
@@ -131,6 +135,9 @@ struct StreamKindRow {
     // data packet without payload).
     int emptyPacketBytes;
     PageFlush pageFlush;
+    // Each header packet after the first goes on a page of its own (as libFLAC writes FLAC's metadata blocks,
+    // and as oggz-validate expects of them); else they share pages.
+    bool headerPagePerPacket;
     // The strategy gives the excerpt header packets of its own with the segment (a header field describes
     // the excerpt: a pre-skip, a sample count). The multiplexer writes every stream's headers once each such
     // stream has its segment, holding back what arrives before: the strategy starts its segment as soon as

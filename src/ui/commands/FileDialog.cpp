@@ -81,7 +81,8 @@ QStringList TFileDialog::filters()
         QStringLiteral("Ogg Vorbis Files (*.ogg)"),
         QStringLiteral("Ogg Media Files (*.ogm)"),
         QStringLiteral("Ogg Opus Files (*.opus)"),
-        QStringLiteral("All supported files (*.ogm *.ogg *.opus)"),
+        QStringLiteral("Ogg Audio Files (*.oga)"),
+        QStringLiteral("All supported files (*.ogm *.ogg *.opus *.oga)"),
         QStringLiteral("All Files (*)"),
     };
 }
