@@ -28,6 +28,9 @@ QString layoutDeleteQuestion();      // "Would you like to delete it?"
 QString layoutSaveError();           // "Unable to save settings"
 QString failedToSetData(const QString &valueName); // "Failed to set data for '%s'"
 QString invalidDataType(const QString &valueName); // "Invalid data type for '%s'"
+// The state files (settings and layout).
+QString settingsSaveFailed(const QString &path, const QString &reason); // "Failed to save the settings to %1: %2"
+QString stateFileLeftAlone(const QString &path); // "%1 is not a regular file: it is left as it is and not written"
 // Failures of the cut engine.
 QString inputEmpty();                // "The input file is empty"
 QString notAnOggFile();              // "The input is not an Ogg file"
