@@ -158,7 +158,7 @@ Contents read(const QString &path)
     Contents c;
     struct stat info {};
     if (::stat(nativeName(path).constData(), &info) != 0) {
-        if (errno != ENOENT) {
+        if (errno != ENOENT && errno != ENOTDIR) {
             c.exists = true;
             c.error = systemReason(errno);
         }

@@ -65,7 +65,7 @@ void TQuorvaneMain::SaveSettings()
 
 void TQuorvaneMain::RestoreDefaultLayout()
 {
-    QFile::remove(LayoutFileName()); // no file to delete is fine
+    StateFile::remove(LayoutFileName()); // no file to delete is fine; a FIFO or a device stays
     ActionManager->setFileName(QString());
     StoredSettings::restoreDefaultGeometry(ConfigDirectory::path());
 }
