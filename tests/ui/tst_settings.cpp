@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -201,7 +203,7 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<bool>("widthApplied");
-        QTest::newRow("width 1000, taller") << 1000 << 400 << true;
+        QTest::newRow("wider than the design, taller") << 700 << 400 << true;
         QTest::newRow("narrower, lower") << 100 << 50 << false;
     }
     void storedGeometryPassesTheConstraints()
@@ -222,6 +224,43 @@ private slots:
             QCOMPARE(window.frameGeometry().width(), width); // the outer width
         else
             QCOMPARE(window.width(), window.designSize().width());
+    }
+
+    // A place off every screen and a size larger than the screen come back into view, and the close
+    // stores what the window really had, so a bad value does not last.
+    void storedGeometryOffTheScreen_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("width");
+        QTest::newRow("far right and down") << 30000 << 20000 << 700;
+        QTest::newRow("far left and up") << -30000 << -20000 << 700;
+        QTest::newRow("huge width") << 10 << 10 << 1000000;
+    }
+    void storedGeometryOffTheScreen()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, width);
+        ConfigFixture config;
+        config.setRaw(QStringLiteral("Top"), top);
+        config.setRaw(QStringLiteral("Left"), left);
+        config.setRaw(QStringLiteral("Width"), width);
+        config.setRaw(QStringLiteral("Height"), 160);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            TQuorvaneMain window;
+            window.show();
+            const QRect bounds = window.frameGeometry();
+            QVERIFY2(screen.contains(bounds), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(bounds.x()).arg(bounds.y())
+                                                             .arg(bounds.width()).arg(bounds.height())));
+            QCOMPARE(bounds.width(), std::min(width, screen.width()));
+            ConfigFixture::close(window);
+        }
+        QSettings r = config.raw();
+        for (const char *name : {"Width", "DefWidth"})
+            QVERIFY(r.value(QLatin1String(name)).toInt() <= screen.width());
+        QVERIFY(screen.contains(QPoint(r.value(QStringLiteral("Left")).toInt(), r.value(QStringLiteral("Top")).toInt())));
     }
 
     void resetAtClose_data()
