@@ -1,5 +1,6 @@
 #include "ui/QuorvaneMain.h"
 
+#include "core/CutFiles.h"
 #include "core/Error.h"
 #include "core/ExcerptName.h"
 #include "core/Texts.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -155,6 +157,10 @@ void TQuorvaneMain::createComponents()
 
     OpenDialog = std::make_unique<TFileDialog>(TFileDialog::Kind::Open, this);
     SaveDialog = std::make_unique<TFileDialog>(TFileDialog::Kind::Save, this);
+    SaveDialog->Refused = [this](const QString &output) {
+        const QString &input = OpenDialog->FileName;
+        return sameFileName(input, output) || sameFileOnDisk(input, output);
+    };
 
     ExplorerDrop1 = new TExplorerDrop(this);
     ExplorerDrop1->setAllowFolders(false);
@@ -312,6 +318,9 @@ void TQuorvaneMain::CloseExecute() { m_session->CloseExecute(); }
 void TQuorvaneMain::SaveAsBeforeExecute()
 {
     SaveDialog->FileName = SuggestExcerptName(OpenDialog->FileName);
+    // A name typed without extension gets the input's: an excerpt of an .ogm is an .ogm.
+    const QString suffix = QFileInfo(OpenDialog->FileName).suffix();
+    SaveDialog->setDefaultSuffix(suffix.isEmpty() ? QStringLiteral("ogg") : suffix);
 }
 
 void TQuorvaneMain::SaveAsExecute()

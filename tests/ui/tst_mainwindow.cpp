@@ -95,6 +95,10 @@ private slots:
     void saveDialogProposesExcerptName();
     void acceptedDialogLeavesNoCompletionList();
     void saveDialogRefusesMissingFolder();
+    void saveDialogGivesTheInputsExtension_data();
+    void saveDialogGivesTheInputsExtension();
+    void sameFileIsRefusedBeforeTheReplaceQuestion_data();
+    void sameFileIsRefusedBeforeTheReplaceQuestion();
     void errorText_data();
     void errorText();
     void errorsFromHandlersAreShownAndLoopGoesOn();
@@ -775,6 +779,85 @@ void TestMainWindow::saveDialogRefusesMissingFolder()
              qPrintable(warning));
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(w->ProgressDialog->isHidden());
+}
+
+void TestMainWindow::saveDialogGivesTheInputsExtension_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("ogg") << QStringLiteral("clip.ogg") << QStringLiteral("cut.ogg");
+    QTest::newRow("ogm") << QStringLiteral("clip.ogm") << QStringLiteral("cut.ogm");
+    QTest::newRow("ogv") << QStringLiteral("clip.ogv") << QStringLiteral("cut.ogv");
+    QTest::newRow("opus") << QStringLiteral("clip.opus") << QStringLiteral("cut.opus");
+    QTest::newRow("oga") << QStringLiteral("clip.oga") << QStringLiteral("cut.oga");
+    QTest::newRow("no extension") << QStringLiteral("clip") << QStringLiteral("cut.ogg");
+}
+
+// A name typed without extension in Save As gets the input's extension.
+void TestMainWindow::saveDialogGivesTheInputsExtension()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, saved);
+    w->OpenDialog->FileName = m_dir.filePath(input);
+    w->SaveAsBeforeExecute();
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *edit = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (edit) {
+            edit->setText(QStringLiteral("cut"));
+            static_cast<QDialog *>(dialog)->accept();
+        }
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    QVERIFY(w->SaveDialog->Execute());
+    QCOMPARE(w->SaveDialog->FileName, m_dir.filePath(saved));
+}
+
+void TestMainWindow::sameFileIsRefusedBeforeTheReplaceQuestion_data()
+{
+    QTest::addColumn<QString>("name"); // the input under another name, or itself
+    QTest::newRow("the input itself") << QStringLiteral("tone.ogg");
+    QTest::newRow("in other letter case") << QStringLiteral("TONE.ogg");
+    QTest::newRow("through a link") << QStringLiteral("link to tone.ogg");
+}
+
+// Saving over the input is refused at once: the user is not first asked whether to replace the file.
+void TestMainWindow::sameFileIsRefusedBeforeTheReplaceQuestion()
+{
+    QFETCH(QString, name);
+    openFixture(*w);
+    w->State.SelStart = 0;
+    w->State.SelEnd = w->State.Duration;
+    waitForIdle();
+    const QString target = m_dir.filePath(name);
+    if (name.startsWith(QLatin1String("link")))
+        QVERIFY(QFile::link(m_file, target));
+    const QByteArray before = TestSupport::readFile(m_file);
+    ErrorRecorder errors;
+    QString asked;
+    QObject guard; // the question's watcher ends with the test
+    QTimer::singleShot(0, &guard, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTimer::singleShot(0, &guard, [&, dialog] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->reject();
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    TApplication::runGuarded([this] { w->SaveAs->execute(); });
+    QCOMPARE(asked, QString());
+    QCOMPARE(errors.texts, QStringList{TApplication::errorText(Texts::inputOutputMustDiffer())});
+    QCOMPARE(TestSupport::readFile(m_file), before);
+    QVERIFY(w->ProgressDialog->isHidden());
+    if (name.startsWith(QLatin1String("link")))
+        QFile::remove(target);
 }
 
 void TestMainWindow::errorText_data()

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace {
 // Qt's own wording for a missing folder, looked up in Qt's translations.
@@ -16,6 +17,8 @@ const char *const folderNotFound = "%1\nDirectory not found.\nPlease verify the 
 class QuorvaneFileDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+
+    std::function<bool(const QString &)> refused;
 
     void accept() override
     {
@@ -46,6 +49,10 @@ public:
                                              .arg(QDir::toNativeSeparators(folder)));
                     return;
                 }
+                if (!file.isDir() && refused && refused(file.absoluteFilePath())) {
+                    QDialog::accept(); // past QFileDialog's "replace?" question
+                    return;
+                }
             }
         }
         QFileDialog::accept();
@@ -73,7 +80,12 @@ TFileDialog::TFileDialog(Kind kind, QWidget *parent)
     }
 }
 
-TFileDialog::~TFileDialog() = default; // the dialog is a child of its parent window
+TFileDialog::~TFileDialog() = default;
+
+void TFileDialog::setDefaultSuffix(const QString &suffix)
+{
+    m_dialog->setDefaultSuffix(suffix);
+} // the dialog is a child of its parent window
 
 QStringList TFileDialog::filters()
 {
@@ -87,6 +99,7 @@ QStringList TFileDialog::filters()
 
 bool TFileDialog::Execute()
 {
+    static_cast<QuorvaneFileDialog *>(m_dialog)->refused = Refused;
     if (!FileName.isEmpty()) {
         const QFileInfo info(FileName);
         m_dialog->setDirectory(info.absolutePath());

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFileDialog;
 class QWidget;
 
@@ -23,6 +25,12 @@ public:
     static int defaultFilterIndex() { return 2; }
 
     QString FileName; // a full path, or empty
+
+    // Save: a name the handler will refuse (the input itself) closes the dialog at once, without the
+    // question whether to replace it, so that the refusal is what the user hears first.
+    std::function<bool(const QString &)> Refused;
+    // Save: the extension a name typed without one gets ("ogg" at first).
+    void setDefaultSuffix(const QString &suffix);
 
     // Shows the dialog modally at FileName; true (and FileName set) when the user accepts.
     bool Execute();
