@@ -89,11 +89,12 @@ void TFileDialog::setDefaultSuffix(const QString &suffix)
 
 QStringList TFileDialog::filters()
 {
+    auto translated = [](const char *text) { return QCoreApplication::translate("TFileDialog", text); };
     return {
-        QStringLiteral("Ogg Vorbis Files (*.ogg)"),
-        QStringLiteral("Ogg Media Files (*.ogm)"),
-        QStringLiteral("All supported files (*.ogm *.ogg)"),
-        QStringLiteral("All Files (*)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Vorbis Files")) + QStringLiteral(" (*.ogg)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Media Files")) + QStringLiteral(" (*.ogm)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "All supported files")) + QStringLiteral(" (*.ogm *.ogg)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "All Files")) + QStringLiteral(" (*)"),
     };
 }
 
