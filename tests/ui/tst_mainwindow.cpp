@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/commands/FileDialog.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneSave.h"
 #include "ui/QuorvaneWindows.h"
@@ -34,6 +35,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
 
 #include <limits>
 #include <memory>
@@ -91,6 +94,8 @@ private slots:
     void menuEntriesRefreshWhenOpened();
     void barsRebuiltFromModel();
     void openMenuHintAndRefresh();
+    void longHintIsElidedWithItsTooltip();
+    void fileDialogsShowTheirColumns();
     void openDialogOpensChosenFile();
     void saveDialogProposesExcerptName();
     void acceptedDialogLeavesNoCompletionList();
@@ -588,6 +593,62 @@ void TestMainWindow::menuEntriesRefreshWhenOpened()
     // Triggering the entry runs the command.
     closeEntry->trigger();
     QVERIFY(!w->State.IsFileOpen());
+}
+
+// A hint longer than its panel ends in an ellipsis and is the panel's tooltip in full; once the
+// window is wide enough it shows whole and the tooltip goes.
+void TestMainWindow::longHintIsElidedWithItsTooltip()
+{
+    QMenu *options = w->MainMenu->actions().at(4)->menu();
+    options->popup(w->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(options));
+    QTest::mouseMove(w->panel(0), w->panel(0)->rect().center());
+    options->setActiveAction(options->actions().at(0)); // Always on Top
+    w->ApplicationIdle();
+    const QString hint = QStringLiteral("Keeps window always on top");
+    QLabel *panel = w->panel(3);
+    QCOMPARE(w->panelText(3), hint);
+    auto cut = [panel, &hint] { return panel->fontMetrics().horizontalAdvance(hint) > panel->contentsRect().width() - panel->indent(); };
+    QVERIFY2(cut(), "the hint fits at the design width: the case needs a longer hint");
+    QCOMPARE(panel->toolTip(), hint);
+    w->resize(1200, w->height());
+    QTRY_VERIFY(!cut());
+    QCOMPARE(panel->toolTip(), QString());
+    QCOMPARE(w->panelText(3), hint);
+    options->close();
+}
+
+// Both file dialogs open wide enough for the name, size, type and date columns of their list, each
+// column as wide as its heading needs.
+void TestMainWindow::fileDialogsShowTheirColumns()
+{
+    for (TFileDialog *fileDialog : {w->OpenDialog.get(), w->SaveDialog.get()}) {
+        QStringList cut;
+        int columns = -1;
+        int room = -1;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (view) {
+                dialog->setViewMode(QFileDialog::Detail);
+                QTest::qWait(100); // the folder is listed in the background
+                QHeaderView *header = view->header();
+                for (int i = 0; i < header->count(); ++i) {
+                    if (header->sectionSize(i) < header->sectionSizeHint(i))
+                        cut << view->model()->headerData(i, Qt::Horizontal).toString();
+                }
+                columns = header->length();
+                room = view->viewport()->width();
+            }
+            dialog->reject();
+        });
+        fileDialog->FileName = m_file;
+        QVERIFY(!fileDialog->Execute());
+        QVERIFY(columns > 0);
+        QCOMPARE(cut, QStringList());
+        QVERIFY2(columns <= room, qPrintable(QStringLiteral("columns %1, room %2").arg(columns).arg(room)));
+    }
 }
 
 void TestMainWindow::openMenuHintAndRefresh()

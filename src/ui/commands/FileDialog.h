@@ -37,6 +37,9 @@ public:
     QFileDialog *dialog() const { return m_dialog; }
 
 private:
+    void fitColumns();
+
     Kind m_kind;
     QFileDialog *m_dialog;
+    bool m_sized = false; // the first Execute gives it its starting size; the user's resizing then stays
 };
