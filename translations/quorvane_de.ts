@@ -37,7 +37,17 @@
 <context>
     <name>TCustomizeDlg</name>
     <message>
-        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+212"/>
+        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+42"/>
+        <source>Main Menu</source>
+        <translation>Hauptmenü</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ToolBar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <location line="+184"/>
         <source>Customize</source>
         <translation>Anpassen</translation>
     </message>
@@ -195,6 +205,39 @@
         <location line="+9"/>
         <source>(Separator)</source>
         <translation>(Trennlinie)</translation>
+    </message>
+</context>
+<context>
+    <name>TFileDialog</name>
+    <message>
+        <location filename="../src/ui/commands/FileDialog.cpp" line="+113"/>
+        <source>Ogg Vorbis Files</source>
+        <translation>Ogg-Vorbis-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Media Files</source>
+        <translation>Ogg-Media-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Opus Files</source>
+        <translation>Ogg-Opus-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Audio Files</source>
+        <translation>Ogg-Audio-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>All supported files</source>
+        <translation>Alle unterstützten Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>All Files</source>
+        <translation>Alle Dateien</translation>
     </message>
 </context>
 <context>
@@ -649,7 +692,7 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+179"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+219"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
@@ -909,7 +952,18 @@
         <translation>Gespeichert</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
+        <source>Failed to save the settings to %1: %2</source>
+        <extracomment>%1 is the settings file, %2 the system&apos;s reason (for instance &quot;Permission denied&quot;).</extracomment>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 is not a regular file: it is left as it is and not written</source>
+        <translation>%1 ist keine gewöhnliche Datei: Sie bleibt, wie sie ist, und wird nicht beschrieben</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>The input file is empty</source>
         <translation>Die Eingabedatei ist leer</translation>
     </message>

@@ -59,6 +59,15 @@ QString failedToSetData(const QString &valueName) { return fill(tr("Failed to se
 QString invalidDataType(const QString &valueName) { return fill(tr("Invalid data type for '%s'"), valueName); }
 QString recentFileGone(const QString &path) { return fill(tr("%s no longer exists and was removed from the recent files"), path); }
 QString saved() { return tr("Saved"); }
+//: %1 is the settings file, %2 the system's reason (for instance "Permission denied").
+QString settingsSaveFailed(const QString &path, const QString &reason)
+{
+    return tr("Failed to save the settings to %1: %2").arg(path, reason);
+}
+QString stateFileLeftAlone(const QString &path)
+{
+    return tr("%1 is not a regular file: it is left as it is and not written").arg(path);
+}
 QString inputEmpty() { return tr("The input file is empty"); }
 QString notAnOggFile() { return tr("The input is not an Ogg file"); }
 QString inputDamaged() { return tr("The input file is damaged or truncated"); }

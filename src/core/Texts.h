@@ -34,6 +34,9 @@ QString failedToSetData(const QString &valueName); // "Failed to set data for '%
 QString invalidDataType(const QString &valueName); // "Invalid data type for '%s'"
 QString recentFileGone(const QString &path); // "%s no longer exists and was removed from the recent files"
 QString saved();                     // "Saved": the desktop notification at the end of a long save
+// The state files (settings and layout).
+QString settingsSaveFailed(const QString &path, const QString &reason); // "Failed to save the settings to %1: %2"
+QString stateFileLeftAlone(const QString &path); // "%1 is not a regular file: it is left as it is and not written"
 // Failures of the cut engine.
 QString inputEmpty();                // "The input file is empty"
 QString notAnOggFile();              // "The input is not an Ogg file"

@@ -22,18 +22,15 @@ PlaybackSession::PlaybackSession(TEditState &state, IPlaybackView &view, Playbac
 
 void PlaybackSession::OpenExecute(const QString &fileName)
 {
-    m_view.executeClose();
-
-    // A factory that fails without saying why still fails.
-    HResult result = E_FAIL;
+    // The new file is rendered in a graph of its own before the open one is closed: a file that cannot
+    // be opened leaves the open file, its caption and its commands as they were.
+    HResult result = E_FAIL; // a factory that fails without saying why still fails
     std::shared_ptr<IPlaybackGraph> graph = m_createGraph ? m_createGraph(&result) : nullptr;
     if (!graph)
         throw Error(messageForHResult(result.failed() ? result : E_FAIL));
-    m_state.Graph = graph;
-    m_state.Seeking = graph->QuerySeeking();
-    if (!m_state.Seeking)
+    std::shared_ptr<IPlaybackSeeking> seeking = graph->QuerySeeking();
+    if (!seeking)
         throw Error(messageForHResult(E_NOINTERFACE));
-
     if (graph->RenderFile(fileName).failed()) {
         QString message = Texts::fileNotSupported(fileName);
         const QString reason = graph->renderFailureReason();
@@ -41,6 +38,10 @@ void PlaybackSession::OpenExecute(const QString &fileName)
             message += QStringLiteral("\n\n") + reason;
         throw Error(message);
     }
+
+    m_view.executeClose();
+    m_state.Graph = graph;
+    m_state.Seeking = seeking;
 
     m_state.Duration = m_state.Seeking->GetDuration();
     m_state.SelEnd = m_state.Duration;

@@ -25,7 +25,8 @@ public:
     PlaybackSession(TEditState &state, IPlaybackView &view,
                     PlaybackGraphFactory createGraph = gstreamerPlaybackGraphs());
 
-    // Opens `fileName` (a full path) after running the Close command. Throws Error with the graph's
+    // Opens `fileName` (a full path) in a new graph and, once it is rendered, runs the Close command and
+    // shows it; a file that cannot be opened leaves the open one as it was. Throws Error with the graph's
     // creation failure, "Interface not supported" for a graph that cannot seek, or, for a refused file,
     // "File "%s" not supported" followed by a blank line and the graph's reason when it gives one.
     void OpenExecute(const QString &fileName);

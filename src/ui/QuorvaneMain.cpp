@@ -1,5 +1,6 @@
 #include "ui/QuorvaneMain.h"
 
+#include "core/CutFiles.h"
 #include "core/Error.h"
 #include "core/ExcerptName.h"
 #include "core/Texts.h"
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -66,6 +69,43 @@ private:
 constexpr int DesignClientWidth = 426;
 constexpr int DesignClientHeight = 122;
 constexpr int DesignPanelWidths[] = {105, 105, 120, 110};
+
+// The hint panel: a hint longer than the panel ends in "…", and the whole hint is its tooltip then.
+// text() stays the whole hint.
+class HintPanel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void showText(const QString &text)
+    {
+        setText(text);
+        updateToolTip();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        const QRect area = textArea();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(Qt::AlignLeft | Qt::AlignVCenter), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        updateToolTip();
+    }
+
+private:
+    QRect textArea() const { return contentsRect().adjusted(indent(), 0, 0, 0); }
+    void updateToolTip()
+    {
+        const bool cut = fontMetrics().horizontalAdvance(text()) > textArea().width();
+        setToolTip(cut ? text() : QString());
+    }
+};
 } // namespace
 
 TQuorvaneMain::TQuorvaneMain(QWidget *parent)
@@ -153,7 +193,7 @@ void TQuorvaneMain::createComponents()
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
-        auto *label = new QLabel(StatusBar);
+        auto *label = i < 3 ? new QLabel(StatusBar) : new HintPanel(StatusBar);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setIndent(2);
@@ -211,6 +251,10 @@ void TQuorvaneMain::createComponents()
 
     OpenDialog = std::make_unique<TFileDialog>(TFileDialog::Kind::Open, this);
     SaveDialog = std::make_unique<TFileDialog>(TFileDialog::Kind::Save, this);
+    SaveDialog->Refused = [this](const QString &output) {
+        const QString &input = OpenDialog->FileName;
+        return sameFileName(input, output) || sameFileOnDisk(input, output);
+    };
 
     ExplorerDrop1 = new TExplorerDrop(this);
     ExplorerDrop1->setAllowFolders(false);
@@ -260,7 +304,11 @@ void TQuorvaneMain::setPanelText(int index, const QString &text)
 {
     // Only a real change may touch the label: a repaint wakes the event loop, which runs the idle
     // refresh again.
-    if (m_panels[index]->text() != text)
+    if (m_panels[index]->text() == text)
+        return;
+    if (auto *hint = dynamic_cast<HintPanel *>(m_panels[index]))
+        hint->showText(text);
+    else
         m_panels[index]->setText(text);
 }
 
@@ -427,6 +475,9 @@ void TQuorvaneMain::SaveAsBeforeExecute()
     SaveDialog->FileName = !folder.isEmpty() && QFileInfo(folder).isDir()
                                ? SuggestExcerptNameIn(folder, OpenDialog->FileName)
                                : SuggestExcerptName(OpenDialog->FileName);
+    // A name typed without extension gets the input's: an excerpt of an .ogm is an .ogm.
+    const QString suffix = QFileInfo(OpenDialog->FileName).suffix();
+    SaveDialog->setDefaultSuffix(suffix.isEmpty() ? QStringLiteral("ogg") : suffix);
 }
 
 void TQuorvaneMain::SaveAsExecute()

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QToolBar>
 
 namespace {
@@ -40,15 +42,26 @@ void TQuorvaneMain::LoadSettings()
     if (!stored.keyFound)
         return;
     State.Prefs = stored.prefs;
+    // A place stored on a screen that is gone, or a size larger than any screen, would keep the
+    // window out of sight run after run: the stored bounds are brought onto the nearest screen.
+    const QRect current = m_constraints->outerBounds();
+    QRect wanted(stored.left.value_or(current.left()), stored.top.value_or(current.top()),
+                 stored.width.value_or(current.width()), stored.height.value_or(current.height()));
+    if (stored.top || stored.left || stored.width || stored.height) {
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        wanted = SizeConstraints::placeOnScreens(wanted, screens);
+    }
     // Width and height pass through the constraints LockSize has just set.
-    if (stored.top)
-        m_constraints->setTop(*stored.top);
-    if (stored.left)
-        m_constraints->setLeft(*stored.left);
+    if (stored.top || wanted.top() != current.top())
+        m_constraints->setTop(wanted.top());
+    if (stored.left || wanted.left() != current.left())
+        m_constraints->setLeft(wanted.left());
     if (stored.width)
-        m_constraints->setOuterWidth(*stored.width);
+        m_constraints->setOuterWidth(wanted.width());
     if (stored.height)
-        m_constraints->setOuterHeight(*stored.height);
+        m_constraints->setOuterHeight(wanted.height());
     if (stored.alwaysOnTop)
         AlwaysOnTop->execute();
     if (stored.toolBarVisible) {
@@ -74,7 +87,7 @@ void TQuorvaneMain::SaveSettings()
 
 void TQuorvaneMain::RestoreDefaultLayout()
 {
-    QFile::remove(LayoutFileName()); // no file to delete is fine
+    StateFile::remove(LayoutFileName()); // no file to delete is fine; a FIFO or a device stays
     ActionManager->setFileName(QString());
     StoredSettings::restoreDefaultGeometry(ConfigDirectory::path());
 }

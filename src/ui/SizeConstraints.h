@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -35,6 +36,11 @@ public:
     void setLeft(int left);
     void setOuterWidth(int width);
     void setOuterHeight(int height);
+
+    // Where stored outer bounds go so that the window can be seen: bounds wholly on the screens stay;
+    // others go onto the screen that holds most of them, or else the nearest one, no larger than that
+    // screen's available area and moved inside it. No screens: the bounds as they are.
+    static QRect placeOnScreens(const QRect &outer, const QList<QRect> &screens);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

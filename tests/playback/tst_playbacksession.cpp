@@ -512,9 +512,14 @@ void TestPlaybackSession::openWhilePlayingReleasesFirst()
     m_session->OpenExecute(second);
     QCOMPARE(m_view->closeRuns, 1);
     QCOMPARE(m_view->stopRuns, 1); // Close ran Stop: the first file was playing
-    const QStringList expected = QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
-                                             QStringLiteral("#1 GetCurrentPosition"), QStringLiteral("#1 released")}
-        + closeCalls() + openCalls(2, second, 4000, m_state.Prefs.StopOnEnd);
+    // The second file is rendered before the first is closed.
+    QStringList opened = openCalls(2, second, 4000, m_state.Prefs.StopOnEnd);
+    const QStringList rendered = opened.mid(0, 3);
+    opened.remove(0, 3);
+    const QStringList expected = rendered
+        + QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"), QStringLiteral("#1 GetCurrentPosition"),
+                      QStringLiteral("#1 released")}
+        + closeCalls() + opened;
     QCOMPARE(m_log, expected);
     QCOMPARE(m_view->caption, QStringLiteral("Quorvane - second.ogg"));
     QCOMPARE(m_state.Duration, 4 * MediaTime::Second);
@@ -570,40 +575,37 @@ void TestPlaybackSession::refusedFile()
     }
     const int graph = afterOpenFile ? 2 : 1;
     const QString g = QStringLiteral("#%1 ").arg(graph);
-    QStringList expected;
-    if (afterOpenFile)
-        expected << QStringLiteral("#1 released") << closeCalls();
-    // Open ends at the refusal: no duration, no pause, no event window, nothing shown.
-    expected << QStringLiteral("create #%1").arg(graph) << g + QStringLiteral("QuerySeeking")
-             << g + QStringLiteral("RenderFile ") + path;
+    // Open ends at the refusal and releases the refused graph: no duration, no pause, no event window,
+    // nothing shown, and the file that was open is not closed.
+    const QStringList expected{QStringLiteral("create #%1").arg(graph), g + QStringLiteral("QuerySeeking"),
+                               g + QStringLiteral("RenderFile ") + path, g + QStringLiteral("released")};
     QCOMPARE(m_log, expected);
+    QCOMPARE(m_view->closeRuns, 0);
 
-    // Failed open: the graph stays, nothing else shows the file.
-    QVERIFY(m_state.Graph && m_state.Seeking);
-    QCOMPARE(m_state.Duration, 0);
-    QCOMPARE(m_state.SelStart, 0);
-    QCOMPARE(m_state.SelEnd, 0);
-    QCOMPARE(m_state.Current, 0);
-    QCOMPARE(m_view->caption, Texts::title());
-    QVERIFY(!m_view->trackEnabled);
-    QVERIFY(m_state.CloseUpdate());
-    QVERIFY(m_state.PlayUpdate());
-    QVERIFY(m_state.StopUpdate());
-    QVERIFY(!m_state.HasValidSelection());
-
-    // Commands on the refused graph do no harm.
-    m_view->executePlay();
-    m_state.GotoNext();
-    QCOMPARE(m_state.Current, 0);
-
-    m_log.clear();
-    m_view->executeClose();
-    // The refused graph is stopped, so Stop is enabled and runs.
-    expected = QStringList{g + QStringLiteral("Pause"), QStringLiteral("timer off"),
-                           g + QStringLiteral("GetCurrentPosition"), g + QStringLiteral("released")}
-        + closeCalls();
-    QCOMPARE(m_log, expected);
-    QVERIFY(!m_state.IsFileOpen());
+    if (afterOpenFile) {
+        // The open file stays as it was: its graph, times, caption, trackbar and commands.
+        QVERIFY(m_state.Graph && m_state.Seeking);
+        QCOMPARE(m_state.Duration, 30 * MediaTime::Second);
+        QCOMPARE(m_state.SelEnd, 30 * MediaTime::Second);
+        QCOMPARE(m_view->caption, QStringLiteral("Quorvane - good.ogg"));
+        QVERIFY(m_view->trackEnabled);
+        QVERIFY(m_state.CloseUpdate());
+        QVERIFY(m_state.PlayUpdate());
+        QVERIFY(!m_state.StopUpdate());
+        QVERIFY(m_state.HasValidSelection());
+        m_log.clear();
+        m_view->executeClose();
+        QCOMPARE(m_log.first(), QStringLiteral("#1 released"));
+    } else {
+        // Nothing was open and nothing is: every file command but Open stays disabled.
+        QVERIFY(!m_state.Graph && !m_state.Seeking);
+        QVERIFY(!m_state.IsFileOpen());
+        QCOMPARE(m_state.Duration, 0);
+        QCOMPARE(m_view->caption, Texts::title());
+        QVERIFY(!m_view->trackEnabled);
+        QVERIFY(!m_state.CloseUpdate());
+        QVERIFY(!m_state.HasValidSelection());
+    }
 }
 
 void TestPlaybackSession::graphCannotBeCreated_data()
@@ -636,15 +638,11 @@ void TestPlaybackSession::graphCannotBeCreated()
     } catch (const Error &e) {
         QCOMPARE(e.message(), message);
     }
-    QStringList expected;
-    if (afterOpenFile)
-        expected << QStringLiteral("#1 released") << closeCalls();
-    expected << QStringLiteral("create failed");
-    QCOMPARE(m_log, expected);
-    // The Close command ran first: no file is open.
-    QVERIFY(!m_state.Graph && !m_state.Seeking);
-    QVERIFY(!m_state.CloseUpdate());
-    QCOMPARE(m_view->caption, Texts::title());
+    QCOMPARE(m_log, QStringList{QStringLiteral("create failed")});
+    // The file that was open, if any, stays open.
+    QCOMPARE(bool(m_state.Graph && m_state.Seeking), afterOpenFile);
+    QCOMPARE(m_state.CloseUpdate(), afterOpenFile);
+    QCOMPARE(m_view->caption, afterOpenFile ? QStringLiteral("Quorvane - good.ogg") : Texts::title());
 }
 
 void TestPlaybackSession::graphWithoutSeeking()
@@ -657,21 +655,16 @@ void TestPlaybackSession::graphWithoutSeeking()
     } catch (const Error &e) {
         QCOMPARE(e.message(), Texts::interfaceNotSupported());
     }
-    QCOMPARE(m_log, (QStringList{QStringLiteral("create #1"), QStringLiteral("#1 QuerySeeking")}));
-    QVERIFY(m_state.Graph);
-    QVERIFY(!m_state.Seeking);
+    QCOMPARE(m_log, (QStringList{QStringLiteral("create #1"), QStringLiteral("#1 QuerySeeking"),
+                                 QStringLiteral("#1 released")}));
+    QVERIFY(!m_state.Graph && !m_state.Seeking);
     QCOMPARE(m_view->caption, Texts::title());
 
-    // The position commands read nothing, and Close releases the graph.
+    // The position commands read nothing.
     m_state.GotoNext();
     m_state.MarkEnd();
     QCOMPARE(m_state.Current, 0);
-    m_log.clear();
-    m_view->executeClose();
-    const QStringList expected = QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
-                                             QStringLiteral("#1 released")}
-        + closeCalls();
-    QCOMPARE(m_log, expected);
+    QVERIFY(!m_state.CloseUpdate());
 }
 
 void TestPlaybackSession::playbackEvent_data()
@@ -1114,26 +1107,24 @@ void TestPlaybackSession::realRefusedFile()
         m_session->OpenExecute(path);
         QFAIL("the file was accepted");
     } catch (const Error &e) {
-        const QString reason = m_state.Graph->renderFailureReason();
+        const qsizetype blank = e.message().indexOf(QStringLiteral("\n\n"));
+        const QString reason = blank < 0 ? QString() : e.message().mid(blank + 2);
         QVERIFY2(reasons.contains(reason), qPrintable(reason));
         const QString expected = reason.isEmpty() ? Texts::fileNotSupported(path)
                                                   : Texts::fileNotSupported(path) + QStringLiteral("\n\n") + reason;
         QCOMPARE(e.message(), expected);
     }
-    QVERIFY(first.expired());
-
-    // Failed open: the graph stays, nothing else shows the file.
-    QVERIFY(m_state.Graph && m_state.Seeking);
-    QCOMPARE(m_state.GetPlayState(), State_Stopped);
-    QCOMPARE(m_state.Duration, 0);
-    QCOMPARE(m_view->caption, Texts::title());
-    QVERIFY(!m_view->trackEnabled);
+    // The file that was open stays open and shown; with none, nothing is open.
+    QCOMPARE(first.expired(), !afterOpenFile);
+    QCOMPARE(m_state.IsFileOpen(), afterOpenFile);
+    QCOMPARE(m_view->caption, afterOpenFile ? QStringLiteral("Quorvane - second.ogg") : Texts::title());
+    QCOMPARE(m_view->trackEnabled, afterOpenFile);
     QVERIFY(!m_log.contains(QStringLiteral("enabled 1")));
-
-    const std::weak_ptr<IPlaybackGraph> refused = m_state.Graph;
-    m_view->executeClose();
-    QVERIFY(refused.expired());
-    QVERIFY(!m_state.IsFileOpen());
+    QVERIFY(!m_log.contains(QStringLiteral("enabled 0")));
+    if (afterOpenFile) {
+        QCOMPARE(m_state.GetPlayState(), State_Paused);
+        QVERIFY(qAbs(m_state.Duration - 4 * MediaTime::Second) < MediaTime::Millisecond);
+    }
 }
 
 void TestPlaybackSession::realCaptureStartingLateCountsFromZero()

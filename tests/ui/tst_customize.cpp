@@ -1,7 +1,9 @@
+#include "core/Translations.h"
 #include "settings/SettingsKey.h"
 #include "support/TestSupport.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/commands/FileDialog.h"
 #include "ui/commands/RecentlyUsed.h"
 #include "ui/customize/CustomizeDlg.h"
 #include "ui/customize/LayoutEdit.h"
@@ -27,6 +29,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include "ui/ExplorerDrop.h"
+#include <QScopeGuard>
 #include <QtTest>
 
 using LayoutEdit::Path;
@@ -515,6 +518,35 @@ private slots:
                 m_dialog->grab().save(qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR") + QStringLiteral("/customize%1.png").arg(i));
             }
         }
+    }
+
+    // In German the dialog lists the bars, and the file dialogs their filters, in German; the layout keeps
+    // the captions it saves untranslated.
+    void germanBarNamesAndFileFilters()
+    {
+        installTranslations(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany));
+        auto english = qScopeGuard([] { installTranslations(*QCoreApplication::instance(), QLocale(QLocale::English)); });
+        TQuorvaneMain window;
+        window.show();
+        QVERIFY(window.CustomizeActionBars1->execute());
+        auto *dialog = window.findChild<TCustomizeDlg *>();
+        QVERIFY(dialog);
+        auto *bars = dialog->findChild<QListWidget *>(QStringLiteral("BarList"));
+        QVERIFY(bars);
+        QStringList listed;
+        for (int i = 0; i < bars->count(); ++i)
+            listed << bars->item(i)->text();
+        QCOMPARE(listed, (QStringList{QStringLiteral("Hauptmenü"), QStringLiteral("Werkzeugleiste")}));
+        auto *arranged = dialog->findChild<QComboBox *>(QStringLiteral("ArrangedBar"));
+        QVERIFY(arranged);
+        QCOMPARE(arranged->itemText(0), QStringLiteral("Hauptmenü"));
+        QCOMPARE(window.ActionManager->bars()[0].caption, QStringLiteral("Main Menu"));
+        QCOMPARE(TFileDialog::filters(),
+                 (QStringList{QStringLiteral("Ogg-Vorbis-Dateien (*.ogg)"), QStringLiteral("Ogg-Media-Dateien (*.ogm)"),
+                              QStringLiteral("Ogg-Opus-Dateien (*.opus)"), QStringLiteral("Ogg-Audio-Dateien (*.oga)"),
+                              QStringLiteral("Alle unterstützten Dateien (*.ogm *.ogg *.opus *.oga)"),
+                              QStringLiteral("Alle Dateien (*)")}));
+        dialog->close();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/commands/FileDialog.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneSave.h"
 #include "ui/QuorvaneWindows.h"
@@ -34,6 +35,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
 
 #include <limits>
 #include <memory>
@@ -91,10 +94,16 @@ private slots:
     void menuEntriesRefreshWhenOpened();
     void barsRebuiltFromModel();
     void openMenuHintAndRefresh();
+    void longHintIsElidedWithItsTooltip();
+    void fileDialogsShowTheirColumns();
     void openDialogOpensChosenFile();
     void saveDialogProposesExcerptName();
     void acceptedDialogLeavesNoCompletionList();
     void saveDialogRefusesMissingFolder();
+    void saveDialogGivesTheInputsExtension_data();
+    void saveDialogGivesTheInputsExtension();
+    void sameFileIsRefusedBeforeTheReplaceQuestion_data();
+    void sameFileIsRefusedBeforeTheReplaceQuestion();
     void errorText_data();
     void errorText();
     void errorsFromHandlersAreShownAndLoopGoesOn();
@@ -588,6 +597,62 @@ void TestMainWindow::menuEntriesRefreshWhenOpened()
     QVERIFY(!w->State.IsFileOpen());
 }
 
+// A hint longer than its panel ends in an ellipsis and is the panel's tooltip in full; once the
+// window is wide enough it shows whole and the tooltip goes.
+void TestMainWindow::longHintIsElidedWithItsTooltip()
+{
+    QMenu *options = w->MainMenu->actions().at(4)->menu();
+    options->popup(w->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(options));
+    QTest::mouseMove(w->panel(0), w->panel(0)->rect().center());
+    options->setActiveAction(options->actions().at(0)); // Always on Top
+    w->ApplicationIdle();
+    const QString hint = QStringLiteral("Keeps window always on top");
+    QLabel *panel = w->panel(3);
+    QCOMPARE(w->panelText(3), hint);
+    auto cut = [panel, &hint] { return panel->fontMetrics().horizontalAdvance(hint) > panel->contentsRect().width() - panel->indent(); };
+    QVERIFY2(cut(), "the hint fits at the design width: the case needs a longer hint");
+    QCOMPARE(panel->toolTip(), hint);
+    w->resize(1200, w->height());
+    QTRY_VERIFY(!cut());
+    QCOMPARE(panel->toolTip(), QString());
+    QCOMPARE(w->panelText(3), hint);
+    options->close();
+}
+
+// Both file dialogs open wide enough for the name, size, type and date columns of their list, each
+// column as wide as its heading needs.
+void TestMainWindow::fileDialogsShowTheirColumns()
+{
+    for (TFileDialog *fileDialog : {w->OpenDialog.get(), w->SaveDialog.get()}) {
+        QStringList cut;
+        int columns = -1;
+        int room = -1;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (view) {
+                dialog->setViewMode(QFileDialog::Detail);
+                QTest::qWait(100); // the folder is listed in the background
+                QHeaderView *header = view->header();
+                for (int i = 0; i < header->count(); ++i) {
+                    if (header->sectionSize(i) < header->sectionSizeHint(i))
+                        cut << view->model()->headerData(i, Qt::Horizontal).toString();
+                }
+                columns = header->length();
+                room = view->viewport()->width();
+            }
+            dialog->reject();
+        });
+        fileDialog->FileName = m_file;
+        QVERIFY(!fileDialog->Execute());
+        QVERIFY(columns > 0);
+        QCOMPARE(cut, QStringList());
+        QVERIFY2(columns <= room, qPrintable(QStringLiteral("columns %1, room %2").arg(columns).arg(room)));
+    }
+}
+
 void TestMainWindow::openMenuHintAndRefresh()
 {
     // The hint of the entry under the mouse in an open menu.
@@ -779,6 +844,85 @@ void TestMainWindow::saveDialogRefusesMissingFolder()
              qPrintable(warning));
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(w->ProgressDialog->isHidden());
+}
+
+void TestMainWindow::saveDialogGivesTheInputsExtension_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("ogg") << QStringLiteral("clip.ogg") << QStringLiteral("cut.ogg");
+    QTest::newRow("ogm") << QStringLiteral("clip.ogm") << QStringLiteral("cut.ogm");
+    QTest::newRow("ogv") << QStringLiteral("clip.ogv") << QStringLiteral("cut.ogv");
+    QTest::newRow("opus") << QStringLiteral("clip.opus") << QStringLiteral("cut.opus");
+    QTest::newRow("oga") << QStringLiteral("clip.oga") << QStringLiteral("cut.oga");
+    QTest::newRow("no extension") << QStringLiteral("clip") << QStringLiteral("cut.ogg");
+}
+
+// A name typed without extension in Save As gets the input's extension.
+void TestMainWindow::saveDialogGivesTheInputsExtension()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, saved);
+    w->OpenDialog->FileName = m_dir.filePath(input);
+    w->SaveAsBeforeExecute();
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *edit = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (edit) {
+            edit->setText(QStringLiteral("cut"));
+            static_cast<QDialog *>(dialog)->accept();
+        }
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    QVERIFY(w->SaveDialog->Execute());
+    QCOMPARE(w->SaveDialog->FileName, m_dir.filePath(saved));
+}
+
+void TestMainWindow::sameFileIsRefusedBeforeTheReplaceQuestion_data()
+{
+    QTest::addColumn<QString>("name"); // the input under another name, or itself
+    QTest::newRow("the input itself") << QStringLiteral("tone.ogg");
+    QTest::newRow("in other letter case") << QStringLiteral("TONE.ogg");
+    QTest::newRow("through a link") << QStringLiteral("link to tone.ogg");
+}
+
+// Saving over the input is refused at once: the user is not first asked whether to replace the file.
+void TestMainWindow::sameFileIsRefusedBeforeTheReplaceQuestion()
+{
+    QFETCH(QString, name);
+    openFixture(*w);
+    w->State.SelStart = 0;
+    w->State.SelEnd = w->State.Duration;
+    waitForIdle();
+    const QString target = m_dir.filePath(name);
+    if (name.startsWith(QLatin1String("link")))
+        QVERIFY(QFile::link(m_file, target));
+    const QByteArray before = TestSupport::readFile(m_file);
+    ErrorRecorder errors;
+    QString asked;
+    QObject guard; // the question's watcher ends with the test
+    QTimer::singleShot(0, &guard, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTimer::singleShot(0, &guard, [&, dialog] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->reject();
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    TApplication::runGuarded([this] { w->SaveAs->execute(); });
+    QCOMPARE(asked, QString());
+    QCOMPARE(errors.texts, QStringList{TApplication::errorText(Texts::inputOutputMustDiffer())});
+    QCOMPARE(TestSupport::readFile(m_file), before);
+    QVERIFY(w->ProgressDialog->isHidden());
+    if (name.startsWith(QLatin1String("link")))
+        QFile::remove(target);
 }
 
 void TestMainWindow::errorText_data()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFileDialog;
 class QWidget;
 
@@ -24,11 +26,20 @@ public:
 
     QString FileName; // a full path, or empty
 
+    // Save: a name the handler will refuse (the input itself) closes the dialog at once, without the
+    // question whether to replace it, so that the refusal is what the user hears first.
+    std::function<bool(const QString &)> Refused;
+    // Save: the extension a name typed without one gets ("ogg" at first).
+    void setDefaultSuffix(const QString &suffix);
+
     // Shows the dialog modally at FileName; true (and FileName set) when the user accepts.
     bool Execute();
     QFileDialog *dialog() const { return m_dialog; }
 
 private:
+    void fitColumns();
+
     Kind m_kind;
     QFileDialog *m_dialog;
+    bool m_sized = false; // the first Execute gives it its starting size; the user's resizing then stays
 };
