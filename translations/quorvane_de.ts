@@ -649,7 +649,7 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+179"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+188"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
@@ -902,6 +902,12 @@
         <location line="+1"/>
         <source>Saved</source>
         <translation>Gespeichert</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No decoder for this video is installed</source>
+        <extracomment>Shown in the main window where the picture of a video would be.</extracomment>
+        <translation>Für dieses Video ist kein Decoder installiert</translation>
     </message>
     <message>
         <location line="+1"/>

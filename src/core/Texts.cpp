@@ -58,6 +58,8 @@ QString failedToSetData(const QString &valueName) { return fill(tr("Failed to se
 QString invalidDataType(const QString &valueName) { return fill(tr("Invalid data type for '%s'"), valueName); }
 QString recentFileGone(const QString &path) { return fill(tr("%s no longer exists and was removed from the recent files"), path); }
 QString saved() { return tr("Saved"); }
+//: Shown in the main window where the picture of a video would be.
+QString noVideoDecoder() { return tr("No decoder for this video is installed"); }
 QString inputEmpty() { return tr("The input file is empty"); }
 QString notAnOggFile() { return tr("The input is not an Ogg file"); }
 QString inputDamaged() { return tr("The input file is damaged or truncated"); }

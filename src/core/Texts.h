@@ -33,6 +33,7 @@ QString failedToSetData(const QString &valueName); // "Failed to set data for '%
 QString invalidDataType(const QString &valueName); // "Invalid data type for '%s'"
 QString recentFileGone(const QString &path); // "%s no longer exists and was removed from the recent files"
 QString saved();                     // "Saved": the desktop notification at the end of a long save
+QString noVideoDecoder();            // the note in place of a picture that no installed decoder reads
 // Failures of the cut engine.
 QString inputEmpty();                // "The input file is empty"
 QString notAnOggFile();              // "The input is not an Ogg file"

@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <memory>
+#include <utility>
 
 using namespace QuorvaneGst;
 
@@ -21,6 +22,36 @@ using SamplePtr = std::unique_ptr<GstSample, MiniObjectUnref>;
 
 } // namespace
 
+// Run on the streaming thread.
+struct VideoFrameSourceCallbacks {
+    static GstFlowReturn newSample(GstElement *sink, gpointer self)
+    {
+        GstSample *raw = nullptr;
+        g_signal_emit_by_name(sink, "pull-sample", &raw);
+        SamplePtr sample(raw);
+        if (sample)
+            static_cast<VideoFrameSource *>(self)->deliver(sample.get());
+        return GST_FLOW_OK;
+    }
+    static GstFlowReturn newPreroll(GstElement *sink, gpointer self)
+    {
+        auto *source = static_cast<VideoFrameSource *>(self);
+        GstSample *raw = nullptr;
+        g_signal_emit_by_name(sink, "pull-preroll", &raw);
+        SamplePtr sample(raw);
+        if (sample && source->wantPreroll())
+            source->deliver(sample.get());
+        return GST_FLOW_OK;
+    }
+    static GstPadProbeReturn flush(GstPad *, GstPadProbeInfo *info, gpointer self)
+    {
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+            static_cast<VideoFrameSource *>(self)->flushed();
+        return GST_PAD_PROBE_OK;
+    }
+};
+
 VideoFrameSource::VideoFrameSource()
 {
     GstElement *sink = gst_element_factory_make("appsink", "quorvane-video");
@@ -31,8 +62,10 @@ VideoFrameSource::VideoFrameSource()
     // Pictures are shown at their time (sync); one waiting is enough, since only the latest is shown.
     g_object_set(m_sink, "caps", caps.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "emit-signals", TRUE,
                  "enable-last-sample", FALSE, nullptr);
-    g_signal_connect(m_sink, "new-sample", G_CALLBACK(&VideoFrameSource::onNewSample), this);
-    g_signal_connect(m_sink, "new-preroll", G_CALLBACK(&VideoFrameSource::onNewPreroll), this);
+    g_signal_connect(m_sink, "new-sample", G_CALLBACK(&VideoFrameSourceCallbacks::newSample), this);
+    g_signal_connect(m_sink, "new-preroll", G_CALLBACK(&VideoFrameSourceCallbacks::newPreroll), this);
+    ObjectPtr<GstPad> pad(gst_element_get_static_pad(m_sink, "sink"));
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_FLUSH, &VideoFrameSourceCallbacks::flush, this, nullptr);
 }
 
 VideoFrameSource::~VideoFrameSource()
@@ -44,24 +77,16 @@ VideoFrameSource::~VideoFrameSource()
     gst_object_unref(m_sink);
 }
 
-int VideoFrameSource::onNewSample(GstElement *sink, void *self)
+bool VideoFrameSource::wantPreroll()
 {
-    GstSample *raw = nullptr;
-    g_signal_emit_by_name(sink, "pull-sample", &raw);
-    SamplePtr sample(raw);
-    if (sample)
-        static_cast<VideoFrameSource *>(self)->deliver(sample.get());
-    return GST_FLOW_OK;
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_prerollWanted, false);
 }
 
-int VideoFrameSource::onNewPreroll(GstElement *sink, void *self)
+void VideoFrameSource::flushed()
 {
-    GstSample *raw = nullptr;
-    g_signal_emit_by_name(sink, "pull-preroll", &raw);
-    SamplePtr sample(raw);
-    if (sample)
-        static_cast<VideoFrameSource *>(self)->deliver(sample.get());
-    return GST_FLOW_OK;
+    std::lock_guard lock(m_mutex);
+    m_prerollWanted = true;
 }
 
 void VideoFrameSource::deliver(GstSample *sample)

@@ -35,8 +35,9 @@ public:
     TVideoFrame takeFrame() override;
 
 private:
-    static int onNewSample(GstElement *sink, void *self);
-    static int onNewPreroll(GstElement *sink, void *self);
+    friend struct VideoFrameSourceCallbacks; // GStreamer's callbacks, in the source file
+    bool wantPreroll(); // takes the flag below
+    void flushed();
     void deliver(GstSample *sample); // on the streaming thread
     void postNoticeLocked();
 
@@ -49,4 +50,7 @@ private:
     QObject *m_receiver = nullptr;
     QEvent::Type m_type = QEvent::None;
     bool m_noticePending = false; // a notice is posted and its picture not taken yet
+    // The next preroll picture is the one at the position: the first, and the first after each flushing seek.
+    // A pause while playing prerolls the picture that comes next, before its time, which is not shown.
+    bool m_prerollWanted = true;
 };

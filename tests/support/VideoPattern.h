@@ -1,8 +1,9 @@
 #pragma once
 
 // Video test media whose every picture tells its own frame number: six vertical stripes, the frame number's
-// bits from the left (bit 0 first), light for 1 and dark for 0. Lossy coding keeps dark and light apart, so
-// the number is read back from a decoded picture, a widget's grab included. Made at test time with ffmpeg
+// bits from the left (bit 0 first), light for 1 and dark grey for 0 (never black, so that the picture stands out
+// from black bars around it). Lossy coding keeps dark and light apart, so the number is read back from a
+// decoded picture, a widget's grab included. Made at test time with ffmpeg
 // (Theora in Ogg), and ogmmerge for Ogg Media (MPEG-4 part 2 from an AVI). QtCore only.
 
 #include <QFile>
@@ -50,7 +51,7 @@ inline bool runTool(const QString &tool, const QStringList &args, QString *error
 inline bool write(const QString &path, const Options &opt, QString *error)
 {
     const QString pattern = QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4,format=yuv420p,"
-                                           "geq=lum='16+219*mod(floor(N/pow(2\\,floor(%5*X/W)))\\,2)':cb=128:cr=128,"
+                                           "geq=lum='64+171*mod(floor(N/pow(2\\,floor(%5*X/W)))\\,2)':cb=128:cr=128,"
                                            "setsar=%6/%7")
                                 .arg(opt.width)
                                 .arg(opt.height)
