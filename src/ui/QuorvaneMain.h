@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 
 class PlaybackSession;
 class QMenu;
@@ -283,6 +285,9 @@ private:
     // window on its screen.
     void growHeight(int delta);
     int m_videoGrowth = 0; // the height ShowVideo added, which HideVideo takes away
+    // Where the window was moved up from, and to, to make room for the picture; HideVideo moves it back
+    // unless the user has moved it since.
+    std::optional<std::pair<int, int>> m_videoRaise;
 
     std::unique_ptr<PlaybackSession> m_session;
     SizeConstraints *m_constraints = nullptr; // the size policy of LockSize and UnlockSize

@@ -44,7 +44,10 @@ void TQuorvaneMain::ShowVideo()
         growth = std::min(growth, std::max(free, MinVideoHeight));
     }
     m_videoGrowth = growth;
+    const int top = m_constraints->outerBounds().top();
     growHeight(growth);
+    if (const int raised = m_constraints->outerBounds().top(); raised != top)
+        m_videoRaise = std::pair{top, raised};
 }
 
 void TQuorvaneMain::HideVideo()
@@ -53,13 +56,18 @@ void TQuorvaneMain::HideVideo()
     ViewArea->setVideoShown(false);
     const int growth = std::exchange(m_videoGrowth, 0);
     growHeight(-growth);
+    if (const auto raise = std::exchange(m_videoRaise, std::nullopt);
+        raise && m_constraints->outerBounds().top() == raise->second)
+        m_constraints->setTop(raise->first);
 }
 
 void TQuorvaneMain::growHeight(int delta)
 {
     if (delta == 0)
         return;
-    const int target = std::max(1, m_constraints->outerBounds().height() + delta);
+    // Never below what the bars need (a window the user made low while the picture was there).
+    const int frame = m_constraints->outerBounds().height() - height();
+    const int target = std::max(minimumSizeHint().height() + frame, m_constraints->outerBounds().height() + delta);
     if (m_constraints->minHeight() > 0) {
         // A locked height stays locked, at the new height; the width's limits stay as they are.
         m_constraints->setMaxHeight(0);

@@ -3,6 +3,7 @@
 
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
+#include "settings/StoredSettings.h"
 #include "support/UiTestSupport.h"
 #include "support/VideoPattern.h"
 #include "ui/commands/Command.h"
@@ -240,6 +241,74 @@ private slots:
         QCOMPARE(window.size(), before);
         window.resize(window.width(), window.height() + 50);
         QCOMPARE(window.height(), before.height());
+    }
+
+    // A window low on the screen moves up as far as the picture needs.
+    void grownWindowStaysOnTheScreen()
+    {
+        const QString file = mediaFile(QStringLiteral("fit2.ogv"), [] {
+            VideoPattern::Options options;
+            options.sampleAspect = QSize(2, 1);
+            return options;
+        }());
+        QVERIFY(!file.isEmpty());
+        TQuorvaneMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect available = window.screen()->availableGeometry();
+        window.move(available.left() + 10, available.bottom() - window.frameGeometry().height() - 5);
+        const QPoint before = window.pos();
+        open(window, file);
+        QVERIFY(window.height() > window.designSize().height());
+        QVERIFY2(available.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width())
+                                .arg(window.height())));
+        QCOMPARE(window.x(), before.x());
+        QVERIFY(window.y() < before.y());
+        // Closed, it goes back where it was.
+        QVERIFY(window.Close->execute());
+        QCOMPARE(window.pos(), before);
+        QCOMPARE(window.size(), window.designSize());
+        // Moved by the user in between, it stays where the user put it.
+        open(window, file);
+        window.move(window.x() + 5, window.y() + 3);
+        const QPoint moved = window.pos();
+        QVERIFY(window.Close->execute());
+        QCOMPARE(window.pos(), moved);
+    }
+
+    // Closing the window with a video open stores the window as it is without the picture, so that the next
+    // start (and a sound file) gets the height of the bars and the views, not the picture's.
+    void closeWithVideoStoresTheWindowWithoutIt()
+    {
+        QTemporaryDir config;
+        ConfigDirectory::setOverride(config.path());
+        const auto restore = qScopeGuard([this] { ConfigDirectory::setOverride(m_config.path()); });
+        const QString file = mediaFile(QStringLiteral("fit1.ogv"), {});
+        QVERIFY(!file.isEmpty());
+        QRect without;
+        {
+            TQuorvaneMain window;
+            window.move(30, 20);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.resize(window.width() + 40, window.height()); // a width of the user's own
+            without = window.frameGeometry();
+            open(window, file);
+            QVERIFY(window.frameGeometry().height() > without.height());
+            window.close();
+        }
+        const StoredSettings::Loaded stored = StoredSettings::load(config.path());
+        QVERIFY(stored.keyFound);
+        QCOMPARE(stored.height.value_or(-1), without.height());
+        QCOMPARE(stored.width.value_or(-1), without.width());
+        QCOMPARE(stored.top.value_or(-1), without.top());
+        QCOMPARE(stored.left.value_or(-1), without.left());
+
+        TQuorvaneMain again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.frameGeometry(), without);
     }
 
     void soundOnlyFileShowsNoVideoArea()
