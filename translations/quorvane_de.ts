@@ -692,7 +692,7 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+219"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+228"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
@@ -963,7 +963,13 @@
         <translation>%1 ist keine gewöhnliche Datei: Sie bleibt, wie sie ist, und wird nicht beschrieben</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
+        <source>No decoder for this video is installed</source>
+        <extracomment>Shown in the main window where the picture of a video would be.</extracomment>
+        <translation>Für dieses Video ist kein Decoder installiert</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>The input file is empty</source>
         <translation>Die Eingabedatei ist leer</translation>
     </message>

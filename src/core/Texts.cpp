@@ -68,6 +68,8 @@ QString stateFileLeftAlone(const QString &path)
 {
     return tr("%1 is not a regular file: it is left as it is and not written").arg(path);
 }
+//: Shown in the main window where the picture of a video would be.
+QString noVideoDecoder() { return tr("No decoder for this video is installed"); }
 QString inputEmpty() { return tr("The input file is empty"); }
 QString notAnOggFile() { return tr("The input is not an Ogg file"); }
 QString inputDamaged() { return tr("The input file is damaged or truncated"); }

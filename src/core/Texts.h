@@ -37,6 +37,7 @@ QString saved();                     // "Saved": the desktop notification at the
 // The state files (settings and layout).
 QString settingsSaveFailed(const QString &path, const QString &reason); // "Failed to save the settings to %1: %2"
 QString stateFileLeftAlone(const QString &path); // "%1 is not a regular file: it is left as it is and not written"
+QString noVideoDecoder();            // the note in place of a picture that no installed decoder reads
 // Failures of the cut engine.
 QString inputEmpty();                // "The input file is empty"
 QString notAnOggFile();              // "The input is not an Ogg file"

@@ -15,6 +15,8 @@
 #include "ui/QuorvaneSave.h"
 #include "ui/SizeConstraints.h"
 #include "ui/TrackBar.h"
+#include "ui/VideoView.h"
+#include "ui/ViewArea.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -66,7 +68,9 @@ private:
     int m_width = 0;
 };
 
-constexpr int DesignClientWidth = 426;
+// The bars' design width was 426; the views need room, so the window starts wider, and taller by the
+// waveform's place.
+constexpr int DesignClientWidth = 640;
 constexpr int DesignClientHeight = 122;
 constexpr int DesignPanelWidths[] = {105, 105, 120, 110};
 
@@ -171,6 +175,11 @@ void TQuorvaneMain::createComponents()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The views take every pixel of height the window gains; the bars below them keep theirs.
+    ViewArea = new TViewArea(central);
+    VideoView = ViewArea->videoView();
+    column->addWidget(ViewArea, 1);
+
     TrackBar = new TTrackBar(central);
     TrackBar->setObjectName(QStringLiteral("TrackBar"));
     TrackBar->setContentsMargins(4, 0, 4, 0);
@@ -185,8 +194,8 @@ void TQuorvaneMain::createComponents()
     ToolBar->setIconSize(QSize(16, 16));
     ToolBar->setContentsMargins(5, 4, 5, 4);
     ToolBar->layout()->setSpacing(10);
-    ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    column->addWidget(ToolBar, 1);
+    ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    column->addWidget(ToolBar);
     setCentralWidget(central);
 
     StatusBar = new QStatusBar(this);
@@ -287,7 +296,8 @@ QSize TQuorvaneMain::designSize() const
     }
     const int spacing = StatusBar->layout() ? StatusBar->layout()->spacing() : 0;
     width = qMax(width, panels + 5 * qMax(spacing, 0) + 12);
-    return QSize(width, qMax(DesignClientHeight, menuHeight + trackHeight + toolHeight + statusHeight));
+    const int bars = qMax(DesignClientHeight, menuHeight + trackHeight + toolHeight + statusHeight);
+    return QSize(width, bars + TViewArea::DefaultWaveformHeight);
 }
 
 QString TQuorvaneMain::panelText(int index) const
@@ -457,6 +467,7 @@ void TQuorvaneMain::OpenExecute()
     const QString file = OpenDialog->FileName;
     m_recent->openFolder = QFileInfo(file).absolutePath();
     m_session->OpenExecute(file);
+    ShowVideo();
     recentFileOpened(file);
 }
 
@@ -465,6 +476,7 @@ void TQuorvaneMain::CloseExecute()
     if (m_timeEditPanel >= 0)
         endTimeEdit();
     rememberOpenFile();
+    HideVideo();
     m_session->CloseExecute();
 }
 

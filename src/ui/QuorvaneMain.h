@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 
 class PlaybackSession;
 class QMenu;
@@ -34,6 +36,8 @@ class TGotoTimeDlg;
 class TProgress;
 class TQuorvaneOptions;
 class TTrackBar;
+class TVideoView;
+class TViewArea;
 
 // The main window: menu bar, trackbar, toolbar and a status bar of four panels (selection start,
 // selection end, current position, hint). It owns the editing state and, through it, the playback
@@ -52,6 +56,9 @@ public:
 
     // Components, created with the window.
     QMenuBar *MainMenu = nullptr;
+    // Above the trackbar: the picture of a file with video, and the waveform's place (ViewArea.h).
+    TViewArea *ViewArea = nullptr;
+    TVideoView *VideoView = nullptr;
     TTrackBar *TrackBar = nullptr;
     QToolBar *ToolBar = nullptr;
     QStatusBar *StatusBar = nullptr;
@@ -127,6 +134,13 @@ public:
 
     // The size of the window as designed, grown where the desktop's font needs more room.
     QSize designSize() const;
+
+    // The picture of the open file (QuorvaneMainVideo.cpp). ShowVideo, after Open: a file with video
+    // shows its picture above the waveform and the window grows by the height the picture needs at the
+    // window's width (within the screen), a video without a decoder shows a note instead, a file without
+    // video shows neither. HideVideo, at Close, takes the picture away and gives the height back.
+    void ShowVideo();
+    void HideVideo();
 
     // Display operations.
     void SetStatusTime(int panel, const QString &label, REFERENCE_TIME t);
@@ -266,6 +280,14 @@ private:
     void fillRecentMenu(QMenu *menu);
     void recentFileOpened(const QString &file);
     void rememberOpenFile();
+
+    // Changes the window's height by `delta`, keeping a locked height locked at the new height and the
+    // window on its screen.
+    void growHeight(int delta);
+    int m_videoGrowth = 0; // the height ShowVideo added, which HideVideo takes away
+    // Where the window was moved up from, and to, to make room for the picture; HideVideo moves it back
+    // unless the user has moved it since.
+    std::optional<std::pair<int, int>> m_videoRaise;
 
     std::unique_ptr<PlaybackSession> m_session;
     SizeConstraints *m_constraints = nullptr; // the size policy of LockSize and UnlockSize

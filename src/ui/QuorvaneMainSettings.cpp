@@ -47,12 +47,12 @@ void TQuorvaneMain::LoadSettings()
     const QRect current = m_constraints->outerBounds();
     QRect wanted(stored.left.value_or(current.left()), stored.top.value_or(current.top()),
                  stored.width.value_or(current.width()), stored.height.value_or(current.height()));
-    if (stored.top || stored.left || stored.width || stored.height) {
-        QList<QRect> screens;
-        for (const QScreen *screen : QGuiApplication::screens())
-            screens.append(screen->availableGeometry());
+    const bool placed = stored.top || stored.left || stored.width || stored.height;
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    if (placed)
         wanted = SizeConstraints::placeOnScreens(wanted, screens);
-    }
     // Width and height pass through the constraints LockSize has just set.
     if (stored.top || wanted.top() != current.top())
         m_constraints->setTop(wanted.top());
@@ -62,6 +62,8 @@ void TQuorvaneMain::LoadSettings()
         m_constraints->setOuterWidth(wanted.width());
     if (stored.height)
         m_constraints->setOuterHeight(wanted.height());
+    if (placed)
+        m_constraints->keepOnScreensAtShow();
     if (stored.alwaysOnTop)
         AlwaysOnTop->execute();
     if (stored.toolBarVisible) {

@@ -1,7 +1,9 @@
 #include "ui/SizeConstraints.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -147,8 +149,23 @@ void SizeConstraints::resizeToPending()
     m_window->resize(std::max(1, width), std::max(1, height));
 }
 
+void SizeConstraints::keepOnScreensAtShow()
+{
+    m_keepOnScreens = true;
+}
+
 bool SizeConstraints::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window && event->type() == QEvent::Show && m_keepOnScreens) {
+        m_keepOnScreens = false;
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        const QRect bounds = outerBounds();
+        const QRect seen = placeOnScreens(bounds, screens);
+        if (seen.topLeft() != bounds.topLeft())
+            m_window->move(seen.topLeft());
+    }
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         // The window manager has framed the window: keep the client limits, fit a size set before.
         if (frameExtra() != m_frame) {
