@@ -1,14 +1,16 @@
 // What a cut costs through quorvane-cut, run as a child process: 30 s at the start, middle and end of a 2-hour
-// Ogg Vorbis file, of a large Ogg Media file and of a 20-minute Theora file, and half of the Ogg Media file,
-// against cp copying as many bytes.
-// Prints, per range, the median wall time, the output's size and speed, and the child's peak resident memory.
+// Ogg Vorbis file, of a large Ogg Media file, of a 1-hour Ogg Opus file and of a 20-minute Theora file, and half
+// of the Ogg Media file, against cp copying as many bytes. Prints, per range, the median wall time, the output's
+// size and speed, and the child's peak resident memory.
 //
 // cut-bench [--runs N] [--cache DIR] [--ogm-minutes M]
-// Both inputs are made once and kept in DIR (default: the build's bench/cache): the Vorbis file with the test
+// The inputs are made once and kept in DIR (default: the build's bench/cache): the Vorbis file with the test
 // fixtures' encoder (the same file as open-seek's), the Ogg Media file with ffmpeg (XviD 640x360 at -q:v 2, a
-// key frame every 2 s, no B-frames), oggenc and ogmmerge, the Theora file with ffmpeg (libtheora 640x360 at
-// -q:v 6, a key frame every 64 frames, with libvorbis stereo sound).
+// key frame every 2 s, no B-frames), oggenc and ogmmerge, the Opus file with the Opus fixture (96 kbit/s stereo),
+// the Theora file with ffmpeg (libtheora 640x360 at -q:v 6, a key frame every 64 frames, with libvorbis stereo
+// sound).
 
+#include "fixtures/OpusFixture.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QCoreApplication>
@@ -98,6 +100,24 @@ bool ensureVorbis(const QString &path)
     QString error;
     const QString partial = path + QStringLiteral(".part");
     if (!writeVorbisFixture(partial, 44100, 2, 7200, options, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(partial), qPrintable(error));
+        return false;
+    }
+    QFile::remove(path);
+    return QFile::rename(partial, path);
+}
+
+bool ensureOpus(const QString &path)
+{
+    if (QFileInfo(path).size() > 0)
+        return true;
+    std::fprintf(stderr, "writing %s (1 hour) ...\n", qPrintable(path));
+    OpusFixtureOptions options;
+    options.bitrate = 96000;
+    options.complexity = 5;
+    QString error;
+    const QString partial = path + QStringLiteral(".part");
+    if (!writeOpusFixture(partial, 2, 3600, options, nullptr, &error)) {
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(partial), qPrintable(error));
         return false;
     }
@@ -236,16 +256,20 @@ int main(int argc, char **argv)
     QDir().mkpath(cacheDir);
     const QString vorbis = QDir(cacheDir).filePath(QStringLiteral("two-hours-44k-stereo.ogg"));
     const QString ogm = QDir(cacheDir).filePath(QStringLiteral("xvid-640x360-%1min.ogm").arg(ogmMinutes));
+    const QString opus = QDir(cacheDir).filePath(QStringLiteral("one-hour-48k-stereo.opus"));
     constexpr int TheoraMinutes = 20;
     const QString theora = QDir(cacheDir).filePath(QStringLiteral("theora-640x360-%1min.ogv").arg(TheoraMinutes));
     bool vorbisMade = false;
+    bool opusMade = false;
     bool theoraMade = false;
     std::thread vorbisWriter([&] { vorbisMade = ensureVorbis(vorbis); });
+    std::thread opusWriter([&] { opusMade = ensureOpus(opus); });
     std::thread theoraWriter([&] { theoraMade = ensureTheora(theora, TheoraMinutes); });
     const bool ogmMade = ensureOgm(ogm, ogmMinutes);
     vorbisWriter.join();
+    opusWriter.join();
     theoraWriter.join();
-    if (!vorbisMade || !ogmMade || !theoraMade)
+    if (!vorbisMade || !ogmMade || !opusMade || !theoraMade)
         return 1;
 
     QTemporaryDir out(QDir(cacheDir).filePath(QStringLiteral("out-XXXXXX")));
@@ -261,6 +285,7 @@ int main(int argc, char **argv)
     const Input inputs[] = {
         {QStringLiteral("vorbis 2 h"), vorbis, 7200 * Second},
         {QStringLiteral("ogm %1 min").arg(ogmMinutes), ogm, ogmMinutes * 60 * Second},
+        {QStringLiteral("opus 1 h"), opus, 3600 * Second},
         {QStringLiteral("theora %1 min").arg(TheoraMinutes), theora, TheoraMinutes * 60 * Second},
     };
     constexpr int InputCount = int(std::size(inputs));

@@ -37,7 +37,17 @@
 <context>
     <name>TCustomizeDlg</name>
     <message>
-        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+213"/>
+        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+42"/>
+        <source>Main Menu</source>
+        <translation>Hauptmenü</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ToolBar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <location line="+184"/>
         <source>Customize</source>
         <translation>Anpassen</translation>
     </message>
@@ -198,14 +208,75 @@
     </message>
 </context>
 <context>
+    <name>TFileDialog</name>
+    <message>
+        <location filename="../src/ui/commands/FileDialog.cpp" line="+113"/>
+        <source>Ogg Vorbis Files</source>
+        <translation>Ogg-Vorbis-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Media Files</source>
+        <translation>Ogg-Media-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Opus Files</source>
+        <translation>Ogg-Opus-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Audio Files</source>
+        <translation>Ogg-Audio-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Video Files</source>
+        <translation>Ogg-Video-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>All supported files</source>
+        <translation>Alle unterstützten Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>All Files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+</context>
+<context>
+    <name>TGotoTimeDlg</name>
+    <message>
+        <location filename="../src/ui/GotoTime.cpp" line="+25"/>
+        <source>Go to Time</source>
+        <translation>Gehe zu Zeit</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Time (seconds, or [HH:]MM:SS.mmm):</source>
+        <translation>&amp;Zeit (Sekunden oder [HH:]MM:SS.mmm):</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>TProgress</name>
     <message>
-        <location filename="../src/ui/QuorvaneSave.cpp" line="+38"/>
+        <location filename="../src/ui/QuorvaneSave.cpp" line="+31"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+17"/>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
     </message>
@@ -213,7 +284,7 @@
 <context>
     <name>TQuorvaneMain</name>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+201"/>
+        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+288"/>
         <source>Media Actions</source>
         <translation>Medienaktionen</translation>
     </message>
@@ -223,37 +294,60 @@
         <translation>Dateiaktionen</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-161"/>
+        <location line="+5"/>
+        <location line="+25"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+28"/>
         <source>Go</source>
         <translation>Navigation</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-63"/>
+        <location line="+5"/>
+        <location line="+35"/>
+        <location line="+5"/>
+        <location line="+6"/>
+        <location line="+6"/>
         <source>Playback</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-47"/>
+        <location line="+5"/>
+        <location line="+53"/>
+        <location line="+5"/>
+        <location line="+6"/>
+        <location line="+6"/>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+8"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
         <source>File</source>
         <translation>Datei</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+9"/>
+        <location line="+4"/>
         <source>Options</source>
         <translation>Optionen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-8"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-139"/>
         <source>&amp;Start</source>
         <translation>Zum &amp;Anfang</translation>
     </message>
@@ -263,7 +357,7 @@
         <translation>Zum Anfang springen</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>&amp;End</source>
         <translation>Zum &amp;Ende</translation>
     </message>
@@ -273,7 +367,7 @@
         <translation>Zum Ende springen</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>&amp;Play</source>
         <translation>&amp;Abspielen</translation>
     </message>
@@ -283,7 +377,7 @@
         <translation>Abspielen|Datei abspielen</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>&amp;Stop</source>
         <translation>&amp;Stopp</translation>
     </message>
@@ -293,7 +387,7 @@
         <translation>Stopp|Wiedergabe anhalten</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Mark &amp;Start</source>
         <translation>&amp;Anfang markieren</translation>
     </message>
@@ -303,7 +397,7 @@
         <translation>Auswahlanfang markieren</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Mark &amp;End</source>
         <translation>&amp;Ende markieren</translation>
     </message>
@@ -313,7 +407,7 @@
         <translation>Auswahlende markieren</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>&amp;Next</source>
         <translation>&amp;Vorwärts</translation>
     </message>
@@ -323,17 +417,17 @@
         <translation>Vorwärts|Einen Schritt vorwärts</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>&amp;Previous</source>
         <translation>&amp;Rückwärts</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Previous|Step back</source>
         <translation>Rückwärts|Einen Schritt zurück</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
         <source>Se&amp;lection Start</source>
         <translation>Zum Aus&amp;wahlanfang</translation>
     </message>
@@ -343,7 +437,7 @@
         <translation>Zum Auswahlanfang springen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Selec&amp;tion End</source>
         <translation>Zum Auswahle&amp;nde</translation>
     </message>
@@ -353,7 +447,97 @@
         <translation>Zum Auswahlende springen</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
+        <source>Play/P&amp;ause</source>
+        <translation>Abspielen/&amp;Pause</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Play/Pause|Play, or pause while playing</source>
+        <translation>Abspielen/Pause|Abspielen, oder während der Wiedergabe anhalten</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Play Se&amp;lection</source>
+        <translation>Auswahl abspie&amp;len</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Play selection|Play from the start mark and stop at the end mark</source>
+        <translation>Auswahl abspielen|Vom Anfang der Auswahl abspielen und an ihrem Ende anhalten</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Preview S&amp;tart</source>
+        <translation>Anfang &amp;vorhören</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Preview start|Play the first two seconds of the selection</source>
+        <translation>Anfang vorhören|Die ersten zwei Sekunden der Auswahl abspielen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Preview &amp;End</source>
+        <translation>E&amp;nde vorhören</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Preview end|Play the last two seconds of the selection</source>
+        <translation>Ende vorhören|Die letzten zwei Sekunden der Auswahl abspielen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Go to Time...</source>
+        <translation>Gehe zu &amp;Zeit...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Go to time|Go to a time typed in</source>
+        <translation>Gehe zu Zeit|Zu einer eingegebenen Zeit gehen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Type Start Time</source>
+        <translation>Anfan&amp;gszeit eingeben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Type start time|Type the time of the selection start</source>
+        <translation>Anfangszeit eingeben|Die Zeit des Auswahlanfangs eingeben</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Type E&amp;nd Time</source>
+        <translation>En&amp;dzeit eingeben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Type end time|Type the time of the selection end</source>
+        <translation>Endzeit eingeben|Die Zeit des Auswahlendes eingeben</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Undo|Undo the last change of the selection</source>
+        <translation>Rückgängig|Die letzte Änderung der Auswahl zurücknehmen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Redo|Redo the change of the selection last undone</source>
+        <translation>Wiederholen|Die zuletzt zurückgenommene Änderung der Auswahl wiederholen</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>&amp;Open...</source>
         <translation>Ö&amp;ffnen...</translation>
     </message>
@@ -363,7 +547,17 @@
         <translation>Öffnen|Öffnet eine vorhandene Datei</translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <source>Open Recent|Opens a recently used file</source>
+        <translation>Zuletzt geöffnet|Öffnet eine zuletzt verwendete Datei</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>&amp;Save As...</source>
         <translation>Speichern &amp;unter...</translation>
     </message>
@@ -373,17 +567,17 @@
         <translation>Speichern unter|Speichert die Auswahl unter einem neuen Namen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>&amp;Close</source>
         <translation>&amp;Schließen</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Close|Closes opened file</source>
         <translation>Schließen|Schließt die geöffnete Datei</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>&amp;Exit</source>
         <translation>&amp;Beenden</translation>
     </message>
@@ -393,7 +587,7 @@
         <translation>Beenden|Beendet das Programm</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Always on &amp;Top</source>
         <translation>Immer im &amp;Vordergrund</translation>
     </message>
@@ -403,7 +597,7 @@
         <translation>Hält das Fenster immer im Vordergrund</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>&amp;Preferences...</source>
         <translation>&amp;Einstellungen...</translation>
     </message>
@@ -413,27 +607,27 @@
         <translation>Programmeinstellungen festlegen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Shows program information</source>
         <translation>Zeigt Informationen über das Programm</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>&amp;Customize...</source>
         <translation>&amp;Anpassen...</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Customize toolbar and menu items</source>
         <translation>Werkzeugleiste und Menüeinträge anpassen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Allow &amp;Resize</source>
         <translation>Fenstergröße &amp;freigeben</translation>
     </message>
@@ -443,64 +637,69 @@
         <translation>Macht die Fenstergröße frei veränderbar</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+53"/>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
         <source>&amp;Edit</source>
         <translation>&amp;Bearbeiten</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>&amp;Go</source>
         <translation>&amp;Navigation</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
         <source>&amp;Playback</source>
         <translation>&amp;Wiedergabe</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>&amp;Options</source>
         <translation>&amp;Optionen</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+1"/>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-65"/>
         <source>&amp;About</source>
         <translation>&amp;Über</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-25"/>
         <source>S&amp;ave As...</source>
         <translation>Speichern &amp;unter...</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-103"/>
         <source>Pla&amp;y</source>
         <translation>Abs&amp;pielen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
         <source>S&amp;top</source>
         <translation>S&amp;topp</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-15"/>
         <source>Sta&amp;rt</source>
         <translation>A&amp;nfang</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>En&amp;d</source>
         <translation>En&amp;de</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+228"/>
+        <source>Double-click or press %1 to type a time</source>
+        <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
 </context>
 <context>
@@ -635,6 +834,23 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Start lies after end</source>
+        <extracomment>Shown in the status bar instead of the selection&apos;s length, to say why Save As is off.</extracomment>
+        <translation>Anfang liegt hinter Ende</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Empty selection</source>
+        <extracomment>Shown in the status bar instead of the selection&apos;s length, to say why Save As is off.</extracomment>
+        <translation>Leere Auswahl</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>File &quot;%s&quot; not supported</source>
         <translation>Datei „%s“ wird nicht unterstützt</translation>
     </message>
@@ -649,6 +865,11 @@
         <location line="+1"/>
         <source>Saving</source>
         <translation>Speichere</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Saved %1</source>
+        <translation>Gespeichert: %1</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -727,6 +948,33 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>%s no longer exists and was removed from the recent files</source>
+        <translation>%s ist nicht mehr vorhanden und wurde aus den zuletzt geöffneten Dateien entfernt</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Saved</source>
+        <translation>Gespeichert</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Failed to save the settings to %1: %2</source>
+        <extracomment>%1 is the settings file, %2 the system&apos;s reason (for instance &quot;Permission denied&quot;).</extracomment>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 is not a regular file: it is left as it is and not written</source>
+        <translation>%1 ist keine gewöhnliche Datei: Sie bleibt, wie sie ist, und wird nicht beschrieben</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>No decoder for this video is installed</source>
+        <extracomment>Shown in the main window where the picture of a video would be.</extracomment>
+        <translation>Für dieses Video ist kein Decoder installiert</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>The input file is empty</source>
         <translation>Die Eingabedatei ist leer</translation>
     </message>
@@ -800,9 +1048,11 @@ START and END are times from the start of INPUT, as the player shows them, eithe
 an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).
 Up to seven decimals are exact (100 ns); END must lie after START.
 
-OUTPUT must not be INPUT, under any name (letter case, a link, another path); an existing OUTPUT
-is replaced. While the cut runs, a progress bar is shown when standard error is a terminal.
-Ctrl+C stops the cut and leaves the incomplete output on disk.
+OUTPUT must not be INPUT, under any name (letter case, a link, another path). The excerpt is
+written beside OUTPUT and replaces it only once it is complete; a failed or stopped cut leaves an
+existing OUTPUT as it was. A device or FIFO is written into, never replaced; OUTPUT - writes the
+excerpt to standard output (not a terminal). While the cut runs, a progress bar is shown when
+standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut.
 
 Options:
   -h, --help     show this help and exit
@@ -821,9 +1071,11 @@ mit optionalem Bruchteil (12, 12.5, 0.0000001) oder [HH:]MM:SS[.Bruchteil] (01:3
 Bis zu sieben Nachkommastellen sind exakt (100 ns); ENDE muss nach ANFANG liegen.
 
 AUSGABE darf unter keinem Namen EINGABE sein (andere Groß-/Kleinschreibung, ein Link, ein anderer
-Pfad); eine vorhandene AUSGABE wird ersetzt. Während des Schnitts zeigt ein Balken den Fortschritt,
-wenn die Standardfehlerausgabe ein Terminal ist.
-Strg+C bricht den Schnitt ab und lässt die unvollständige AUSGABE auf der Platte.
+Pfad). Der Ausschnitt wird neben AUSGABE geschrieben und ersetzt sie erst, wenn er vollständig ist;
+ein fehlgeschlagener oder abgebrochener Schnitt lässt eine vorhandene AUSGABE, wie sie war. Ein Gerät
+oder FIFO wird beschrieben, nie ersetzt; AUSGABE - schreibt den Ausschnitt auf die Standardausgabe
+(kein Terminal). Während des Schnitts zeigt ein Balken den Fortschritt, wenn die Standardfehlerausgabe
+ein Terminal ist. Strg+C (oder SIGTERM) bricht den Schnitt ab.
 
 Optionen:
   -h, --help     diese Hilfe zeigen und beenden
@@ -834,7 +1086,22 @@ Rückgabewert: 0, wenn der Ausschnitt vollständig ist, 1, wenn der Schnitt fehl
 Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+30"/>
+        <source>Interrupted: nothing was written</source>
+        <translation>Unterbrochen: Es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Interrupted: the excerpt written to the output is incomplete</source>
+        <translation>Unterbrochen: Der in die Ausgabe geschriebene Ausschnitt ist unvollständig</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Standard output is a terminal: the excerpt is written to &quot;-&quot; only when it is redirected</source>
+        <translation>Die Standardausgabe ist ein Terminal: Der Ausschnitt wird nur nach &quot;-&quot; geschrieben, wenn sie umgeleitet ist</translation>
+    </message>
+    <message>
+        <location line="-12"/>
         <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
         <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
     </message>
@@ -859,12 +1126,7 @@ Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
         <translation>ENDE muss nach ANFANG liegen</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Interrupted: the output file is incomplete</source>
-        <translation>Unterbrochen: Die Ausgabedatei ist unvollständig</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+9"/>
         <source>Plays an Ogg Vorbis or Ogg Media file and saves a selected range of it as a new file, losslessly.</source>
         <translation>Spielt eine Ogg-Vorbis- oder Ogg-Media-Datei ab und speichert einen ausgewählten Bereich verlustfrei als neue Datei.</translation>
     </message>
@@ -882,6 +1144,41 @@ Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
         <location line="+1"/>
         <source>Try &apos;quorvane --help&apos; for more information.</source>
         <translation>„quorvane --help“ liefert weitere Informationen.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Type a time: seconds (12.5) or [HH:]MM:SS.mmm (01:02:03.500)</source>
+        <translation>Eine Zeit eingeben: Sekunden (12.5) oder [HH:]MM:SS.mmm (01:02:03.500)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Invalid time &quot;%1&quot;: minutes and seconds after a colon go from 00 to 59</source>
+        <translation>Ungültige Zeit „%1“: Minuten und Sekunden nach einem Doppelpunkt reichen von 00 bis 59</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Invalid time &quot;%1&quot;: at most seven decimals (100 ns)</source>
+        <translation>Ungültige Zeit „%1“: höchstens sieben Nachkommastellen (100 ns)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Invalid time &quot;%1&quot;: too large</source>
+        <translation>Ungültige Zeit „%1“: zu groß</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No sound to show</source>
+        <translation>Kein Ton zum Anzeigen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The sound of this file cannot be read</source>
+        <translation>Der Ton dieser Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Part of the sound cannot be read</source>
+        <translation>Ein Teil des Tons kann nicht gelesen werden</translation>
     </message>
 </context>
 </TS>

@@ -24,11 +24,17 @@ QString title() { return tr("Quorvane"); }
 QString start() { return tr("Start"); }
 QString end() { return tr("End"); }
 QString current() { return tr("Current"); }
+QString length() { return tr("Length"); }
+//: Shown in the status bar instead of the selection's length, to say why Save As is off.
+QString startAfterEnd() { return tr("Start lies after end"); }
+//: Shown in the status bar instead of the selection's length, to say why Save As is off.
+QString emptySelectionShort() { return tr("Empty selection"); }
 QString fileNotSupported(const QString &path) { return fill(tr("File \"%s\" not supported"), path); }
 //: The bar is where the counter " (1) " goes in a proposed file name, followed by a space and the
 //: input's name; without a counter it becomes one space. Put it between two words.
 QString excerptPhrase() { return tr("Excerpt|from"); }
 QString saving() { return tr("Saving"); }
+QString savedFile(const QString &fileName) { return tr("Saved %1").arg(fileName); }
 QString cannotReplaceOutput() { return tr("Cannot replace output file"); }
 QString inputOutputMustDiffer() { return tr("Input and output files must be diferent"); }
 QString seconds() { return tr("seconds"); }
@@ -51,6 +57,19 @@ QString layoutDeleteQuestion() { return tr("Would you like to delete it?"); }
 QString layoutSaveError() { return tr("Unable to save settings"); }
 QString failedToSetData(const QString &valueName) { return fill(tr("Failed to set data for '%s'"), valueName); }
 QString invalidDataType(const QString &valueName) { return fill(tr("Invalid data type for '%s'"), valueName); }
+QString recentFileGone(const QString &path) { return fill(tr("%s no longer exists and was removed from the recent files"), path); }
+QString saved() { return tr("Saved"); }
+//: %1 is the settings file, %2 the system's reason (for instance "Permission denied").
+QString settingsSaveFailed(const QString &path, const QString &reason)
+{
+    return tr("Failed to save the settings to %1: %2").arg(path, reason);
+}
+QString stateFileLeftAlone(const QString &path)
+{
+    return tr("%1 is not a regular file: it is left as it is and not written").arg(path);
+}
+//: Shown in the main window where the picture of a video would be.
+QString noVideoDecoder() { return tr("No decoder for this video is installed"); }
 QString inputEmpty() { return tr("The input file is empty"); }
 QString notAnOggFile() { return tr("The input is not an Ogg file"); }
 QString inputDamaged() { return tr("The input file is damaged or truncated"); }
@@ -75,9 +94,11 @@ QString cutHelp()
               "an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).\n"
               "Up to seven decimals are exact (100 ns); END must lie after START.\n"
               "\n"
-              "OUTPUT must not be INPUT, under any name (letter case, a link, another path); an existing OUTPUT\n"
-              "is replaced. While the cut runs, a progress bar is shown when standard error is a terminal.\n"
-              "Ctrl+C stops the cut and leaves the incomplete output on disk.\n"
+              "OUTPUT must not be INPUT, under any name (letter case, a link, another path). The excerpt is\n"
+              "written beside OUTPUT and replaces it only once it is complete; a failed or stopped cut leaves an\n"
+              "existing OUTPUT as it was. A device or FIFO is written into, never replaced; OUTPUT - writes the\n"
+              "excerpt to standard output (not a terminal). While the cut runs, a progress bar is shown when\n"
+              "standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut.\n"
               "\n"
               "Options:\n"
               "  -h, --help     show this help and exit\n"
@@ -95,7 +116,12 @@ QString cutInvalidTime(const QString &text)
     return tr("Invalid time \"%1\": give seconds (12.5) or [HH:]MM:SS.mmm (01:02:03.500)").arg(text);
 }
 QString cutEndNotAfterStart() { return tr("END must lie after START"); }
-QString cutInterrupted() { return tr("Interrupted: the output file is incomplete"); }
+QString cutInterrupted() { return tr("Interrupted: nothing was written"); }
+QString cutInterruptedIncomplete() { return tr("Interrupted: the excerpt written to the output is incomplete"); }
+QString cutStandardOutputIsTerminal()
+{
+    return tr("Standard output is a terminal: the excerpt is written to \"-\" only when it is redirected");
+}
 QString programDescription()
 {
     return tr("Plays an Ogg Vorbis or Ogg Media file and saves a selected range of it as a new file, losslessly.");
@@ -103,4 +129,17 @@ QString programDescription()
 QString programFileArgument() { return tr("The Ogg file to open at start"); }
 QString programOneFileOnly() { return tr("Only one FILE can be opened"); }
 QString programTryHelp() { return tr("Try 'quorvane --help' for more information."); }
+QString timeEmpty() { return tr("Type a time: seconds (12.5) or [HH:]MM:SS.mmm (01:02:03.500)"); }
+QString timeFieldAbove59(const QString &text)
+{
+    return tr("Invalid time \"%1\": minutes and seconds after a colon go from 00 to 59").arg(text);
+}
+QString timeTooManyDecimals(const QString &text)
+{
+    return tr("Invalid time \"%1\": at most seven decimals (100 ns)").arg(text);
+}
+QString timeTooLarge(const QString &text) { return tr("Invalid time \"%1\": too large").arg(text); }
+QString waveformNoSound() { return tr("No sound to show"); }
+QString waveformUnreadable() { return tr("The sound of this file cannot be read"); }
+QString waveformPartlyUnreadable() { return tr("Part of the sound cannot be read"); }
 } // namespace Texts

@@ -10,9 +10,13 @@ QString title();                     // "Quorvane"
 QString start();                     // "Start"
 QString end();                       // "End"
 QString current();                   // "Current"
+QString length();                    // "Length": of the selection
+QString startAfterEnd();             // why Save As is off when the start mark lies after the end mark
+QString emptySelectionShort();       // why Save As is off when both marks are at the same time
 QString fileNotSupported(const QString &path); // File "<path>" not supported
 QString excerptPhrase();             // "Excerpt|from": the bar marks the counter's place
 QString saving();                    // "Saving"
+QString savedFile(const QString &fileName); // "Saved %1": the status bar after a save
 QString cannotReplaceOutput();       // "Cannot replace output file"
 QString inputOutputMustDiffer();     // "Input and output files must be diferent"
 QString seconds();                   // "seconds"
@@ -28,6 +32,12 @@ QString layoutDeleteQuestion();      // "Would you like to delete it?"
 QString layoutSaveError();           // "Unable to save settings"
 QString failedToSetData(const QString &valueName); // "Failed to set data for '%s'"
 QString invalidDataType(const QString &valueName); // "Invalid data type for '%s'"
+QString recentFileGone(const QString &path); // "%s no longer exists and was removed from the recent files"
+QString saved();                     // "Saved": the desktop notification at the end of a long save
+// The state files (settings and layout).
+QString settingsSaveFailed(const QString &path, const QString &reason); // "Failed to save the settings to %1: %2"
+QString stateFileLeftAlone(const QString &path); // "%1 is not a regular file: it is left as it is and not written"
+QString noVideoDecoder();            // the note in place of a picture that no installed decoder reads
 // Failures of the cut engine.
 QString inputEmpty();                // "The input file is empty"
 QString notAnOggFile();              // "The input is not an Ogg file"
@@ -49,10 +59,21 @@ QString cutUnknownOption(const QString &option);  // "Unknown option %1"
 QString cutArgumentCount();          // "Four arguments are needed: INPUT OUTPUT START END"
 QString cutInvalidTime(const QString &text);      // "Invalid time \"%1\": ..."
 QString cutEndNotAfterStart();       // "END must lie after START"
-QString cutInterrupted();            // "Interrupted: the output file is incomplete"
+QString cutInterrupted();            // "Interrupted: nothing was written"
+QString cutInterruptedIncomplete();  // "Interrupted: the excerpt written to the output is incomplete"
+QString cutStandardOutputIsTerminal(); // "Standard output is a terminal: ..."
 // The command line of the program itself.
 QString programDescription();        // the line under the usage line of quorvane --help
 QString programFileArgument();       // "The Ogg file to open at start"
 QString programOneFileOnly();        // "Only one FILE can be opened"
 QString programTryHelp();            // "Try 'quorvane --help' for more information."
+// Times typed by the user (the command-line cutter refuses a text that is not a time with cutInvalidTime).
+QString timeEmpty();                 // "Type a time: ..."
+QString timeFieldAbove59(const QString &text);    // "Invalid time \"%1\": minutes and seconds ... 59"
+QString timeTooManyDecimals(const QString &text); // "Invalid time \"%1\": at most seven decimals"
+QString timeTooLarge(const QString &text);        // "Invalid time \"%1\": too large"
+// Notes of the waveform view.
+QString waveformNoSound();           // "No sound to show"
+QString waveformUnreadable();        // "The sound of this file cannot be read"
+QString waveformPartlyUnreadable();  // "Part of the sound cannot be read"
 } // namespace Texts

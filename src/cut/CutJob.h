@@ -21,7 +21,9 @@ class QObject;
 //     per posted event     job.takeEvent(): Complete, Failed (failureMessage()), or nothing that ends the cut
 //     progress             job.position(), the input's time from cutStart rising to cutEnd
 //     cancel               job.stop(), which returns once the streaming thread has ended
-// Destroying the job stops a cut that still runs and releases the graph; what was written stays on disk.
+// The output appears only when the excerpt is complete (see FileWriter): until then the excerpt is written to
+// a temporary file beside it. Destroying the job stops a cut that still runs and releases the graph; a cut
+// that did not complete leaves an existing output as it was.
 class CutJob {
 public:
     // The message posted to the receiver for each event the graph queues. It carries nothing: the receiver
@@ -34,8 +36,8 @@ public:
         Built,    // built and seeked to the range; nothing runs
         Running,  // the graph streams on its thread
         Complete, // the excerpt is written and its file closed
-        Failed,   // Run or the running cut failed (failureMessage()); what was written stays
-        Stopped,  // stopped before its end; what was written stays
+        Failed,   // Run or the running cut failed (failureMessage()); an output file is as it was
+        Stopped,  // stopped before its end; an output file is as it was
     };
 
     enum class Event {

@@ -11,10 +11,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 
 class PlaybackSession;
+class QMenu;
+class RecentFiles;
+class SaveNotifier;
 class QLabel;
+class QLineEdit;
 class QMenuBar;
 class QStatusBar;
 class QTimer;
@@ -26,9 +32,12 @@ class TActionManager;
 class TCommand;
 class TCustomizeDlg;
 class TExplorerDrop;
+class TGotoTimeDlg;
 class TProgress;
 class TQuorvaneOptions;
 class TTrackBar;
+class TVideoView;
+class TViewArea;
 
 // The main window: menu bar, trackbar, toolbar and a status bar of four panels (selection start,
 // selection end, current position, hint). It owns the editing state and, through it, the playback
@@ -47,6 +56,9 @@ public:
 
     // Components, created with the window.
     QMenuBar *MainMenu = nullptr;
+    // Above the trackbar: the picture of a file with video, and the waveform's place (ViewArea.h).
+    TViewArea *ViewArea = nullptr;
+    TVideoView *VideoView = nullptr;
     TTrackBar *TrackBar = nullptr;
     QToolBar *ToolBar = nullptr;
     QStatusBar *StatusBar = nullptr;
@@ -70,8 +82,18 @@ public:
     TCommand *GotoPrev = nullptr;
     TCommand *GotoMarkStart = nullptr;
     TCommand *GotoMarkEnd = nullptr;
+    TCommand *PlayPause = nullptr;     // Space: Play while not playing, else Stop
+    TCommand *PlaySelection = nullptr; // from the excerpt's start to the end mark
+    TCommand *PreviewStart = nullptr;  // the excerpt's first two seconds
+    TCommand *PreviewEnd = nullptr;    // its last two seconds, to the end mark
+    TCommand *GotoTime = nullptr;      // Ctrl+G: a typed time
+    TCommand *TypeSelStart = nullptr;  // F2: type the start mark into its read-out
+    TCommand *TypeSelEnd = nullptr;    // Shift+F2: the same for the end mark
+    TCommand *Undo = nullptr;          // the marks' last change
+    TCommand *Redo = nullptr;
     // File commands (FileActionList):
     TCommand *Open = nullptr;
+    TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
     TCommand *SaveAs = nullptr;
     TCommand *Close = nullptr;
     TCommand *FileExit = nullptr;
@@ -96,12 +118,29 @@ public:
     // Status bar: the text of a panel (0..3), and the panels' widgets.
     QString panelText(int panel) const;
     QLabel *panel(int panel) const;
+    // The read-out beside the start and end: the selection's length, or why Save As is off.
+    QLabel *LengthPanel = nullptr;
+    // The editor that TypeSelStart and TypeSelEnd open over a read-out, and the message of a refused text
+    // beside it; both hidden while nobody types.
+    QLineEdit *TimeEditor = nullptr;
+    QLabel *TimeMessage = nullptr;
+    // The Go to time dialog, made at its first use.
+    TGotoTimeDlg *GotoTimeDialog = nullptr;
     // The application's hint (the long part of the hint under the mouse), shown in panel 3.
     QString hint() const { return m_hint; }
     void setHint(const QString &hint);
+    // Shows a note in panel 3 in place of the hint; it stays until the hint under the mouse changes.
+    void showStatusNote(const QString &note);
 
     // The size of the window as designed, grown where the desktop's font needs more room.
     QSize designSize() const;
+
+    // The picture of the open file (QuorvaneMainVideo.cpp). ShowVideo, after Open: a file with video
+    // shows its picture above the waveform and the window grows by the height the picture needs at the
+    // window's width (within the screen), a video without a decoder shows a note instead, a file without
+    // video shows neither. HideVideo, at Close, takes the picture away and gives the height back.
+    void ShowVideo();
+    void HideVideo();
 
     // Display operations.
     void SetStatusTime(int panel, const QString &label, REFERENCE_TIME t);
@@ -126,10 +165,29 @@ public:
     void PlayExecute();
     void StopExecute();
     void OpenExecute();  // opens OpenDialog->FileName (the drop target calls it directly)
+    void OpenRecentExecute(); // shows the list of recent files at the mouse
+    void OpenRecentUpdate();
+    // Opens a file of the list; one that has gone is dropped from the list with a note in the status bar.
+    void OpenRecentFile(const QString &file);
     void CloseExecute();
     void SaveAsBeforeExecute();
     void SaveAsExecute();
     void UpdateDummyActionExecute();
+    void PlayPauseExecute();
+    void PlaySelectionExecute();
+    void PreviewStartExecute();
+    void PreviewEndExecute();
+    void GotoTimeExecute();
+    void TypeSelStartExecute();
+    void TypeSelEndExecute();
+    void UndoExecute();
+    void RedoExecute();
+
+    // Where the excerpt of a selection that starts at `selStart` really begins, which Play selection and the
+    // previews start from: for video (OGM, Theora) the last key frame at or before it, where the cut must
+    // begin. The cut library has no query for that key frame yet, so until it has one this is selStart
+    // itself, for every file.
+    REFERENCE_TIME ExcerptStartFor(REFERENCE_TIME selStart) const;
 
     // Rules.
     bool OggActionListUpdate(TCommand &command); // true when it settled the update (no file open)
@@ -151,6 +209,13 @@ public:
     void AboutExecute();
     void ExplorerDrop1Dropped(QObject *sender, const QStringList &files, int fileCount, int x, int y);
     void ExplorerDrop1FolderNotAllowed(QObject *sender, const QString &fileName);
+
+    // The recent files, what they remember and the folders the dialogs were last used in (loaded by
+    // LoadSettings, saved by SaveSettings), and what tells the desktop about a long save.
+    RecentFiles &recentFiles() const { return *m_recent; }
+    SaveNotifier &saveNotifier() const { return *m_saveNotifier; }
+    // True when no window of this one's family (itself, its dialogs) is the active window.
+    bool isUserAway() const;
 
     // Settings, size policy and layout (QuorvaneMainSettings.cpp).
     void LoadSettings();
@@ -197,9 +262,32 @@ private:
     void createComponents();
     void createDefaultLayout();
     void setPanelText(int panel, const QString &text);
+    void setLengthText();
+    int lengthPanelWidth() const;
+    // The typing of a mark into its read-out (panel 0 or 1): begin, then Enter commits a text that is a
+    // time and shows the parser's message for one that is not; Escape or leaving the field cancels.
+    void beginTimeEdit(int panel);
+    void commitTimeEdit();
+    void endTimeEdit();
+    void showTimeMessage(const QString &message);
+    int m_timeEditPanel = -1; // the panel being typed into; -1: none
     QString hintUnderMouse() const;
     void refreshShortcut(const QKeySequence &pressed);
     static void step(const char *name);
+    // The recent files (QuorvaneMainRecent.cpp).
+    void attachRecentMenus();
+    QMenu *makeRecentMenu();
+    void fillRecentMenu(QMenu *menu);
+    void recentFileOpened(const QString &file);
+    void rememberOpenFile();
+
+    // Changes the window's height by `delta`, keeping a locked height locked at the new height and the
+    // window on its screen.
+    void growHeight(int delta);
+    int m_videoGrowth = 0; // the height ShowVideo added, which HideVideo takes away
+    // Where the window was moved up from, and to, to make room for the picture; HideVideo moves it back
+    // unless the user has moved it since.
+    std::optional<std::pair<int, int>> m_videoRaise;
 
     std::unique_ptr<PlaybackSession> m_session;
     SizeConstraints *m_constraints = nullptr; // the size policy of LockSize and UnlockSize
@@ -207,4 +295,10 @@ private:
     QList<QLabel *> m_panels;
     QString m_hint;
     bool m_hintHandlerSet = false;
+    bool m_noteShown = false;   // panel 3 shows a note, not the hint
+    bool m_noteSettled = false; // the hint under the mouse has been taken since the note appeared
+    std::unique_ptr<RecentFiles> m_recent;
+    QString m_openFile; // the file open now, as the recent list names it; empty while none is
+    QMenu *m_recentPopup = nullptr; // for OpenRecent run other than from a bar
+    std::unique_ptr<SaveNotifier> m_saveNotifier;
 };

@@ -103,6 +103,29 @@ void TestExcerptName::proposal_data()
         << QStringList{QStringLiteral("Excerpt from Song.ogm")} << plain;
 }
 
+// The proposal keeps the input's extension, whichever Ogg flavour it names.
+void TestExcerptName::keepsTheExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ogg FLAC") << QStringLiteral("Live Set.oga");
+    QTest::newRow("upper case") << QStringLiteral("TAKE.OGA");
+    QTest::newRow("Opus") << QStringLiteral("Voice message.opus");
+    QTest::newRow("Opus named .ogg") << QStringLiteral("Podcast.ogg");
+    QTest::newRow("Opus, upper case") << QStringLiteral("MEMO.OPUS");
+    QTest::newRow("Ogg video") << QStringLiteral("Clip.ogv");
+    QTest::newRow("no extension") << QStringLiteral("Clip");
+}
+
+void TestExcerptName::keepsTheExtension()
+{
+    QFETCH(QString, name);
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    QVERIFY(touch(dir + name));
+    QCOMPARE(SuggestExcerptName(dir + name), dir + QStringLiteral("Excerpt from ") + name);
+    QVERIFY(touch(dir + QStringLiteral("Excerpt from ") + name));
+    QCOMPARE(SuggestExcerptName(dir + name), dir + numbered(1, name));
+}
+
 void TestExcerptName::proposal()
 {
     QFETCH(QStringList, existing);
@@ -124,29 +147,6 @@ void TestExcerptName::proposal()
             QVERIFY(touch(dir + e));
     }
     QCOMPARE(SuggestExcerptName(input), dir + expected);
-}
-
-// The excerpt has the input's kind, so its proposed name keeps the input's extension.
-void TestExcerptName::keepsTheExtension_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("plainExists");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("Ogg video") << QStringLiteral("Clip.ogv") << false << QStringLiteral("Excerpt from Clip.ogv");
-    QTest::newRow("Ogg video, plain taken") << QStringLiteral("Clip.ogv") << true << numbered(1, QStringLiteral("Clip.ogv"));
-    QTest::newRow("no extension") << QStringLiteral("Clip") << false << QStringLiteral("Excerpt from Clip");
-}
-
-void TestExcerptName::keepsTheExtension()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, plainExists);
-    QFETCH(QString, expected);
-    const QString dir = m_dir->path() + QLatin1Char('/');
-    QVERIFY(touch(dir + name));
-    if (plainExists)
-        QVERIFY(touch(dir + QStringLiteral("Excerpt from ") + name));
-    QCOMPARE(SuggestExcerptName(dir + name), dir + expected);
 }
 
 void TestExcerptName::inputNotAFile_data()

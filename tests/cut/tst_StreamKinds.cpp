@@ -5,6 +5,7 @@
 
 #include "cut/ogg/StreamKinds.h"
 
+#include "fixtures/OpusFixture.h"
 #include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
@@ -33,6 +34,8 @@ private slots:
     void ogmDuration();
     void vorbisDurationsMatchTheEncoder_data();
     void vorbisDurationsMatchTheEncoder();
+    void opusPackets_data();
+    void opusPackets();
     void granuleAndTime_data();
     void granuleAndTime();
     void keyFrames_data();
@@ -87,10 +90,21 @@ void TestStreamKinds::recognise_data()
     QTest::newRow("OGM of an unknown type") << ogmHeader(unknownType) << StreamKind::Unsupported << QString();
     QTest::newRow("Theora") << QByteArray("\x80theora\3\2\1", 10) << StreamKind::Unsupported
                             << QStringLiteral("Theora");
-    QTest::newRow("Opus") << QByteArray("OpusHead\1\2") << StreamKind::Unsupported << QStringLiteral("Opus");
+    QTest::newRow("Opus stereo") << QByteArray("OpusHead\1\2\x38\1\x80\xbb\0\0\0\0\0", 19) << StreamKind::Opus
+                                 << QStringLiteral("Opus");
+    QTest::newRow("Opus 5.1, mapping family 1")
+        << QByteArray("OpusHead\1\6\x38\1\x80\xbb\0\0\0\0\1\4\2\0\4\1\2\3\5", 27) << StreamKind::Opus
+        << QStringLiteral("Opus");
+    QTest::newRow("Opus header cut short") << QByteArray("OpusHead\1\2") << StreamKind::Unsupported
+                                           << QStringLiteral("Opus");
+    QTest::newRow("Opus of an unknown major version")
+        << QByteArray("OpusHead\x10\2\x38\1\x80\xbb\0\0\0\0\0", 19) << StreamKind::Unsupported << QStringLiteral("Opus");
+    QTest::newRow("Opus 5.1 without its mapping")
+        << QByteArray("OpusHead\1\6\x38\1\x80\xbb\0\0\0\0\1\4\2", 21) << StreamKind::Unsupported
+        << QStringLiteral("Opus");
     QTest::newRow("FLAC in Ogg") << QByteArray("\x7f"
                                                "FLAC\1\0")
-                                 << StreamKind::Unsupported << QStringLiteral("FLAC");
+                                 << StreamKind::Flac << QStringLiteral("FLAC");
     QTest::newRow("bare FLAC") << QByteArray("fLaC\0\0") << StreamKind::Unsupported << QStringLiteral("FLAC");
     QTest::newRow("Speex") << QByteArray("Speex   1.2") << StreamKind::Unsupported << QStringLiteral("Speex");
     QTest::newRow("Vorbis magic cut short") << QByteArray("\x01vorbi") << StreamKind::Unsupported << QString();
@@ -260,6 +274,66 @@ void TestStreamKinds::vorbisDurationsMatchTheEncoder()
     }
     QVERIFY(checked > 3);
     QCOMPARE(qint64(packets.back().granulePos), vorbisFixtureFrames(rate, 1.5));
+}
+
+// Opus: the two headers by their magic, the pre-skip as the start skip, and every data packet's duration from
+// its TOC byte, also where that byte has bit 0 set (two or more frames in the packet), so that the samples
+// counted reach each page's granule position.
+void TestStreamKinds::opusPackets_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("frameMs");
+    QTest::addColumn<int>("application");
+    QTest::newRow("stereo 20 ms") << 2 << 20.0 << 2049;
+    QTest::newRow("mono 2.5 ms") << 1 << 2.5 << 2051;
+    QTest::newRow("stereo 40 ms (two frames a packet)") << 2 << 40.0 << 2049;
+    QTest::newRow("5.1, 60 ms (three frames a packet)") << 6 << 60.0 << 2049;
+}
+
+void TestStreamKinds::opusPackets()
+{
+    QFETCH(int, channels);
+    QFETCH(double, frameMs);
+    QFETCH(int, application);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("o.opus"));
+    OpusFixtureOptions opt;
+    opt.frameMs = frameMs;
+    opt.application = application;
+    opt.packetsPerPage = 3;
+    OpusFixtureInfo info;
+    QVERIFY(writeOpusFixture(path, channels, 1.5, opt, &info));
+    std::vector<TestStream> streams;
+    QVERIFY(readTestStreams(path, &streams));
+    const auto &packets = streams[0].packets;
+    OggStreamFormat f;
+    const StreamKindRow &row = identifyStream(packetOf(packets[0].data), f);
+    QCOMPARE(row.kind, StreamKind::Opus);
+    QCOMPARE(f.startSkip, qint64(info.preSkip));
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(row.isHeader(f, packetOf(packets[std::size_t(i)].data), i));
+        QVERIFY(!row.isData(packetOf(packets[std::size_t(i)].data)));
+        QVERIFY(row.takeHeader(f, packetOf(packets[std::size_t(i)].data)));
+        f.headers.push_back(packets[std::size_t(i)].data);
+        QCOMPARE(row.headersDone(f, i + 1), i == 1);
+    }
+    QVERIFY(!row.isHeader(f, packetOf(packets[2].data), 2));
+    qint64 total = 0;
+    int oddToc = 0;
+    for (std::size_t i = 2; i < packets.size(); ++i) {
+        const ogg_packet p = packetOf(packets[i].data);
+        QVERIFY(row.isData(p));
+        oddToc += p.packet[0] & 1;
+        const qint64 d = row.packetDuration(f, p, nullptr);
+        QCOMPARE(d, qint64(std::lround(frameMs * 48)));
+        total += d;
+        if (packets[i].granulePos >= 0 && i + 1 < packets.size())
+            QCOMPARE(total, qint64(packets[i].granulePos));
+    }
+    QVERIFY(packets.back().granulePos <= total);
+    QCOMPARE(oddToc > 0, frameMs > 20);
+    QCOMPARE(*row.granuleToTime(f, 48000), MediaTime::Second);
+    QCOMPARE(*row.timeToGranule(f, MediaTime::Second - 1), qint64(47999));
 }
 
 void TestStreamKinds::granuleAndTime_data()

@@ -102,7 +102,7 @@ void TstStartFile::opensOnceTheEventLoopRuns()
     QCOMPARE(main().panelText(0), Texts::start() + QStringLiteral(": 00:00:00.000"));
     QCOMPARE(main().panelText(2), Texts::current() + QStringLiteral(": 00:00:00.000"));
     QVERIFY(main().TrackBar->isEnabled());
-    QCOMPARE(main().TrackBar->maximum(), ToSeconds(main().State.Duration) + 1);
+    QCOMPARE(main().TrackBar->maximum(), TrackMaximum(main().State.Duration));
 }
 
 void TstStartFile::refusedFileGivesTheMessageOfOpen_data()

@@ -1,7 +1,9 @@
+#include "core/Translations.h"
 #include "settings/SettingsKey.h"
 #include "support/TestSupport.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/commands/FileDialog.h"
 #include "ui/commands/RecentlyUsed.h"
 #include "ui/customize/CustomizeDlg.h"
 #include "ui/customize/LayoutEdit.h"
@@ -27,6 +29,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include "ui/ExplorerDrop.h"
+#include <QScopeGuard>
 #include <QtTest>
 
 using LayoutEdit::Path;
@@ -127,6 +130,7 @@ private slots:
     void editsKeepThePlaceOfEveryItem()
     {
         QList<TActionBar> bars = manager()->defaultBars();
+        const qsizetype editEntries = bars[0].items[1].items.size();
         // Move Play (toolbar 3) to the end, then Open (0) before Stop.
         QVERIFY(LayoutEdit::move(bars, {1, {3}}, {1, {13}}));
         QCOMPARE(bars[1].items.last().command, QStringLiteral("Play"));
@@ -139,7 +143,7 @@ private slots:
         // Out of a menu onto the toolbar, and into another menu.
         QVERIFY(LayoutEdit::move(bars, {0, {1, 0}}, {1, {0}}));
         QCOMPARE(bars[1].items[0].command, QStringLiteral("MarkStart"));
-        QCOMPARE(bars[0].items[1].items.size(), 1);
+        QCOMPARE(bars[0].items[1].items.size(), editEntries - 1);
         QVERIFY(LayoutEdit::move(bars, {0, {2, 0}}, {0, {3, 2}}));
         QCOMPARE(bars[0].items[3].items[2].command, QStringLiteral("GotoStart"));
         QVERIFY(!LayoutEdit::insert(bars, {1, {99}}, TActionBarItem::separatorItem()));
@@ -165,9 +169,10 @@ private slots:
         // Onto a menu's title on the menu bar: at the end of that menu.
         QMenuBar *menuBar = m_window->MainMenu;
         QAction *playback = menuBar->actions().at(3);
+        const int playbackEntries = int(manager()->bars()[0].items[3].items.size());
         std::unique_ptr<QMimeData> separator(TCustomizeDlg::separatorMime());
         const QPoint at = menuBar->actionGeometry(playback).center();
-        QCOMPARE(m_dialog->barDropPoint(menuBar, at), (Path{0, {3, 2}}));
+        QCOMPARE(m_dialog->barDropPoint(menuBar, at), (Path{0, {3, playbackEntries}}));
         QVERIFY(menuBar->acceptDrops());
         QDragEnterEvent enterMenu(at, Qt::CopyAction, separator.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(menuBar, &enterMenu);
@@ -176,7 +181,7 @@ private slots:
         QCoreApplication::sendEvent(menuBar, &onMenu);
         QVERIFY(onMenu.isAccepted());
         QVERIFY(manager()->bars()[0].items[3].items.last().isSeparator());
-        QCOMPARE(menuBar->actions().at(3)->menu()->actions().size(), 3);
+        QCOMPARE(menuBar->actions().at(3)->menu()->actions().size(), playbackEntries + 1);
 
         // Anything else is refused, and the bars take no drops once the dialog is closed.
         QMimeData files;
@@ -513,6 +518,36 @@ private slots:
                 m_dialog->grab().save(qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR") + QStringLiteral("/customize%1.png").arg(i));
             }
         }
+    }
+
+    // In German the dialog lists the bars, and the file dialogs their filters, in German; the layout keeps
+    // the captions it saves untranslated.
+    void germanBarNamesAndFileFilters()
+    {
+        installTranslations(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany));
+        auto english = qScopeGuard([] { installTranslations(*QCoreApplication::instance(), QLocale(QLocale::English)); });
+        TQuorvaneMain window;
+        window.show();
+        QVERIFY(window.CustomizeActionBars1->execute());
+        auto *dialog = window.findChild<TCustomizeDlg *>();
+        QVERIFY(dialog);
+        auto *bars = dialog->findChild<QListWidget *>(QStringLiteral("BarList"));
+        QVERIFY(bars);
+        QStringList listed;
+        for (int i = 0; i < bars->count(); ++i)
+            listed << bars->item(i)->text();
+        QCOMPARE(listed, (QStringList{QStringLiteral("Hauptmenü"), QStringLiteral("Werkzeugleiste")}));
+        auto *arranged = dialog->findChild<QComboBox *>(QStringLiteral("ArrangedBar"));
+        QVERIFY(arranged);
+        QCOMPARE(arranged->itemText(0), QStringLiteral("Hauptmenü"));
+        QCOMPARE(window.ActionManager->bars()[0].caption, QStringLiteral("Main Menu"));
+        QCOMPARE(TFileDialog::filters(),
+                 (QStringList{QStringLiteral("Ogg-Vorbis-Dateien (*.ogg)"), QStringLiteral("Ogg-Media-Dateien (*.ogm)"),
+                              QStringLiteral("Ogg-Opus-Dateien (*.opus)"), QStringLiteral("Ogg-Audio-Dateien (*.oga)"),
+                              QStringLiteral("Ogg-Video-Dateien (*.ogv)"),
+                              QStringLiteral("Alle unterstützten Dateien (*.ogm *.ogg *.opus *.oga *.ogv)"),
+                              QStringLiteral("Alle Dateien (*)")}));
+        dialog->close();
     }
 };
 

@@ -23,10 +23,12 @@ struct OggMuxer::Track {
     explicit Track(std::shared_ptr<const OggStreamFormat> f)
         : format(std::move(f))
         , ogg(std::make_unique<OggStream>(format->serial))
+        , headers(format->headers)
     {
     }
     std::shared_ptr<const OggStreamFormat> format;
     std::unique_ptr<OggStream> ogg;
+    std::vector<QByteArray> headers; // the excerpt's: the input's, or the segment's replacement
     SegmentInfo segment;
     bool segmentSet = false;
     std::vector<unsigned char> held;
@@ -223,6 +225,7 @@ HResult OggMuxer::Pause()
     if (m_tracks.empty())
         return fail(VFW_E_NOT_CONNECTED, messageForHResult(VFW_E_NOT_CONNECTED));
     m_headersWritten = false;
+    m_early.clear();
     m_finished = false;
     m_position = m_start.load();
     m_queuedBytes = 0;
@@ -231,6 +234,7 @@ HResult OggMuxer::Pause()
 
 HResult OggMuxer::Stop()
 {
+    m_early.clear();
     m_tracks.clear();
     m_sink.reset();
     m_sinkPin.reset();
@@ -255,13 +259,13 @@ HResult OggMuxer::write(const unsigned char *data, std::size_t size)
 }
 
 // All BOS pages first, each with the stream's first header alone; then the remaining headers, flushed so
-// that no data packet shares a page with them.
+// that no data packet shares a page with them (each on a page of its own for a kind that wants it).
 HResult OggMuxer::writeHeaders()
 {
     m_headersWritten = true;
     for (int pass = 0; pass < 2; ++pass) {
         for (auto &t : m_tracks) {
-            const auto &headers = t->format->headers;
+            const auto &headers = t->headers;
             const std::size_t from = pass == 0 ? 0 : 1;
             const std::size_t to = pass == 0 ? std::min<std::size_t>(1, headers.size()) : headers.size();
             for (std::size_t i = from; i < to; ++i) {
@@ -273,15 +277,25 @@ HResult OggMuxer::writeHeaders()
                 op.packetno = t->packetNo++;
                 if (ogg_stream_packetin(t->ogg->get(), &op) != 0)
                     return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
+                if (t->format->row->headerPagePerPacket)
+                    if (HResult hr = flushHeaderPages(*t); hr.failed())
+                        return hr;
             }
-            ogg_page page;
-            while (ogg_stream_flush(t->ogg->get(), &page) != 0) {
-                if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
-                    return hr;
-                if (HResult hr = write(page.body, std::size_t(page.body_len)); hr.failed())
-                    return hr;
-            }
+            if (HResult hr = flushHeaderPages(*t); hr.failed())
+                return hr;
         }
+    }
+    return S_OK;
+}
+
+HResult OggMuxer::flushHeaderPages(Track &t)
+{
+    ogg_page page;
+    while (ogg_stream_flush(t.ogg->get(), &page) != 0) {
+        if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
+            return hr;
+        if (HResult hr = write(page.body, std::size_t(page.body_len)); hr.failed())
+            return hr;
     }
     return S_OK;
 }
@@ -291,11 +305,47 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
     Track *t = trackOf(pin);
     if (!t)
         return VFW_E_WRONG_STATE;
-    if (!m_headersWritten)
-        if (HResult hr = writeHeaders(); hr.failed())
-            return hr;
     t->segment = segment;
     t->segmentSet = true;
+    if (!segment.headers.empty()) {
+        // Headers are replaced only before any of them went out, by a kind that says it does so.
+        Q_ASSERT(t->format->row->rewritesHeaders && !m_headersWritten);
+        t->headers = segment.headers;
+    }
+    return m_headersWritten || !headersReady() ? S_OK : startOutput();
+}
+
+// The headers can go out once every stream that gives the excerpt headers of its own has its segment.
+bool OggMuxer::headersReady() const
+{
+    return std::all_of(m_tracks.begin(), m_tracks.end(),
+                       [](const auto &t) { return !t->format->row->rewritesHeaders || t->segmentSet; });
+}
+
+// Writes the headers, then what arrived before them, in the order it arrived.
+HResult OggMuxer::startOutput()
+{
+    if (HResult hr = writeHeaders(); hr.failed())
+        return hr;
+    while (!m_early.empty()) {
+        const Early early = std::move(m_early.front());
+        m_early.pop_front();
+        HResult hr = S_OK;
+        if (early.endOfStream) {
+            hr = finish(*early.track);
+        } else {
+            MediaSample sample;
+            sample.data = early.bytes.data();
+            sample.size = early.bytes.size();
+            sample.granulePos = early.granulePos;
+            sample.time = early.time;
+            sample.syncPoint = early.syncPoint;
+            sample.preroll = early.preroll;
+            hr = take(*early.track, sample);
+        }
+        if (hr.failed())
+            return hr;
+    }
     return S_OK;
 }
 
@@ -440,9 +490,21 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         return VFW_E_WRONG_STATE;
     // The segment says how to rebase the samples that follow it.
     Q_ASSERT(t->segmentSet);
-    if (!m_headersWritten)
-        if (HResult hr = writeHeaders(); hr.failed())
+    if (!m_headersWritten) {
+        if (!headersReady()) {
+            m_early.push_back({t, false, std::vector<unsigned char>(sample.data, sample.data + sample.size),
+                               sample.granulePos, sample.time, sample.syncPoint, sample.preroll});
+            return S_OK;
+        }
+        if (HResult hr = startOutput(); hr.failed())
             return hr;
+    }
+    return take(*t, sample);
+}
+
+HResult OggMuxer::take(Track &track, const MediaSample &sample)
+{
+    Track *t = &track;
     if (sample.time && *sample.time >= 0) {
         t->latestTime = std::max(t->latestTime, Granule::subSaturated(*sample.time, t->segment.start));
         const REFERENCE_TIME low = m_start;
@@ -481,10 +543,21 @@ HResult OggMuxer::endOfStream(InputPin *pin)
         return VFW_E_WRONG_STATE;
     if (t->ended)
         return S_OK;
-    if (!m_headersWritten)
-        if (HResult hr = writeHeaders(); hr.failed())
-            return hr;
     Q_ASSERT(t->segmentSet);
+    if (!m_headersWritten) {
+        if (!headersReady()) {
+            m_early.push_back({t, true, {}, std::nullopt, std::nullopt, false, false});
+            return S_OK;
+        }
+        if (HResult hr = startOutput(); hr.failed())
+            return hr;
+    }
+    return finish(*t);
+}
+
+HResult OggMuxer::finish(Track &track)
+{
+    Track *t = &track;
     HResult hr = S_OK;
     if (t->holding) {
         Granule::Position granule = t->heldGranule;

@@ -48,9 +48,24 @@ private:
         std::vector<unsigned char> bytes;
     };
     struct Pending;
+    // A sample or an end of stream that arrived before the headers could be written.
+    struct Early {
+        Track *track;
+        bool endOfStream;
+        std::vector<unsigned char> bytes;
+        std::optional<std::int64_t> granulePos;
+        std::optional<REFERENCE_TIME> time;
+        bool syncPoint;
+        bool preroll;
+    };
 
     Track *trackOf(InputPin *pin);
+    bool headersReady() const;
+    HResult startOutput();
+    HResult take(Track &track, const MediaSample &sample);
+    HResult finish(Track &track);
     HResult writeHeaders();
+    HResult flushHeaderPages(Track &t);
     HResult packetIn(Track &track, const unsigned char *data, std::size_t size, std::optional<std::int64_t> granule,
                      bool keyFrame, bool preroll, bool eos);
     HResult queuePages(Track &track, bool flush);
@@ -63,6 +78,7 @@ private:
     std::shared_ptr<IPin> m_sinkPin;
     std::shared_ptr<IMemInputPin> m_sink;
     bool m_headersWritten = false;
+    std::deque<Early> m_early;
     bool m_finished = false;
     // Set from the application's thread, read while streaming.
     std::atomic<REFERENCE_TIME> m_start{0};

@@ -168,15 +168,18 @@ struct OggSplitter::CutStream final : CutOutput {
     const OggStreamFormat &format() const { return *info->format; }
     bool blocking() const { return format().row->continuous; }
 
-    HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd) override
+    HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd,
+                         std::vector<QByteArray> headers) override
     {
         Q_ASSERT(!started);
+        Q_ASSERT(headers.empty() || format().row->rewritesHeaders);
         started = true;
         SegmentInfo segment;
         segment.start = segmentStart;
         segment.stop = segmentStop;
         segment.granuleBase = granuleBase;
         segment.granuleEnd = granuleEnd;
+        segment.headers = std::move(headers);
         return peer->NewSegment(segment);
     }
 
@@ -206,7 +209,7 @@ struct OggSplitter::CutStream final : CutOutput {
             return S_OK;
         HResult hr = strategy->end(*this);
         if (hr.succeeded() && !started)
-            hr = startSegment(strategy->startGranule(), std::nullopt);
+            hr = startSegment(strategy->startGranule(), std::nullopt, {});
         finished = true;
         if (hr.succeeded())
             hr = peer->EndOfStream();

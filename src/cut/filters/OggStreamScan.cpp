@@ -71,6 +71,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                     return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
                 info.format->headers.emplace_back(reinterpret_cast<const char *>(packet.packet), int(packet.bytes));
                 p.headers = 1;
+                p.done = row.headersDone(*info.format, 1);
                 p.baseKnown = !row.baseFromFirstPage;
             }
             streams.push_back(std::move(info));
@@ -129,11 +130,13 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                 s.first = PageMark{*granule, offset};
             if (!p.baseKnown) {
                 // A capture that joined a live stream: its first page's granule position counts samples from
-                // before the file began; time 0 is where the file's first sample lies.
+                // before the file began; time 0 is where the file's first sample lies, after what the decoder
+                // skips at the start.
                 const auto base = Granule::sub(*granule, p.pendingDuration);
-                if (!base)
+                const auto zero = base ? Granule::add(std::max<std::int64_t>(0, *base), f.startSkip) : std::nullopt;
+                if (!zero)
                     return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
-                f.baseGranule = std::max<std::int64_t>(0, *base);
+                f.baseGranule = *zero;
                 p.baseKnown = true;
             }
         }

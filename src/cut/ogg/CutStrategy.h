@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CutSite;
 class OggPageSearch;
@@ -28,8 +29,11 @@ class OggPageSearch;
 class CutOutput {
 public:
     // Once, before the first packet: the granule position (input numbering) that becomes 0 of the output,
-    // and the last one the output may reach (nothing: no end trim).
-    virtual HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd) = 0;
+    // the last one the output may reach (nothing: no end trim), and the excerpt's own header packets for a
+    // kind whose row rewritesHeaders (empty: the input's).
+    virtual HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd,
+                                 std::vector<QByteArray> headers = {})
+        = 0;
     // A packet with its own granule position and duration; a preroll packet only prepares the decoder.
     virtual HResult deliver(const unsigned char *data, std::size_t size, std::int64_t granule, std::int64_t duration,
                             bool preroll)
@@ -90,6 +94,8 @@ protected:
 };
 
 std::unique_ptr<CutStrategy> makeVorbisCut(const OggStreamInfo &stream);
+std::unique_ptr<CutStrategy> makeOpusCut(const OggStreamInfo &stream);
+std::unique_ptr<CutStrategy> makeFlacCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmVideoCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmAudioCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmTextCut(const OggStreamInfo &stream);

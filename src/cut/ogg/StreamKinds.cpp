@@ -5,6 +5,8 @@
 #include "cut/ogg/CutStrategy.h"
 #include "cut/ogg/Granule.h"
 
+#include <opus/opus.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,14 @@ namespace {
 bool startsWith(const ogg_packet &p, const char *magic, std::size_t length)
 {
     return p.bytes >= static_cast<long>(length) && std::memcmp(p.packet, magic, length) == 0;
+}
+
+std::int64_t readBe(const unsigned char *p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return static_cast<std::int64_t>(v);
 }
 
 std::int64_t readLe(const unsigned char *p, int bytes)
@@ -76,6 +86,129 @@ std::optional<std::int64_t> vorbisToGranule(const OggStreamFormat &f, REFERENCE_
 bool alwaysKey(const ogg_packet &)
 {
     return true;
+}
+
+// --- Opus (RFC 7845) -----------------------------------------------------------------------------------
+// OpusHead: the magic, the version (major part 0), the channel count, the pre-skip (16-bit little-endian at
+// byte 10), the input rate, the output gain, the mapping family and, for families other than 0, the stream
+// counts and the channel mapping. OpusTags follows. A data packet's duration comes from its TOC byte (that of
+// its first stream in a multistream packet). Granule positions count 48 kHz samples, the pre-skip included.
+
+constexpr std::int64_t OpusRate = 48000;
+
+bool opusRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    if (!startsWith(p, "OpusHead", 8) || p.bytes < 19)
+        return false;
+    const unsigned char *h = p.packet;
+    const int channels = h[9];
+    const int family = h[18];
+    if ((h[8] & 0xF0) != 0 || channels < 1 || (family == 0 && channels > 2)
+        || (family != 0 && p.bytes < 21 + channels))
+        return false;
+    f.codec = QStringLiteral("Opus");
+    f.startSkip = readLe(h + 10, 2);
+    return true;
+}
+
+bool opusIsHeader(const OggStreamFormat &, const ogg_packet &p, int index)
+{
+    return (index == 0 && startsWith(p, "OpusHead", 8)) || (index == 1 && startsWith(p, "OpusTags", 8));
+}
+
+bool opusTakeHeader(OggStreamFormat &, const ogg_packet &p)
+{
+    // OpusTags: the vendor string's length and the comment count at least.
+    return startsWith(p, "OpusHead", 8) || (startsWith(p, "OpusTags", 8) && p.bytes >= 16);
+}
+
+bool opusIsData(const ogg_packet &p)
+{
+    // A TOC byte may have bit 0 set: only the magic marks a header.
+    return !startsWith(p, "OpusHead", 8) && !startsWith(p, "OpusTags", 8);
+}
+
+bool opusHeadersDone(const OggStreamFormat &, int count)
+{
+    return count >= 2;
+}
+
+std::int64_t opusDuration(const OggStreamFormat &, const ogg_packet &p, long *)
+{
+    if (p.bytes < 1)
+        return 0;
+    const int samples = opus_packet_get_nb_samples(p.packet, static_cast<opus_int32>(p.bytes), OpusRate);
+    return samples > 0 ? samples : 0;
+}
+
+std::optional<REFERENCE_TIME> opusToTime(const OggStreamFormat &, std::int64_t g)
+{
+    return Granule::mulDivFloor(g, MediaTime::Second, OpusRate);
+}
+
+std::optional<std::int64_t> opusToGranule(const OggStreamFormat &, REFERENCE_TIME t)
+{
+    return Granule::mulDivFloor(t, OpusRate, MediaTime::Second);
+}
+
+// --- FLAC (the Ogg FLAC mapping 1.0) ------------------------------------------------------------------
+// First packet: 0x7F "FLAC", the version, the count of the header packets after it, "fLaC" and STREAMINFO;
+// then one metadata block a packet, the last with its last-block flag; then one frame a packet. A page's
+// granule position counts the samples up to the end of its last frame.
+
+bool flacRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    if (!startsWith(p, "\x7f" "FLAC", 5))
+        return false;
+    f.codec = QStringLiteral("FLAC");
+    return true;
+}
+
+bool flacIsData(const ogg_packet &p)
+{
+    return isFlacFrame(p.packet, std::size_t(std::max<long>(p.bytes, 0)));
+}
+
+bool flacIsHeader(const OggStreamFormat &, const ogg_packet &p, int)
+{
+    return !flacIsData(p);
+}
+
+bool flacTakeHeader(OggStreamFormat &f, const ogg_packet &p)
+{
+    if (p.bytes < 0)
+        return false;
+    const std::size_t bytes = std::size_t(p.bytes);
+    if (f.headers.empty()) {
+        f.flac = parseOggFlacFirstPacket(p.packet, bytes);
+        return f.flac.has_value();
+    }
+    // The last-block flag ends the headers, not the count in the first packet: libFLAC's Ogg encoder leaves
+    // out of that count the VORBIS_COMMENT it adds of its own accord.
+    return f.flac && bytes >= 4 && (p.packet[0] & 0x7F) != 127 && std::size_t(readBe(p.packet + 1, 3)) == bytes - 4;
+}
+
+bool flacHeadersDone(const OggStreamFormat &f, int count)
+{
+    if (!f.flac || f.headers.empty())
+        return false;
+    return count == 1 ? f.flac->lastBlock : (f.headers.back().at(0) & 0x80) != 0;
+}
+
+std::int64_t flacDuration(const OggStreamFormat &, const ogg_packet &p, long *)
+{
+    const auto header = parseFlacFrameHeader(p.packet, std::size_t(std::max<long>(p.bytes, 0)));
+    return header ? header->blockSize : 0;
+}
+
+std::optional<REFERENCE_TIME> flacToTime(const OggStreamFormat &f, std::int64_t g)
+{
+    return Granule::mulDivFloor(g, MediaTime::Second, f.flac->sampleRate);
+}
+
+std::optional<std::int64_t> flacToGranule(const OggStreamFormat &f, REFERENCE_TIME t)
+{
+    return Granule::mulDivFloor(t, f.flac->sampleRate, MediaTime::Second);
 }
 
 // --- Ogg Media (OGM) ----------------------------------------------------------------------------------
@@ -170,14 +303,6 @@ bool ogmIsKey(const ogg_packet &p)
 // byte clear, bit 6 clear for a key frame; an empty packet repeats the previous frame and counts as one. A page
 // stores (key frame << shift) | frames since it for its last frame; the cut counts frames from 0 instead, so
 // that its arithmetic (durations, bisection, the key-frame search) stays linear.
-
-std::int64_t readBe(const unsigned char *p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return static_cast<std::int64_t>(v);
-}
 
 bool theoraRecognise(const ogg_packet &p, OggStreamFormat &f)
 {
@@ -320,12 +445,12 @@ const StreamKindRow Kinds[] = {
         .recognise = vorbisRecognise,
         .isHeader = vorbisIsHeader,
         .takeHeader = vorbisTakeHeader,
+        .isData = isDataPacket,
         .headersDone = vorbisHeadersDone,
         .packetDuration = vorbisDuration,
         .granuleToTime = vorbisToTime,
         .timeToGranule = vorbisToGranule,
         .isKeyFrame = alwaysKey,
-        .isData = StreamKindDefaults::isData,
         .fromStored = StreamKindDefaults::fromStored,
         .toStored = StreamKindDefaults::toStored,
         .pageTime = StreamKindDefaults::pageTime,
@@ -338,7 +463,69 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = true,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
+        .rewritesHeaders = false,
         .makeCut = makeVorbisCut,
+        .leftOut = false,
+    },
+    {
+        .kind = StreamKind::Opus,
+        .name = "Opus",
+        .anchor = GranuleAnchor::PacketEnd,
+        .recognise = opusRecognise,
+        .isHeader = opusIsHeader,
+        .takeHeader = opusTakeHeader,
+        .isData = opusIsData,
+        .headersDone = opusHeadersDone,
+        .packetDuration = opusDuration,
+        .granuleToTime = opusToTime,
+        .timeToGranule = opusToGranule,
+        .isKeyFrame = alwaysKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
+        .canCut = true,
+        .role = StreamRole::Sound,
+        .decidesStart = false,
+        .continuous = true,
+        .fixedHeaders = true,
+        .baseFromFirstPage = true,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 0,
+        .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
+        .rewritesHeaders = true,
+        .makeCut = makeOpusCut,
+        .leftOut = false,
+    },
+    {
+        .kind = StreamKind::Flac,
+        .name = "FLAC",
+        .anchor = GranuleAnchor::PacketEnd,
+        .recognise = flacRecognise,
+        .isHeader = flacIsHeader,
+        .takeHeader = flacTakeHeader,
+        .isData = flacIsData,
+        .headersDone = flacHeadersDone,
+        .packetDuration = flacDuration,
+        .granuleToTime = flacToTime,
+        .timeToGranule = flacToGranule,
+        .isKeyFrame = alwaysKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
+        .canCut = true,
+        .role = StreamRole::Sound,
+        .decidesStart = false,
+        .continuous = true,
+        .fixedHeaders = true,
+        .baseFromFirstPage = true,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 0,
+        .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = true,
+        .rewritesHeaders = true,
+        .makeCut = makeFlacCut,
         .leftOut = false,
     },
     {
@@ -348,12 +535,12 @@ const StreamKindRow Kinds[] = {
         .recognise = ogmVideoRecognise,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
+        .isData = isDataPacket,
         .headersDone = ogmHeadersDone,
         .packetDuration = ogmDuration,
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
-        .isData = StreamKindDefaults::isData,
         .fromStored = StreamKindDefaults::fromStored,
         .toStored = StreamKindDefaults::toStored,
         .pageTime = StreamKindDefaults::pageTime,
@@ -366,6 +553,8 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
+        .rewritesHeaders = false,
         .makeCut = makeOgmVideoCut,
         .leftOut = false,
     },
@@ -376,12 +565,12 @@ const StreamKindRow Kinds[] = {
         .recognise = ogmAudioRecognise,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
+        .isData = isDataPacket,
         .headersDone = ogmHeadersDone,
         .packetDuration = ogmDuration,
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
-        .isData = StreamKindDefaults::isData,
         .fromStored = StreamKindDefaults::fromStored,
         .toStored = StreamKindDefaults::toStored,
         .pageTime = StreamKindDefaults::pageTime,
@@ -394,6 +583,8 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
+        .rewritesHeaders = false,
         .makeCut = makeOgmAudioCut,
         .leftOut = false,
     },
@@ -404,12 +595,12 @@ const StreamKindRow Kinds[] = {
         .recognise = ogmTextRecognise,
         .isHeader = ogmIsHeader,
         .takeHeader = ogmTakeHeader,
+        .isData = isDataPacket,
         .headersDone = ogmHeadersDone,
         .packetDuration = ogmDuration,
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
-        .isData = StreamKindDefaults::isData,
         .fromStored = StreamKindDefaults::fromStored,
         .toStored = StreamKindDefaults::toStored,
         .pageTime = StreamKindDefaults::pageTime,
@@ -422,6 +613,8 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 1,
         .pageFlush = PageFlush::EveryPacket,
+        .headerPagePerPacket = false,
+        .rewritesHeaders = false,
         .makeCut = makeOgmTextCut,
         .leftOut = false,
     },
@@ -432,12 +625,12 @@ const StreamKindRow Kinds[] = {
         .recognise = theoraRecognise,
         .isHeader = theoraIsHeader,
         .takeHeader = theoraTakeHeader,
+        .isData = theoraIsData,
         .headersDone = theoraHeadersDone,
         .packetDuration = oneFrame,
         .granuleToTime = theoraToTime,
         .timeToGranule = theoraToFrame,
         .isKeyFrame = theoraIsKey,
-        .isData = theoraIsData,
         .fromStored = theoraFromStored,
         .toStored = theoraToStored,
         .pageTime = theoraPageTime,
@@ -450,6 +643,8 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::KeyFrameAlone,
+        .headerPagePerPacket = false,
+        .rewritesHeaders = false,
         .makeCut = makeTheoraCut,
         .leftOut = false,
     },
@@ -460,12 +655,12 @@ const StreamKindRow Kinds[] = {
         .recognise = skeletonRecognise,
         .isHeader = noHeader,
         .takeHeader = noTake,
+        .isData = isDataPacket,
         .headersDone = noDone,
         .packetDuration = noDuration,
         .granuleToTime = noTime,
         .timeToGranule = noGranule,
         .isKeyFrame = alwaysKey,
-        .isData = StreamKindDefaults::isData,
         .fromStored = StreamKindDefaults::fromStored,
         .toStored = StreamKindDefaults::toStored,
         .pageTime = StreamKindDefaults::pageTime,
@@ -478,6 +673,8 @@ const StreamKindRow Kinds[] = {
         .firstDataPageAlone = false,
         .emptyPacketBytes = 0,
         .pageFlush = PageFlush::BySpan,
+        .headerPagePerPacket = false,
+        .rewritesHeaders = false,
         .makeCut = nullptr,
         .leftOut = true,
     },
@@ -490,12 +687,12 @@ const StreamKindRow UnsupportedRow{
     .recognise = never,
     .isHeader = noHeader,
     .takeHeader = noTake,
+    .isData = isDataPacket,
     .headersDone = noDone,
     .packetDuration = noDuration,
     .granuleToTime = noTime,
     .timeToGranule = noGranule,
     .isKeyFrame = alwaysKey,
-    .isData = StreamKindDefaults::isData,
     .fromStored = StreamKindDefaults::fromStored,
     .toStored = StreamKindDefaults::toStored,
     .pageTime = StreamKindDefaults::pageTime,
@@ -508,6 +705,8 @@ const StreamKindRow UnsupportedRow{
     .firstDataPageAlone = false,
     .emptyPacketBytes = 0,
     .pageFlush = PageFlush::BySpan,
+    .headerPagePerPacket = false,
+    .rewritesHeaders = false,
     .makeCut = nullptr,
     .leftOut = false,
 };
@@ -526,11 +725,6 @@ const KnownCodec OtherCodecs[] = {
     {"OggMIDI\0", 8, "MIDI"},    {"\x01video", 6, "OGM video"}, {"\x01" "audio", 6, "OGM audio"},
 };
 } // namespace
-
-bool StreamKindDefaults::isData(const ogg_packet &p)
-{
-    return p.bytes == 0 || (p.packet[0] & 1) == 0;
-}
 
 Granule::Position StreamKindDefaults::fromStored(const OggStreamFormat &, std::int64_t stored)
 {

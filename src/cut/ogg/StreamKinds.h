@@ -6,6 +6,7 @@
 // outside this table and the strategies asks which kind a stream is.
 
 #include "core/MediaTime.h"
+#include "cut/ogg/FlacFrames.h"
 #include "cut/ogg/Granule.h"
 #include "cut/ogg/OggHandles.h"
 
@@ -19,6 +20,8 @@
 
 enum class StreamKind {
     Vorbis,
+    Opus,
+    Flac,
     OgmVideo,
     OgmAudio,
     OgmText,
@@ -60,6 +63,8 @@ struct OggStreamFormat {
     bool headersComplete = false;
     // Vorbis: the decoder setup (block sizes) and the sample rate.
     std::shared_ptr<VorbisInfo> vorbis;
+    // FLAC: STREAMINFO.
+    std::optional<FlacStreamInfo> flac;
     // OGM and Theora: one granule unit (Theora: a frame) lasts timeUnit / samplesPerUnit 100-ns units.
     std::int64_t timeUnit = 0;
     std::int64_t samplesPerUnit = 0;
@@ -68,7 +73,10 @@ struct OggStreamFormat {
     // frameNumberBias (0 up to bitstream 3.2.0, 1 from 3.2.1 on).
     int keyFrameShift = 0;
     int frameNumberBias = 0;
-    // The granule position of time 0 of the file (Vorbis captures that joined a live stream start above 0).
+    // Granule units the decoder discards at the stream's start (Opus's pre-skip): time 0 lies that far after
+    // the first packet's start.
+    std::int64_t startSkip = 0;
+    // The granule position of time 0 of the file (captures that joined a live stream start above 0).
     std::int64_t baseGranule = 0;
 
     QString displayName() const; // serial and codec, for messages
@@ -88,10 +96,9 @@ struct OggStreamInfo {
     std::optional<PageMark> last;  // the last page with a granule position
 };
 
-// What the granule and data columns of a row are unless it says otherwise: bit 0 of a header's first byte is
-// set (Vorbis, OGM); a page stores the stream's granule position as the cut counts it.
+// What the granule columns of a row are unless it says otherwise: a page stores the stream's granule position
+// as the cut counts it.
 namespace StreamKindDefaults {
-bool isData(const ogg_packet &packet);
 Granule::Position fromStored(const OggStreamFormat &format, std::int64_t stored);
 std::int64_t toStored(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state);
 std::optional<REFERENCE_TIME> pageTime(const OggStreamFormat &format, std::int64_t stored);
@@ -107,6 +114,8 @@ struct StreamKindRow {
     bool (*isHeader)(const OggStreamFormat &format, const ogg_packet &packet, int index);
     // Takes a header packet; false if it is malformed.
     bool (*takeHeader)(OggStreamFormat &format, const ogg_packet &packet);
+    // Whether `packet`, met among the data pages, is a data packet rather than a stray header.
+    bool (*isData)(const ogg_packet &packet);
     // Whether the headers are complete after `count` of them (for kinds with a variable count, false until a
     // data packet shows up).
     bool (*headersDone)(const OggStreamFormat &format, int count);
@@ -118,9 +127,6 @@ struct StreamKindRow {
     // The granule position at `time` (floor), counted from granule 0.
     std::optional<std::int64_t> (*timeToGranule)(const OggStreamFormat &format, REFERENCE_TIME time);
     bool (*isKeyFrame)(const ogg_packet &packet);
-    // Whether a packet after the headers carries data (Vorbis and OGM headers have bit 0 of their first byte
-    // set, Theora's bit 7).
-    bool (*isData)(const ogg_packet &packet) = StreamKindDefaults::isData;
     // The cut counts a stream's granule positions linearly (Theora: the frame number); a page may store them
     // otherwise (Theora: key-frame number and offset). fromStored reads a page's value (nothing when it names
     // no position); toStored gives the value an excerpt's page stores for `granule`, which the multiplexer has
@@ -139,8 +145,8 @@ struct StreamKindRow {
 
     // --- how the cut treats the kind -------------------------------------------------------------------
     StreamRole role;
-    // The first stream of a kind that decides the start (a picture stream starting on a key frame) chooses
-    // the start time of every stream: its strategy's decideStart.
+    // The streams of a kind that decides the start (picture streams starting on a key frame) choose the start
+    // time of every stream: the earliest of their strategies' decideStart.
     bool decidesStart;
     // Pages come steadily along the timeline: reading goes on until the stream has reached its end, its
     // pages time the file (duration, bisection probes) and the multiplexer waits for them. A sparse stream
@@ -159,6 +165,14 @@ struct StreamKindRow {
     // data packet without payload).
     int emptyPacketBytes;
     PageFlush pageFlush;
+    // Each header packet after the first goes on a page of its own (as libFLAC writes FLAC's metadata blocks,
+    // and as oggz-validate expects of them); else they share pages.
+    bool headerPagePerPacket;
+    // The strategy gives the excerpt header packets of its own with the segment (a header field describes
+    // the excerpt: a pre-skip, a sample count). The multiplexer writes every stream's headers once each such
+    // stream has its segment, holding back what arrives before: the strategy starts its segment as soon as
+    // the range's first packets are known.
+    bool rewritesHeaders;
     // The strategy that chooses the packets of one stream of the kind for a cut; null if it cannot be cut.
     std::unique_ptr<CutStrategy> (*makeCut)(const OggStreamInfo &stream);
     // Known but not cut: the stream describes the file and is left out of an excerpt (else a stream that
@@ -174,6 +188,13 @@ std::optional<std::int64_t> streamGranule(const OggStreamFormat &format, REFEREN
 // Identifies the stream whose first packet is `packet`: the matching row (Unsupported, with the codec name
 // when it is known, otherwise) and the format as far as the first packet tells it.
 const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format);
+
+// True for a data (not header) packet of the kinds whose header packets have bit 0 of their first byte set
+// (Vorbis, OGM); the row's isData says it for every kind.
+inline bool isDataPacket(const ogg_packet &packet)
+{
+    return packet.bytes == 0 || (packet.packet[0] & 1) == 0;
+}
 
 // The granule position of a page of the stream as the cut counts it; nothing when no packet ends on it.
 Granule::Position pageGranule(const OggStreamFormat &format, const ogg_page &page);

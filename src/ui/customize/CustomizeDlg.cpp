@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -35,6 +36,20 @@ namespace {
 
 constexpr int NameRole = Qt::UserRole;      // command name; empty for the separator entry
 constexpr int PathRole = Qt::UserRole + 1;  // a tree item's path as [bar, i, j, ...]
+
+// The bars keep their captions untranslated (they are saved in the layout file, which outlives a change
+// of language); the dialog shows them in the user's language.
+const char *const barCaptions[] = {QT_TRANSLATE_NOOP("TCustomizeDlg", "Main Menu"),
+                                   QT_TRANSLATE_NOOP("TCustomizeDlg", "ToolBar")};
+
+QString barCaption(const QString &caption)
+{
+    for (const char *known : barCaptions) {
+        if (caption == QLatin1String(known))
+            return QCoreApplication::translate("TCustomizeDlg", known);
+    }
+    return caption;
+}
 
 QString plainCaption(QString caption)
 {
@@ -617,10 +632,10 @@ void TCustomizeDlg::refreshBars()
     m_barList->clear();
     m_arrangedBar->clear();
     for (const TActionBar &bar : m_manager->bars()) {
-        auto *item = new QListWidgetItem(bar.caption, m_barList);
+        auto *item = new QListWidgetItem(barCaption(bar.caption), m_barList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(bar.visible ? Qt::Checked : Qt::Unchecked);
-        m_arrangedBar->addItem(bar.caption);
+        m_arrangedBar->addItem(barCaption(bar.caption));
     }
     m_barList->setCurrentRow(std::min(current, int(m_barList->count()) - 1));
     m_arrangedBar->setCurrentIndex(std::min(arranged, int(m_arrangedBar->count()) - 1));
