@@ -1,12 +1,17 @@
-// The cut of Ogg Theora files, alone and with Vorbis sound, through the real cut graph: the excerpt starts on
-// the last key frame at or before the selection's start and ends with the last frame starting before its end,
-// its granule positions count the excerpt's own key frames under the source's convention, the sound starts at
+// The cut of Ogg Theora files, alone and with Vorbis, Opus or FLAC sound, through the real cut graph: the excerpt
+// starts on the last key frame at or before the selection's start and ends with the last frame starting before its
+// end, its granule positions count the excerpt's own key frames under the source's convention, the sound starts at
 // the key frame's time to the sample, a Skeleton is left out, and the outside tools accept the file.
+//
+// The Opus sound of the fixture is libopus's automatic mode at 48 kbit/s mono, which after the cut's pre-roll
+// decodes (16 bits, as `opusdec --no-dither`) identically to the source's own decode of the range.
 
 #include "CutTestSupport.h"
 #include "SampleRange.h"
 #include "fixtures/ExternalChecks.h"
+#include "fixtures/FlacFixture.h"
 #include "fixtures/OggPackets.h"
+#include "fixtures/OpusFixture.h"
 #include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 
@@ -46,6 +51,28 @@ qint64 framesBefore(REFERENCE_TIME t)
 {
     return qint64((t * Fps + MediaTime::Second - 1) / MediaTime::Second);
 }
+
+// The pages of stream `serial` of `path` as a file of their own at `out`: libFLAC's Ogg decoder (and so
+// `flac -t`) reads only the first stream of a file, here the pictures.
+bool streamAlone(const QString &path, int serial, const QString &out)
+{
+    std::vector<OggPageInfo> pages;
+    if (!readOggPages(path, &pages))
+        return false;
+    const QByteArray bytes = readWholeFile(path);
+    QByteArray alone;
+    for (const OggPageInfo &page : pages)
+        if (page.serialNumber == serial)
+            alone += bytes.mid(page.offsetBytes, page.sizeBytes);
+    return !alone.isEmpty() && writeWholeFile(out, alone);
+}
+
+// Packet `index` of stream `serial`; empty when the stream has fewer.
+QByteArray streamPacket(const std::vector<OggPacketInfo> &packets, int serial, std::size_t index)
+{
+    const std::vector<OggPacketInfo> stream = oggStreamPackets(packets, serial);
+    return index < stream.size() ? stream[index].data : QByteArray();
+}
 } // namespace
 
 class TestCutTheora : public QObject {
@@ -68,6 +95,11 @@ private:
     // Checks the excerpt of [start, end) of `input`, which must start on frame `keyFrame` of the input.
     void check(const QString &input, const QString &output, REFERENCE_TIME start, REFERENCE_TIME end,
                qint64 keyFrame);
+    // The sound of the excerpt, from `keyTime` to `end` of the input's.
+    void checkOpus(const QString &input, const QString &output, REFERENCE_TIME keyTime, REFERENCE_TIME end,
+                   int serial);
+    void checkFlac(const QString &input, const QString &output, REFERENCE_TIME keyTime, REFERENCE_TIME end,
+                   int serial);
 
     QTemporaryDir m_dir;
     std::map<QString, Source> m_sources;
@@ -156,10 +188,15 @@ void TestCutTheora::check(const QString &input, const QString &output, REFERENCE
     // frame's time to the end, to the sample.
     std::vector<int> serialsIn, serialsOut;
     bool vorbis = false;
+    int opusSerial = -1, flacSerial = -1;
     for (const OggPacketInfo &p : in)
         if (p.bos && !p.data.startsWith("fishead")) {
             serialsIn.push_back(p.serialNumber);
             vorbis |= p.data.startsWith("\x01vorbis");
+            if (p.data.startsWith("OpusHead"))
+                opusSerial = p.serialNumber;
+            if (p.data.startsWith("\x7f" "FLAC"))
+                flacSerial = p.serialNumber;
         }
     for (const OggPacketInfo &p : out)
         if (p.bos)
@@ -177,8 +214,92 @@ void TestCutTheora::check(const QString &input, const QString &output, REFERENCE
         QCOMPARE(qint64(excerpt.size()), (s1 - s0) * channels);
         QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * channels));
     }
+    const REFERENCE_TIME keyTime = keyFrame * MediaTime::Second / Fps;
+    if (opusSerial != -1) {
+        checkOpus(input, output, keyTime, end, opusSerial);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    if (flacSerial != -1) {
+        checkFlac(input, output, keyTime, end, flacSerial);
+        if (QTest::currentTestFailed())
+            return;
+    }
 
     const QString problems = oggzValidateProblems(output) + ogginfoProblems(output) + ffprobeProblems(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// Exactly floor(end * 48000) - floor(keyTime * 48000) samples of the source's output (or up to its end), lined
+// up with the source's decode and identical to it; the headers kept but for OpusHead's pre-skip.
+void TestCutTheora::checkOpus(const QString &input, const QString &output, REFERENCE_TIME keyTime,
+                              REFERENCE_TIME end, int serial)
+{
+    QString error;
+    int channels = 0;
+    const std::vector<qint16> whole = decodeWithOpusfile16(input, &channels, &error);
+    QVERIFY2(!whole.empty(), qPrintable(error));
+    int outChannels = 0;
+    const std::vector<qint16> excerpt = decodeWithOpusfile16(output, &outChannels, &error);
+    QVERIFY2(!excerpt.empty(), qPrintable(error));
+    QCOMPARE(outChannels, channels);
+    const qint64 frames = qint64(whole.size()) / channels;
+    QCOMPARE(opusfilePcmTotal(input), frames);
+    const qint64 s0 = sampleAt(keyTime, 48000);
+    const qint64 s1 = std::min(sampleAt(end, 48000), frames);
+    QCOMPARE(opusfilePcmTotal(output), s1 - s0);
+    QCOMPARE(qint64(excerpt.size()) / channels, s1 - s0);
+    const std::vector<qint16> range(whole.begin() + s0 * channels, whole.begin() + s1 * channels);
+    QVERIFY2(excerpt == range,
+             qPrintable(QStringLiteral("%1 dB in the first 20 ms, %2 dB over the excerpt")
+                            .arg(snrDb(range, excerpt, channels, 0, std::min<qint64>(960, s1 - s0)))
+                            .arg(snrDb(range, excerpt, channels, 0, s1 - s0))));
+    // The samples line up: a sample earlier or later the source's decode differs (a tone's decode is not
+    // constant from sample to sample).
+    for (const qint64 shift : {-2, -1, 1, 2})
+        if (s0 + shift >= 0 && s1 + shift <= frames && s1 - s0 > 960) {
+            const std::vector<qint16> shifted(whole.begin() + (s0 + shift) * channels,
+                                              whole.begin() + (s1 + shift) * channels);
+            QVERIFY2(shifted != excerpt, qPrintable(QString::number(shift)));
+        }
+
+    std::vector<OggPacketInfo> in, out;
+    QVERIFY(readOggPackets(input, &in, &error));
+    QVERIFY(readOggPackets(output, &out, &error));
+    const QByteArray headIn = streamPacket(in, serial, 0), headOut = streamPacket(out, serial, 0);
+    QCOMPARE(streamPacket(out, serial, 1), streamPacket(in, serial, 1));
+    QCOMPARE(headOut.size(), headIn.size());
+    QCOMPARE(headOut.left(10), headIn.left(10));
+    QCOMPARE(headOut.mid(12), headIn.mid(12));
+
+    const QString problems = opusinfoProblems(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The source's samples from floor(keyTime * rate) to floor(end * rate), bit for bit, with the excerpt's own
+// STREAMINFO total and MD5 (libFLAC checks the MD5 as it decodes), judged on the FLAC stream alone.
+void TestCutTheora::checkFlac(const QString &input, const QString &output, REFERENCE_TIME keyTime,
+                              REFERENCE_TIME end, int serial)
+{
+    const QString inAlone = output + QStringLiteral(".in.oga");
+    const QString outAlone = output + QStringLiteral(".out.oga");
+    QVERIFY(streamAlone(input, serial, inAlone));
+    QVERIFY(streamAlone(output, serial, outAlone));
+    FlacDecoded whole, excerpt;
+    QString error;
+    QVERIFY2(decodeWithLibFlac(inAlone, &whole, &error), qPrintable(error));
+    QVERIFY2(decodeWithLibFlac(outAlone, &excerpt, &error), qPrintable(error));
+    QCOMPARE(excerpt.sampleRate, whole.sampleRate);
+    QCOMPARE(excerpt.channels, whole.channels);
+    QCOMPARE(excerpt.bitsPerSample, whole.bitsPerSample);
+    const int channels = whole.channels;
+    const qint64 s0 = sampleAt(keyTime, whole.sampleRate);
+    const qint64 s1 = std::min(sampleAt(end, whole.sampleRate), qint64(whole.samples.size()) / channels);
+    QCOMPARE(qint64(excerpt.samples.size()) / channels, s1 - s0);
+    QCOMPARE(excerpt.totalSamples, s1 - s0);
+    QVERIFY(excerpt.md5 != QByteArray(16, '\0') || s1 == s0);
+    QVERIFY(std::equal(excerpt.samples.begin(), excerpt.samples.end(), whole.samples.begin() + s0 * channels));
+    const QString problems = flacTestProblems(outAlone);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
@@ -195,6 +316,8 @@ void TestCutTheora::excerpt_data()
 
     const TheoraSound none = TheoraSound::None;
     const TheoraSound vorbis = TheoraSound::Vorbis;
+    const TheoraSound opus = TheoraSound::Opus;
+    const TheoraSound flac = TheoraSound::Flac;
     // 25 fps: frame n starts at 40n ms. 3217 ms is in frame 80; with a key frame every 12 that is 72.
     QTest::newRow("3.2.1, odd milliseconds") << none << false << 12 << false << 1 << 3217LL << 6503LL << 72LL;
     QTest::newRow("3.2.0, odd milliseconds") << none << true << 12 << false << 1 << 3217LL << 6503LL << 72LL;
@@ -220,6 +343,26 @@ void TestCutTheora::excerpt_data()
     QTest::newRow("Vorbis and Skeleton, 3.2.1") << vorbis << false << 12 << true << 1 << 3217LL << 6503LL << 72LL;
     QTest::newRow("Vorbis and Skeleton, 3.2.0") << vorbis << true << 12 << true << 1 << 9001LL << 10000LL << 216LL;
     QTest::newRow("Skeleton, no sound") << none << false << 12 << true << 1 << 1234LL << 2345LL << 24LL;
+
+    // Opus: one second of pre-roll before the key frame's time, the pre-skip rewritten so that the sound starts
+    // there.
+    QTest::newRow("Opus, 3.2.1, odd milliseconds") << opus << false << 12 << false << 1 << 3217LL << 6503LL << 72LL;
+    QTest::newRow("Opus, 3.2.0, odd milliseconds") << opus << true << 12 << false << 1 << 3217LL << 6503LL << 72LL;
+    QTest::newRow("Opus stereo, key frames 100 apart") << opus << false << 100 << false << 2 << 6163LL << 8519LL
+                                                       << 100LL;
+    QTest::newRow("Opus, pre-roll from the stream's start") << opus << false << 12 << false << 1 << 555LL << 1777LL
+                                                            << 12LL;
+    QTest::newRow("Opus, the very start") << opus << false << 12 << false << 1 << 0LL << 777LL << 0LL;
+    QTest::newRow("Opus, to the file's end") << opus << true << 12 << false << 1 << 8123LL << 10000LL << 192LL;
+    QTest::newRow("Opus, shorter than a frame") << opus << false << 12 << false << 1 << 5001LL << 5021LL << 120LL;
+    QTest::newRow("Opus, every frame a key frame") << opus << false << 1 << false << 1 << 2345LL << 2371LL << 58LL;
+    QTest::newRow("Opus and Skeleton") << opus << false << 12 << true << 1 << 4321LL << 7654LL << 108LL;
+    // FLAC: the frames around the key frame's time and the end decoded and encoded again.
+    QTest::newRow("FLAC, 3.2.1, odd milliseconds") << flac << false << 12 << false << 1 << 3217LL << 6503LL << 72LL;
+    QTest::newRow("FLAC stereo 48 kHz, 3.2.0") << flac << true << 12 << false << 2 << 6163LL << 8519LL << 144LL;
+    QTest::newRow("FLAC, the very start") << flac << false << 12 << false << 1 << 0LL << 777LL << 0LL;
+    QTest::newRow("FLAC, to the file's end") << flac << false << 12 << false << 1 << 8123LL << 10000LL << 192LL;
+    QTest::newRow("FLAC, shorter than a frame") << flac << false << 12 << false << 1 << 5001LL << 5021LL << 120LL;
 }
 
 void TestCutTheora::excerpt()
@@ -257,6 +400,8 @@ void TestCutTheora::excerptOfExcerpt_data()
                                              << 2222LL << 24LL;
     QTest::newRow("Vorbis, the rest of the first") << TheoraSound::Vorbis << false << 5555LL << 9000LL << 132LL
                                                    << 2001LL << 3720LL << 48LL;
+    QTest::newRow("Opus") << TheoraSound::Opus << false << 2111LL << 7999LL << 48LL << 1333LL << 2222LL << 24LL;
+    QTest::newRow("FLAC") << TheoraSound::Flac << true << 2111LL << 7999LL << 48LL << 1333LL << 4000LL << 24LL;
 }
 
 void TestCutTheora::excerptOfExcerpt()
