@@ -14,6 +14,7 @@
 #include "ui/QuorvaneSave.h"
 #include "ui/SizeConstraints.h"
 #include "ui/TrackBar.h"
+#include "ui/WaveformView.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -131,6 +132,14 @@ void TQuorvaneMain::createComponents()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    Waveform = new TWaveformView(central);
+    Waveform->OnSeek = [this](REFERENCE_TIME t) { TApplication::runGuarded([this, t] { WaveformChange(t); }); };
+    Waveform->OnMarkMoved = [this](TWaveformView::Mark mark, REFERENCE_TIME t) {
+        TApplication::runGuarded([this, mark, t] { WaveformMarkMoved(mark == TWaveformView::Mark::End, t); });
+    };
+    Waveform->OnContextMenu = [this](QWidget *parent, const QPoint &at) { showWaveformMenu(parent, at); };
+    column->addWidget(Waveform, 1);
+
     TrackBar = new TTrackBar(central);
     TrackBar->setObjectName(QStringLiteral("TrackBar"));
     TrackBar->setContentsMargins(4, 0, 4, 0);
@@ -229,6 +238,7 @@ QSize TQuorvaneMain::designSize() const
     // The design's client area, grown where the desktop's font or style needs more room.
     const int menuHeight = qMax(27, MainMenu->sizeHint().height());
     const int trackHeight = qMax(40, TrackBar->sizeHint().height());
+    const int waveformHeight = Waveform->sizeHint().height();
     const int toolHeight = qMax(35, ToolBar->sizeHint().height());
     const int statusHeight = qMax(20, StatusBar->sizeHint().height());
     int width = qMax(DesignClientWidth, MainMenu->sizeHint().width());
@@ -243,7 +253,7 @@ QSize TQuorvaneMain::designSize() const
     }
     const int spacing = StatusBar->layout() ? StatusBar->layout()->spacing() : 0;
     width = qMax(width, panels + 5 * qMax(spacing, 0) + 12);
-    return QSize(width, qMax(DesignClientHeight, menuHeight + trackHeight + toolHeight + statusHeight));
+    return QSize(width, qMax(DesignClientHeight, menuHeight + waveformHeight + trackHeight + toolHeight + statusHeight));
 }
 
 QString TQuorvaneMain::panelText(int index) const
@@ -409,11 +419,21 @@ void TQuorvaneMain::OpenExecute()
     const QString file = OpenDialog->FileName;
     m_recent->openFolder = QFileInfo(file).absolutePath();
     m_session->OpenExecute(file);
+    // A file the cut refuses still plays; the summary then says why Save As will fail.
+    m_cutPreview.open(file);
+    m_excerptStartFor.reset();
+    m_summaryMarks.reset();
+    Waveform->open(file, State.Duration);
     recentFileOpened(file);
 }
 
 void TQuorvaneMain::CloseExecute()
 {
+    // The waveform's threads end first, at once.
+    Waveform->close();
+    m_cutPreview.close();
+    m_excerptStartFor.reset();
+    m_summaryMarks.reset();
     if (m_timeEditPanel >= 0)
         endTimeEdit();
     rememberOpenFile();
@@ -484,7 +504,16 @@ void TQuorvaneMain::PlayPauseExecute()
 
 REFERENCE_TIME TQuorvaneMain::ExcerptStartFor(REFERENCE_TIME selStart) const
 {
-    return selStart;
+    if (m_excerptStartFor && m_excerptStartFor->first == selStart)
+        return m_excerptStartFor->second;
+    if (!m_cutPreview.startsOnKeyFrames())
+        return selStart;
+    // The key frame does not depend on the end; an end past the start keeps the query valid.
+    const REFERENCE_TIME end = std::max(State.SelEnd, selStart + 1);
+    const std::optional<ExcerptPreview> excerpt = m_cutPreview.excerpt(selStart, end);
+    const REFERENCE_TIME start = excerpt ? excerpt->start : selStart;
+    m_excerptStartFor = std::make_pair(selStart, start);
+    return start;
 }
 
 void TQuorvaneMain::PlaySelectionExecute()
@@ -515,6 +544,10 @@ void TQuorvaneMain::TypeSelStartExecute() { beginTimeEdit(0); }
 void TQuorvaneMain::TypeSelEndExecute() { beginTimeEdit(1); }
 void TQuorvaneMain::UndoExecute() { State.UndoMarks(); }
 void TQuorvaneMain::RedoExecute() { State.RedoMarks(); }
+void TQuorvaneMain::ZoomInExecute() { Waveform->zoomIn(); }
+void TQuorvaneMain::ZoomOutExecute() { Waveform->zoomOut(); }
+void TQuorvaneMain::ZoomWholeFileExecute() { Waveform->showWholeFile(); }
+void TQuorvaneMain::EachChannelExecute() { Waveform->setEachChannel(EachChannel->isChecked()); }
 
 void TQuorvaneMain::beginTimeEdit(int index)
 {
@@ -588,6 +621,61 @@ void TQuorvaneMain::UpdateDummyActionUpdate()
     ShowCurrent();
     ShowSelection();
     SaveAs->setEnabled(State.HasValidSelection());
+    ShowWaveform();
+}
+
+void TQuorvaneMain::ShowWaveform()
+{
+    Waveform->setPosition(State.Current);
+    Waveform->setMarks(State.SelStart, State.SelEnd);
+    const TMarks marks{State.SelStart, State.SelEnd};
+    if (m_summaryMarks != marks) {
+        // The marks that Open sets are no change of the user's.
+        const bool byUser = m_summaryMarks.has_value();
+        m_summaryMarks = marks;
+        updateExcerptSummary(byUser);
+    }
+    // Their keys are on no bar: the keys work only while the commands are up to date.
+    for (TCommand *command : {ZoomIn, ZoomOut, ZoomWholeFile})
+        command->update();
+}
+
+void TQuorvaneMain::updateExcerptSummary(bool marksChangedByUser)
+{
+    QString text;
+    std::optional<REFERENCE_TIME> keyFrame;
+    if (State.IsFileOpen() && State.HasValidSelection()) {
+        if (!m_cutPreview.isOpen()) {
+            text = m_cutPreview.failureMessage();
+        } else if (const std::optional<ExcerptPreview> excerpt = m_cutPreview.excerpt(State.SelStart, State.SelEnd)) {
+            m_excerptStartFor = std::make_pair(State.SelStart, excerpt->start);
+            if (excerpt->keyFrameStart) {
+                keyFrame = excerpt->start;
+                text = Texts::excerptFromKeyFrame(FormatMediaTime(excerpt->duration()), FormatMediaTime(excerpt->start),
+                                                  State.SelStart - excerpt->start);
+            } else {
+                text = Texts::excerptLasts(FormatMediaTime(excerpt->duration()));
+            }
+        } else {
+            text = m_cutPreview.failureMessage();
+        }
+    }
+    m_excerptSummary = text;
+    Waveform->setExcerptStart(keyFrame);
+    Waveform->setExcerptText(text);
+    LengthPanel->setToolTip(text);
+    if (marksChangedByUser && !text.isEmpty())
+        showStatusNote(text);
+}
+
+void TQuorvaneMain::showWaveformMenu(QWidget *parent, const QPoint &globalPos)
+{
+    QMenu menu(parent);
+    for (TCommand *command : {ZoomIn, ZoomOut, ZoomWholeFile, EachChannel}) {
+        TApplication::runGuarded([command] { command->update(); });
+        menu.addAction(command->action());
+    }
+    menu.exec(globalPos);
 }
 
 // Events.
@@ -597,6 +685,25 @@ void TQuorvaneMain::TrackBarChange()
     if (State.Prefs.StopOnMove)
         Stop->execute();
     State.SeekTo(FromTrackPosition(TrackBar->value()));
+}
+
+void TQuorvaneMain::WaveformChange(REFERENCE_TIME t)
+{
+    if (!State.IsFileOpen())
+        return;
+    if (State.Prefs.StopOnMove)
+        Stop->execute();
+    State.SeekTo(t);
+}
+
+void TQuorvaneMain::WaveformMarkMoved(bool endMark, REFERENCE_TIME t)
+{
+    if (!State.IsFileOpen())
+        return;
+    if (endMark)
+        State.SetSelEnd(t);
+    else
+        State.SetSelStart(t);
 }
 
 void TQuorvaneMain::UpdateTimer() { State.RefreshCurrent(); }

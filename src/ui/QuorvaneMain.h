@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EditState.h"
+#include "cut/CutPreview.h"
 #include "playback/PlaybackView.h"
 #include "ui/commands/FileDialog.h"
 
@@ -11,7 +12,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 
 class PlaybackSession;
 class QMenu;
@@ -34,6 +37,7 @@ class TGotoTimeDlg;
 class TProgress;
 class TQuorvaneOptions;
 class TTrackBar;
+class TWaveformView;
 
 // The main window: menu bar, trackbar, toolbar and a status bar of four panels (selection start,
 // selection end, current position, hint). It owns the editing state and, through it, the playback
@@ -52,6 +56,7 @@ public:
 
     // Components, created with the window.
     QMenuBar *MainMenu = nullptr;
+    TWaveformView *Waveform = nullptr; // the sound of the file, above the trackbar
     TTrackBar *TrackBar = nullptr;
     QToolBar *ToolBar = nullptr;
     QStatusBar *StatusBar = nullptr;
@@ -84,6 +89,10 @@ public:
     TCommand *TypeSelEnd = nullptr;    // Shift+F2: the same for the end mark
     TCommand *Undo = nullptr;          // the marks' last change
     TCommand *Redo = nullptr;
+    TCommand *ZoomIn = nullptr;       // the waveform, around the position
+    TCommand *ZoomOut = nullptr;
+    TCommand *ZoomWholeFile = nullptr;
+    TCommand *EachChannel = nullptr;  // the waveform's channels each in its own lane, or mixed
     // File commands (FileActionList):
     TCommand *Open = nullptr;
     TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
@@ -168,12 +177,19 @@ public:
     void TypeSelEndExecute();
     void UndoExecute();
     void RedoExecute();
+    void ZoomInExecute();
+    void ZoomOutExecute();
+    void ZoomWholeFileExecute();
+    void EachChannelExecute();
 
     // Where the excerpt of a selection that starts at `selStart` really begins, which Play selection and the
     // previews start from: for video (OGM, Theora) the last key frame at or before it, where the cut must
-    // begin. The cut library has no query for that key frame yet, so until it has one this is selStart
-    // itself, for every file.
+    // begin (CutPreview, as the cut finds it); selStart itself for sound.
     REFERENCE_TIME ExcerptStartFor(REFERENCE_TIME selStart) const;
+    // One line on what Save As will write for the marks as the display last showed them: the excerpt's
+    // length and, for video, the key frame it starts at. Empty without a file or a valid selection. It is the
+    // tooltip of the selection (waveform, length read-out) and the status bar's note when the marks change.
+    QString excerptSummary() const { return m_excerptSummary; }
 
     // Rules.
     bool OggActionListUpdate(TCommand &command); // true when it settled the update (no file open)
@@ -181,6 +197,10 @@ public:
 
     // Events.
     void TrackBarChange();
+    // A click or drag in the waveform: the trackbar's rules (Stop on move, then the seek).
+    void WaveformChange(REFERENCE_TIME t);
+    // A mark dragged in the waveform, set as a typed mark is (clamped, recorded for Undo).
+    void WaveformMarkMoved(bool endMark, REFERENCE_TIME t);
     void UpdateTimer();
     void AppShowHint();
     void PlaybackEvent();
@@ -266,6 +286,10 @@ private:
     void fillRecentMenu(QMenu *menu);
     void recentFileOpened(const QString &file);
     void rememberOpenFile();
+    // The waveform's part of the idle refresh, and what the excerpt of the marks will hold.
+    void ShowWaveform();
+    void updateExcerptSummary(bool marksChangedByUser);
+    void showWaveformMenu(QWidget *parent, const QPoint &globalPos);
 
     std::unique_ptr<PlaybackSession> m_session;
     SizeConstraints *m_constraints = nullptr; // the size policy of LockSize and UnlockSize
@@ -279,4 +303,9 @@ private:
     QString m_openFile; // the file open now, as the recent list names it; empty while none is
     QMenu *m_recentPopup = nullptr; // for OpenRecent run other than from a bar
     std::unique_ptr<SaveNotifier> m_saveNotifier;
+    // The open file as the cut sees it, for where excerpts start; the last answer is kept.
+    mutable CutPreview m_cutPreview;
+    mutable std::optional<std::pair<REFERENCE_TIME, REFERENCE_TIME>> m_excerptStartFor; // mark, excerpt start
+    std::optional<TMarks> m_summaryMarks; // the marks excerptSummary describes; none since Open or Close
+    QString m_excerptSummary;
 };
