@@ -9,6 +9,7 @@
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
 #include "ui/DesktopNotifier.h"
+#include "ui/ExcerptPreviewer.h"
 #include "ui/ExplorerDrop.h"
 #include "ui/GotoTime.h"
 #include "ui/QuorvaneSave.h"
@@ -138,6 +139,8 @@ void TQuorvaneMain::createComponents()
         TApplication::runGuarded([this, mark, t] { WaveformMarkMoved(mark == TWaveformView::Mark::End, t); });
     };
     Waveform->OnContextMenu = [this](QWidget *parent, const QPoint &at) { showWaveformMenu(parent, at); };
+    m_previewer = new ExcerptPreviewer(this);
+    connect(m_previewer, &ExcerptPreviewer::answered, this, [this] { TApplication::runGuarded([this] { excerptAnswered(); }); });
     column->addWidget(Waveform, 1);
 
     TrackBar = new TTrackBar(central);
@@ -421,6 +424,7 @@ void TQuorvaneMain::OpenExecute()
     m_session->OpenExecute(file);
     // A file the cut refuses still plays; the summary then says why Save As will fail.
     m_cutPreview.open(file);
+    m_previewer->open(file);
     m_excerptStartFor.reset();
     m_summaryMarks.reset();
     Waveform->open(file, State.Duration);
@@ -432,6 +436,7 @@ void TQuorvaneMain::CloseExecute()
     // The waveform's threads end first, at once.
     Waveform->close();
     m_cutPreview.close();
+    m_previewer->close();
     m_excerptStartFor.reset();
     m_summaryMarks.reset();
     if (m_timeEditPanel >= 0)
@@ -631,40 +636,46 @@ void TQuorvaneMain::ShowWaveform()
     const TMarks marks{State.SelStart, State.SelEnd};
     if (m_summaryMarks != marks) {
         // The marks that Open sets are no change of the user's.
-        const bool byUser = m_summaryMarks.has_value();
+        m_summaryNote = m_summaryMarks.has_value();
         m_summaryMarks = marks;
-        updateExcerptSummary(byUser);
+        if (State.IsFileOpen() && State.HasValidSelection()) {
+            m_previewer->ask(marks.SelStart, marks.SelEnd);
+        } else {
+            m_excerptSummary.clear();
+            Waveform->setExcerptStart(std::nullopt);
+            Waveform->setExcerptText(QString());
+            LengthPanel->setToolTip(QString());
+        }
     }
     // Their keys are on no bar: the keys work only while the commands are up to date.
     for (TCommand *command : {ZoomIn, ZoomOut, ZoomWholeFile})
         command->update();
 }
 
-void TQuorvaneMain::updateExcerptSummary(bool marksChangedByUser)
+void TQuorvaneMain::excerptAnswered()
 {
-    QString text;
+    const std::optional<ExcerptPreviewer::Answer> answer = m_previewer->answer();
+    // An answer to marks that have changed since is stale: the question about the new ones is on its way.
+    if (!answer || !m_summaryMarks || m_summaryMarks->SelStart != answer->selStart
+        || m_summaryMarks->SelEnd != answer->selEnd || !State.IsFileOpen())
+        return;
+    QString text = answer->failure;
     std::optional<REFERENCE_TIME> keyFrame;
-    if (State.IsFileOpen() && State.HasValidSelection()) {
-        if (!m_cutPreview.isOpen()) {
-            text = m_cutPreview.failureMessage();
-        } else if (const std::optional<ExcerptPreview> excerpt = m_cutPreview.excerpt(State.SelStart, State.SelEnd)) {
-            m_excerptStartFor = std::make_pair(State.SelStart, excerpt->start);
-            if (excerpt->keyFrameStart) {
-                keyFrame = excerpt->start;
-                text = Texts::excerptFromKeyFrame(FormatMediaTime(excerpt->duration()), FormatMediaTime(excerpt->start),
-                                                  State.SelStart - excerpt->start);
-            } else {
-                text = Texts::excerptLasts(FormatMediaTime(excerpt->duration()));
-            }
+    if (const std::optional<ExcerptPreview> &excerpt = answer->excerpt) {
+        m_excerptStartFor = std::make_pair(answer->selStart, excerpt->start);
+        if (excerpt->keyFrameStart) {
+            keyFrame = excerpt->start;
+            text = Texts::excerptFromKeyFrame(FormatMediaTime(excerpt->duration()), FormatMediaTime(excerpt->start),
+                                              answer->selStart - excerpt->start);
         } else {
-            text = m_cutPreview.failureMessage();
+            text = Texts::excerptLasts(FormatMediaTime(excerpt->duration()));
         }
     }
     m_excerptSummary = text;
     Waveform->setExcerptStart(keyFrame);
     Waveform->setExcerptText(text);
     LengthPanel->setToolTip(text);
-    if (marksChangedByUser && !text.isEmpty())
+    if (m_summaryNote && !text.isEmpty())
         showStatusNote(text);
 }
 

@@ -38,6 +38,7 @@ class TProgress;
 class TQuorvaneOptions;
 class TTrackBar;
 class TWaveformView;
+class ExcerptPreviewer;
 
 // The main window: menu bar, trackbar, toolbar and a status bar of four panels (selection start,
 // selection end, current position, hint). It owns the editing state and, through it, the playback
@@ -288,7 +289,7 @@ private:
     void rememberOpenFile();
     // The waveform's part of the idle refresh, and what the excerpt of the marks will hold.
     void ShowWaveform();
-    void updateExcerptSummary(bool marksChangedByUser);
+    void excerptAnswered();
     void showWaveformMenu(QWidget *parent, const QPoint &globalPos);
 
     std::unique_ptr<PlaybackSession> m_session;
@@ -306,6 +307,8 @@ private:
     // The open file as the cut sees it, for where excerpts start; the last answer is kept.
     mutable CutPreview m_cutPreview;
     mutable std::optional<std::pair<REFERENCE_TIME, REFERENCE_TIME>> m_excerptStartFor; // mark, excerpt start
-    std::optional<TMarks> m_summaryMarks; // the marks excerptSummary describes; none since Open or Close
+    std::optional<TMarks> m_summaryMarks; // the marks last asked about; none since Open or Close
+    bool m_summaryNote = false;           // the answer goes to the status bar too: the user changed the marks
     QString m_excerptSummary;
+    ExcerptPreviewer *m_previewer = nullptr; // the same questions off the UI thread, for the summary
 };

@@ -671,6 +671,7 @@ void TestWaveformView::excerptStart()
                              ? m_burst
                              : qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/") + sample;
     open(file);
+    QVERIFY(waitUntil([&] { return !w->excerptSummary().isEmpty(); }, 5000));
     const QString whole = FormatMediaTime(w->State.Duration);
     QCOMPARE(w->excerptSummary(), keyFrameMs < 0 ? Texts::excerptLasts(whole)
                                                  : Texts::excerptFromKeyFrame(whole, FormatMediaTime(0), 0));
@@ -680,15 +681,16 @@ void TestWaveformView::excerptStart()
     w->ApplicationIdle();
     const REFERENCE_TIME start = keyFrameMs < 0 ? ms(startMs) : ms(keyFrameMs);
     QCOMPARE(w->ExcerptStartFor(ms(startMs)), start);
-    QString expected;
-    if (keyFrameMs < 0) {
-        expected = Texts::excerptLasts(FormatMediaTime(ms(endMs - startMs)));
+    const QString expected = keyFrameMs < 0
+                                 ? Texts::excerptLasts(FormatMediaTime(ms(endMs - startMs)))
+                                 : Texts::excerptFromKeyFrame(FormatMediaTime(ms(endMs - keyFrameMs)),
+                                                              FormatMediaTime(start), ms(startMs - keyFrameMs));
+    // Found off the UI thread.
+    QVERIFY(waitUntil([&] { return w->excerptSummary() == expected; }, 5000));
+    if (keyFrameMs < 0)
         QCOMPARE(w->Waveform->excerptStart(), std::nullopt);
-    } else {
-        expected = Texts::excerptFromKeyFrame(FormatMediaTime(ms(endMs - keyFrameMs)), FormatMediaTime(start),
-                                              ms(startMs - keyFrameMs));
+    else
         QCOMPARE(w->Waveform->excerptStart(), std::optional<REFERENCE_TIME>(start));
-    }
     QCOMPARE(w->excerptSummary(), expected);
     QCOMPARE(w->panelText(3), expected);
     QCOMPARE(w->LengthPanel->toolTip(), expected);
