@@ -279,7 +279,7 @@
 <context>
     <name>TQuorvaneMain</name>
     <message>
-        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+288"/>
+        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+319"/>
         <source>Media Actions</source>
         <translation>Medienaktionen</translation>
     </message>
@@ -289,7 +289,7 @@
         <translation>Dateiaktionen</translation>
     </message>
     <message>
-        <location line="-161"/>
+        <location line="-180"/>
         <location line="+5"/>
         <location line="+25"/>
         <location line="+5"/>
@@ -320,7 +320,7 @@
         <translation>Bearbeiten</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+27"/>
         <location line="+5"/>
         <location line="+5"/>
         <location line="+5"/>
@@ -342,7 +342,7 @@
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location line="-139"/>
+        <location line="-158"/>
         <source>&amp;Start</source>
         <translation>Zum &amp;Anfang</translation>
     </message>
@@ -532,7 +532,55 @@
         <translation>Wiederholen|Die zuletzt zurückgenommene Änderung der Auswahl wiederholen</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zoom in|Show less of the sound, around the position</source>
+        <translation>Vergrößern|Weniger vom Ton zeigen, um die Position herum</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zoom out|Show more of the sound, around the position</source>
+        <translation>Verkleinern|Mehr vom Ton zeigen, um die Position herum</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Whole File</source>
+        <translation>Ganze &amp;Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Whole file|Show the sound of the whole file</source>
+        <translation>Ganze Datei|Den Ton der ganzen Datei zeigen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Each &amp;Channel</source>
+        <translation>Jeder &amp;Kanal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Each channel|Show each channel of the sound on its own, not mixed</source>
+        <translation>Jeder Kanal|Jeden Kanal des Tons für sich zeigen, nicht gemischt</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>&amp;Open...</source>
         <translation>Ö&amp;ffnen...</translation>
     </message>
@@ -672,7 +720,7 @@
         <translation>Speichern &amp;unter...</translation>
     </message>
     <message>
-        <location line="-103"/>
+        <location line="-122"/>
         <source>Pla&amp;y</source>
         <translation>Abs&amp;pielen</translation>
     </message>
@@ -692,7 +740,7 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+228"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+239"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
@@ -1096,7 +1144,23 @@ Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
         <translation>Die Standardausgabe ist ein Terminal: Der Ausschnitt wird nur nach &quot;-&quot; geschrieben, wenn sie umgeleitet ist</translation>
     </message>
     <message>
-        <location line="-12"/>
+        <location line="+22"/>
+        <source>The excerpt lasts %1</source>
+        <translation>Der Ausschnitt dauert %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The excerpt lasts %1 and starts at the key frame %2, at the mark</source>
+        <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, an der Marke</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The excerpt lasts %1 and starts at the key frame %2, %3 s before the mark</source>
+        <extracomment>%1 the excerpt&apos;s length, %2 the time of the key frame, %3 seconds with three decimals</extracomment>
+        <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, %3 s vor der Marke</translation>
+    </message>
+    <message>
+        <location line="-43"/>
         <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
         <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
     </message>

@@ -142,4 +142,15 @@ QString timeTooLarge(const QString &text) { return tr("Invalid time \"%1\": too 
 QString waveformNoSound() { return tr("No sound to show"); }
 QString waveformUnreadable() { return tr("The sound of this file cannot be read"); }
 QString waveformPartlyUnreadable() { return tr("Part of the sound cannot be read"); }
+QString excerptLasts(const QString &duration) { return tr("The excerpt lasts %1").arg(duration); }
+QString excerptFromKeyFrame(const QString &duration, const QString &keyFrame, qint64 beforeMarkTime)
+{
+    if (beforeMarkTime <= 0)
+        return tr("The excerpt lasts %1 and starts at the key frame %2, at the mark").arg(duration, keyFrame);
+    // Milliseconds, as the time texts show them (units below are dropped).
+    const qint64 ms = beforeMarkTime / 10'000;
+    const QString seconds = QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    //: %1 the excerpt's length, %2 the time of the key frame, %3 seconds with three decimals
+    return tr("The excerpt lasts %1 and starts at the key frame %2, %3 s before the mark").arg(duration, keyFrame, seconds);
+}
 } // namespace Texts

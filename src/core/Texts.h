@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The program's string table: every user-visible text of the program's own code, translated through
 // Qt's translation system (context "Texts"). Captions and hints of menus, toolbar and dialogs live with
@@ -76,4 +77,8 @@ QString timeTooLarge(const QString &text);        // "Invalid time \"%1\": too l
 QString waveformNoSound();           // "No sound to show"
 QString waveformUnreadable();        // "The sound of this file cannot be read"
 QString waveformPartlyUnreadable();  // "Part of the sound cannot be read"
+// What Save As will write for the selection (the status bar and the selection's tooltip).
+QString excerptLasts(const QString &duration); // "The excerpt lasts %1"
+// ... and for video, where it starts: "..., starts at the key frame %2, %3 s before the mark" (or "at the mark").
+QString excerptFromKeyFrame(const QString &duration, const QString &keyFrame, qint64 beforeMarkTime);
 } // namespace Texts
