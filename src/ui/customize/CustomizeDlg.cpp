@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -535,7 +535,7 @@ bool TCustomizeDlg::applyDrop(QList<TActionBar> &bars, const QMimeData *mime, co
         return LayoutEdit::insert(bars, where, TActionBarItem::separatorItem());
     const QString name = object.value(QStringLiteral("command")).toString();
     return !name.isEmpty() && m_manager->findCommand(name)
-           && LayoutEdit::insert(bars, where, TActionBarItem::commandItem(name));
+        && LayoutEdit::insert(bars, where, TActionBarItem::commandItem(name));
 }
 
 bool TCustomizeDlg::canDropAt(const QMimeData *mime, const Path &where) const
@@ -689,9 +689,15 @@ TCustomizeDlg::BarSlot TCustomizeDlg::barSlot(QWidget *barWidget, const QPoint &
             shown.append({item, rect});
     }
 
-    auto along = [vertical](const QPoint &p) { return vertical ? p.y() : p.x(); };
-    auto lead = [vertical, reversed](const QRect &r) { return vertical ? r.top() : reversed ? r.right() + 1 : r.left(); };
-    auto trail = [vertical, reversed](const QRect &r) { return vertical ? r.bottom() + 1 : reversed ? r.left() : r.right() + 1; };
+    auto along = [vertical](const QPoint &p) {
+        return vertical ? p.y() : p.x();
+    };
+    auto lead = [vertical, reversed](const QRect &r) {
+        return vertical ? r.top() : reversed ? r.right() + 1 : r.left();
+    };
+    auto trail = [vertical, reversed](const QRect &r) {
+        return vertical ? r.bottom() + 1 : reversed ? r.left() : r.right() + 1;
+    };
     const int at = direction * along(pos);
 
     qsizetype next = shown.size();
@@ -710,8 +716,9 @@ TCustomizeDlg::BarSlot TCustomizeDlg::barSlot(QWidget *barWidget, const QPoint &
             break;
         }
     }
-    slot.where.indices = {next < shown.size() ? shown[next].item
-                                              : shown.isEmpty() ? int(items.size()) : shown.last().item + 1};
+    slot.where.indices = {next < shown.size()   ? shown[next].item
+                              : shown.isEmpty() ? int(items.size())
+                                                : shown.last().item + 1};
 
     // The line stands midway between the neighbours, across the height they take up.
     const QRect inner = barWidget->contentsRect();
