@@ -21,6 +21,7 @@ std::optional<OggInputInfo> readOggInput(const QString &file, QString *error)
         OggInputStream stream;
         stream.serial = f.serial;
         stream.codec = f.codec;
+        stream.kept = f.row && f.row->canCut && !f.row->leftOut;
         const bool vorbis = f.row && f.row->kind == StreamKind::Vorbis;
         if (vorbis && f.vorbis)
             stream.sampleRate = int(f.vorbis->info()->rate);

@@ -18,6 +18,7 @@ struct OggInputStream {
     QString vendor;      // of the comment header; empty without one
     QStringList comments; // "NAME=value", in the header's order
     int sampleRate = 0;  // audio kinds; 0 otherwise
+    bool kept = true;    // false for a stream an excerpt leaves out (Skeleton) or that cannot be cut
 };
 
 struct OggInputInfo {
