@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 REFERENCE_TIME cueFrameTime(std::int64_t frames)
 {
     // frames / 75 s = frames * 400000 / 3 units: rounded up, so never before the frame's first sample.
@@ -62,6 +64,7 @@ std::optional<CueSheet> parseCueSheet(const QByteArray &data, QString *error)
     std::optional<std::size_t> track; // the TRACK being read
     std::vector<bool> indexed;
     int lineNo = 0;
+    int lastLine = 0; // the last line that is not blank, where what is missing at the end is told
     const auto fail = [&](const QString &reason) {
         *error = Texts::cueLine(lineNo, reason);
         return std::nullopt;
@@ -71,6 +74,7 @@ std::optional<CueSheet> parseCueSheet(const QByteArray &data, QString *error)
         const QString line = raw.trimmed();
         if (line.isEmpty())
             continue;
+        lastLine = lineNo;
         const qsizetype space = line.indexOf(QLatin1Char(' '));
         const QString command = line.left(space < 0 ? line.size() : space).toUpper();
         const QString rest = space < 0 ? QString() : line.mid(space + 1).trimmed();
@@ -123,11 +127,11 @@ std::optional<CueSheet> parseCueSheet(const QByteArray &data, QString *error)
         }
     }
     if (track && !indexed[*track]) {
-        *error = Texts::cueLine(lineNo, Texts::cueTrackWithoutIndex(sheet.tracks[*track].number));
+        *error = Texts::cueLine(lastLine, Texts::cueTrackWithoutIndex(sheet.tracks[*track].number));
         return std::nullopt;
     }
     if (sheet.tracks.empty()) {
-        *error = Texts::cueLine(lineNo, Texts::cueNoTracks());
+        *error = Texts::cueLine(std::max(lastLine, 1), Texts::cueNoTracks());
         return std::nullopt;
     }
     return sheet;
