@@ -71,7 +71,14 @@ QString noMuxerInput(const QString &stream) { return tr("No input of the multipl
 QString noMuxerOutput() { return tr("The multiplexer has no output"); }
 QString selectionOutsideFile() { return tr("The selection lies beyond the end of the file"); }
 QString emptySelection() { return tr("The selection is empty"); }
-QString cutUsage() { return tr("Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END"); }
+QString cutUsage()
+{
+    return tr("Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END\n"
+              "       quorvane-cut [OPTIONS] INPUT -o PATTERN START-END...\n"
+              "       quorvane-cut [OPTIONS] INPUT (--split-at T1,T2,... | --cue FILE | --chapters |\n"
+              "                    --silence [DB[,SECONDS]] | --segments FILE)\n"
+              "       quorvane-cut [OPTIONS] --range START END -d DIR FILE...");
+}
 //: Help of the command-line cutter; keep the option names, the word INPUT etc. and the time examples.
 QString cutHelp()
 {
@@ -87,15 +94,38 @@ QString cutHelp()
               "written beside OUTPUT and replaces it only once it is complete; a failed or stopped cut leaves an\n"
               "existing OUTPUT as it was. A device or FIFO is written into, never replaced; OUTPUT - writes the\n"
               "excerpt to standard output (not a terminal). While the cut runs, a progress bar is shown when\n"
-              "standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut.\n"
+              "standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut. Each excerpt written to a file is\n"
+              "read back and compared with INPUT before it is called complete.\n"
+              "\n"
+              "Many excerpts at once: several ranges of INPUT, its parts between split points, the tracks of a\n"
+              "cue sheet, its chapters (CHAPTER001=HH:MM:SS.mmm, CHAPTER001NAME=), the sound between its\n"
+              "silences (Vorbis), the lines of a segments file (START END [NAME]), or the same range of many\n"
+              "files. Tracks of a cue sheet or of chapters get TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER and\n"
+              "TRACKTOTAL; the other tags stay. Outputs are named by PATTERN: %n the number, %t the title,\n"
+              "%b the input's base name, %e its extension, %% a percent sign (default \"%b %n.%e\", with --range\n"
+              "\"%b.%e\"). An existing file is never replaced without --force.\n"
               "\n"
               "Options:\n"
-              "  -h, --help     show this help and exit\n"
-              "  --version      show the version and exit\n"
-              "  --             end of options (for file names that start with -)\n"
+              "  -o PATTERN             name the outputs of a batch by PATTERN\n"
+              "  -d DIR                 put the outputs of a batch in DIR (default: the current folder)\n"
+              "  --split-at TIMES       cut INPUT into parts at TIMES, separated by commas\n"
+              "  --cue FILE             cut INPUT into the tracks of the cue sheet FILE\n"
+              "  --chapters             cut INPUT into its chapters\n"
+              "  --silence [LEVEL]      cut INPUT into the sound between silences; LEVEL is DB[,SECONDS]:\n"
+              "                         quieter than DB dBFS for at least SECONDS (default -48,0.5)\n"
+              "  --segments FILE        cut the ranges of FILE, one START END [NAME] a line\n"
+              "  --range START END      cut the same range of every FILE (with -d DIR)\n"
+              "  -j N                   run N cuts at a time (default 1)\n"
+              "  --dry-run              print what would be written, and write nothing\n"
+              "  --json                 print one JSON line per written file\n"
+              "  --force                replace existing files of a batch\n"
+              "  --no-verify            do not read the excerpts back\n"
+              "  -h, --help             show this help and exit\n"
+              "  --version              show the version and exit\n"
+              "  --                     end of options (for file names that start with -)\n"
               "\n"
-              "Exit status: 0 when the excerpt is complete, 1 when the cut failed, 2 for wrong arguments,\n"
-              "130 when interrupted (128 + the signal's number).");
+              "Exit status: 0 when every excerpt is complete, 1 when a cut or its check failed, 2 for wrong\n"
+              "arguments, 130 when interrupted (128 + the signal's number).");
 }
 QString cutTryHelp() { return tr("Try 'quorvane-cut --help' for more information."); }
 QString cutUnknownOption(const QString &option) { return tr("Unknown option %1").arg(option); }
