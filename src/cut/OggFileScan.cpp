@@ -43,8 +43,8 @@ OggFilePages::Result OggFilePages::next(ogg_page *page, std::int64_t *offset)
             m_position -= r;
             return Result::Skipped;
         }
-        char *buffer = ogg_sync_buffer(m_sync->get(), ChunkBytes);
-        const qint64 got = m_file.read(buffer, ChunkBytes);
+        char *buffer = ogg_sync_buffer(m_sync->get(), m_chunkBytes);
+        const qint64 got = m_file.read(buffer, m_chunkBytes);
         if (got < 0)
             return Result::Error;
         if (got == 0) {
@@ -324,7 +324,9 @@ std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int se
     std::int64_t best = file.dataStart;
     ogg_page page;
     std::int64_t offset = 0;
-    while (hi - lo > 2 * ChunkBytes) {
+    pages.setChunkBytes(8 * 1024);
+    // Down to a few pages: what lies between the page found and the target is decoded for nothing.
+    while (hi - lo > 4096) {
         const std::int64_t mid = lo + (hi - lo) / 2;
         pages.seek(mid);
         std::optional<std::int64_t> found;
@@ -346,6 +348,7 @@ std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int se
             hi = mid;
         }
     }
+    pages.setChunkBytes(ChunkBytes);
     return best;
 }
 } // namespace

@@ -30,12 +30,15 @@ public:
     void seek(std::int64_t offset);
     Result next(ogg_page *page, std::int64_t *offset);
     QString error() const { return m_file.errorString(); }
+    // How much one read takes: small while bisecting, where only the first page after a seek counts.
+    void setChunkBytes(long bytes) { m_chunkBytes = bytes; }
 
 private:
     QFile m_file;
     std::unique_ptr<OggSync> m_sync = std::make_unique<OggSync>();
     std::int64_t m_size = 0;
     std::int64_t m_position = 0; // of the first byte the sync has not yet returned
+    long m_chunkBytes = 64 * 1024;
 };
 
 struct ScannedStream {
