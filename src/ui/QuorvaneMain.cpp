@@ -546,7 +546,7 @@ void TQuorvaneMain::SaveAsExecute()
     m_saveNotifier->saveEnded(output, completed, away);
     // Also for a cut too quick to see its dialog.
     if (completed)
-        showStatusNote(Texts::savedFile(ExtractFileName(output)));
+        showStatusNote(Texts::savedAndVerifiedFile(ExtractFileName(output)));
 }
 
 bool TQuorvaneMain::isUserAway() const
