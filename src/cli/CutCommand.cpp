@@ -1,5 +1,6 @@
 #include "cli/CutCommand.h"
 
+#include "cli/BatchCut.h"
 #include "cli/CutArguments.h"
 #include "core/CutFiles.h"
 #include "core/Error.h"
@@ -87,10 +88,11 @@ void checkStandardOutput(const QString &input)
 // Runs one built cut to its end with the application's event loop.
 class CutSession : public QObject {
 public:
-    CutSession(QCoreApplication &app, CutJob &job, bool inPlace)
+    CutSession(QCoreApplication &app, CutJob &job, bool inPlace, bool verify)
         : m_app(app)
         , m_job(job)
         , m_inPlace(inPlace)
+        , m_verify(verify)
         , m_showProgress(::isatty(STDERR_FILENO) == 1)
     {
     }
@@ -125,7 +127,7 @@ protected:
             return true;
         switch (m_job.takeEvent()) {
         case CutJob::Event::Complete:
-            finish(CutExitComplete);
+            complete();
             break;
         case CutJob::Event::Failed:
             endProgressLine();
@@ -147,12 +149,27 @@ private:
             return;
         // The cut may have ended just before the stop: then the excerpt is complete after all.
         if (m_job.stop() == CutJob::State::Complete) {
-            finish(CutExitComplete);
+            complete();
             return;
         }
         endProgressLine();
         printError(m_inPlace ? Texts::cutInterruptedIncomplete() : Texts::cutInterrupted());
         finish(128 + signalNumber);
+    }
+
+    // The excerpt is read back before it is called complete; a mismatch keeps the file and fails.
+    void complete()
+    {
+        if (m_verify) {
+            const VerifyResult verified = m_job.verify();
+            if (verified.checked && !verified.ok()) {
+                endProgressLine();
+                printError(verified.mismatch);
+                finish(CutExitFailed);
+                return;
+            }
+        }
+        finish(CutExitComplete);
     }
 
     void finish(int status)
@@ -194,6 +211,7 @@ private:
     QCoreApplication &m_app;
     CutJob &m_job;
     const bool m_inPlace; // the output is written into as it is (a device, a FIFO, standard output)
+    const bool m_verify;
     const bool m_showProgress;
     bool m_finished = false;
     bool m_progressShown = false;
@@ -216,6 +234,8 @@ int runQuorvaneCut(QCoreApplication &app, const QStringList &arguments)
         printLine(stderr, Texts::cutUsage());
         printLine(stderr, Texts::cutTryHelp());
         return CutExitUsage;
+    case CutArguments::Action::Batch:
+        return runBatchCut(args);
     case CutArguments::Action::Cut:
         break;
     }
@@ -244,6 +264,6 @@ int runQuorvaneCut(QCoreApplication &app, const QStringList &arguments)
         printError(job.failureMessage());
         return CutExitFailed;
     }
-    CutSession session(app, job, outputTarget(args.output).writtenInPlace());
+    CutSession session(app, job, outputTarget(args.output).writtenInPlace(), args.verify);
     return session.run();
 }

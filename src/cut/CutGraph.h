@@ -4,6 +4,7 @@
 // selection. CutJob builds, runs and ends it; only the cut library and its tests see this header.
 
 #include "core/MediaTime.h"
+#include "cut/Comments.h"
 #include "cut/graph/Interfaces.h"
 
 #include <QString>
@@ -44,6 +45,6 @@ struct CutGraphResult {
 // Ogg file, a stream kind that cannot be cut, ...), a stream that no multiplexer input accepts (the message
 // names the stream: no stream is ever left out silently), a multiplexer without an output pin, or a writer
 // that refuses the multiplexer's output (or an output it never writes: a directory, a block device). Whether
-// the output can be created is known only when the graph runs.
+// the output can be created is known only when the graph runs. A comment override goes to the multiplexer.
 CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, const QString &outputFile,
-                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd);
+                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd, const CommentOverride &comments = {});

@@ -10,6 +10,7 @@
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
 #include "ui/DesktopNotifier.h"
+#include "ui/ExcerptPreviewer.h"
 #include "ui/ExplorerDrop.h"
 #include "ui/GotoTime.h"
 #include "ui/QuorvaneSave.h"
@@ -17,6 +18,7 @@
 #include "ui/TrackBar.h"
 #include "ui/VideoView.h"
 #include "ui/ViewArea.h"
+#include "ui/WaveformView.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -178,6 +180,15 @@ void TQuorvaneMain::createComponents()
     // The views take every pixel of height the window gains; the bars below them keep theirs.
     ViewArea = new TViewArea(central);
     VideoView = ViewArea->videoView();
+    Waveform = new TWaveformView(ViewArea);
+    Waveform->OnSeek = [this](REFERENCE_TIME t) { TApplication::runGuarded([this, t] { WaveformChange(t); }); };
+    Waveform->OnMarkMoved = [this](TWaveformView::Mark mark, REFERENCE_TIME t) {
+        TApplication::runGuarded([this, mark, t] { WaveformMarkMoved(mark == TWaveformView::Mark::End, t); });
+    };
+    Waveform->OnContextMenu = [this](QWidget *parent, const QPoint &at) { showWaveformMenu(parent, at); };
+    m_previewer = new ExcerptPreviewer(this);
+    connect(m_previewer, &ExcerptPreviewer::answered, this, [this] { TApplication::runGuarded([this] { excerptAnswered(); }); });
+    ViewArea->setWaveformView(Waveform);
     column->addWidget(ViewArea, 1);
 
     TrackBar = new TTrackBar(central);
@@ -468,11 +479,23 @@ void TQuorvaneMain::OpenExecute()
     m_recent->openFolder = QFileInfo(file).absolutePath();
     m_session->OpenExecute(file);
     ShowVideo();
+    // A file the cut refuses still plays; the summary then says why Save As will fail.
+    m_cutPreview.open(file);
+    m_previewer->open(file);
+    m_excerptStartFor.reset();
+    m_summaryMarks.reset();
+    Waveform->open(file, State.Duration);
     recentFileOpened(file);
 }
 
 void TQuorvaneMain::CloseExecute()
 {
+    // The waveform's threads end first, at once.
+    Waveform->close();
+    m_cutPreview.close();
+    m_previewer->close();
+    m_excerptStartFor.reset();
+    m_summaryMarks.reset();
     if (m_timeEditPanel >= 0)
         endTimeEdit();
     rememberOpenFile();
@@ -523,7 +546,7 @@ void TQuorvaneMain::SaveAsExecute()
     m_saveNotifier->saveEnded(output, completed, away);
     // Also for a cut too quick to see its dialog.
     if (completed)
-        showStatusNote(Texts::savedFile(ExtractFileName(output)));
+        showStatusNote(Texts::savedAndVerifiedFile(ExtractFileName(output)));
 }
 
 bool TQuorvaneMain::isUserAway() const
@@ -547,7 +570,16 @@ void TQuorvaneMain::PlayPauseExecute()
 
 REFERENCE_TIME TQuorvaneMain::ExcerptStartFor(REFERENCE_TIME selStart) const
 {
-    return selStart;
+    if (m_excerptStartFor && m_excerptStartFor->first == selStart)
+        return m_excerptStartFor->second;
+    if (!m_cutPreview.startsOnKeyFrames())
+        return selStart;
+    // The key frame does not depend on the end; an end past the start keeps the query valid.
+    const REFERENCE_TIME end = std::max(State.SelEnd, selStart + 1);
+    const std::optional<ExcerptPreview> excerpt = m_cutPreview.excerpt(selStart, end);
+    const REFERENCE_TIME start = excerpt ? excerpt->start : selStart;
+    m_excerptStartFor = std::make_pair(selStart, start);
+    return start;
 }
 
 void TQuorvaneMain::PlaySelectionExecute()
@@ -578,6 +610,10 @@ void TQuorvaneMain::TypeSelStartExecute() { beginTimeEdit(0); }
 void TQuorvaneMain::TypeSelEndExecute() { beginTimeEdit(1); }
 void TQuorvaneMain::UndoExecute() { State.UndoMarks(); }
 void TQuorvaneMain::RedoExecute() { State.RedoMarks(); }
+void TQuorvaneMain::ZoomInExecute() { Waveform->zoomIn(); }
+void TQuorvaneMain::ZoomOutExecute() { Waveform->zoomOut(); }
+void TQuorvaneMain::ZoomWholeFileExecute() { Waveform->showWholeFile(); }
+void TQuorvaneMain::EachChannelExecute() { Waveform->setEachChannel(EachChannel->isChecked()); }
 
 void TQuorvaneMain::beginTimeEdit(int index)
 {
@@ -651,6 +687,67 @@ void TQuorvaneMain::UpdateDummyActionUpdate()
     ShowCurrent();
     ShowSelection();
     SaveAs->setEnabled(State.HasValidSelection());
+    ShowWaveform();
+}
+
+void TQuorvaneMain::ShowWaveform()
+{
+    Waveform->setPosition(State.Current);
+    Waveform->setMarks(State.SelStart, State.SelEnd);
+    const TMarks marks{State.SelStart, State.SelEnd};
+    if (m_summaryMarks != marks) {
+        // The marks that Open sets are no change of the user's.
+        m_summaryNote = m_summaryMarks.has_value();
+        m_summaryMarks = marks;
+        if (State.IsFileOpen() && State.HasValidSelection()) {
+            m_previewer->ask(marks.SelStart, marks.SelEnd);
+        } else {
+            m_excerptSummary.clear();
+            Waveform->setExcerptStart(std::nullopt);
+            Waveform->setExcerptText(QString());
+            LengthPanel->setToolTip(QString());
+        }
+    }
+    // Their keys are on no bar: the keys work only while the commands are up to date.
+    for (TCommand *command : {ZoomIn, ZoomOut, ZoomWholeFile})
+        command->update();
+}
+
+void TQuorvaneMain::excerptAnswered()
+{
+    const std::optional<ExcerptPreviewer::Answer> answer = m_previewer->answer();
+    // An answer to marks that have changed since is stale: the question about the new ones is on its way.
+    if (!answer || !m_summaryMarks || m_summaryMarks->SelStart != answer->selStart
+        || m_summaryMarks->SelEnd != answer->selEnd || !State.IsFileOpen())
+        return;
+    QString text = answer->failure;
+    std::optional<REFERENCE_TIME> keyFrame;
+    if (const std::optional<ExcerptPreview> &excerpt = answer->excerpt) {
+        m_excerptStartFor = std::make_pair(answer->selStart, excerpt->start);
+        if (excerpt->keyFrameStart) {
+            keyFrame = excerpt->start;
+            text = Texts::excerptFromKeyFrame(FormatMediaTime(excerpt->duration()), FormatMediaTime(excerpt->start),
+                                              answer->selStart - excerpt->start);
+        } else {
+            text = Texts::excerptLasts(FormatMediaTime(excerpt->duration()));
+        }
+    }
+    m_excerptSummary = text;
+    Waveform->setExcerptStart(keyFrame);
+    Waveform->setExcerptText(text);
+    LengthPanel->setToolTip(text);
+    if (m_summaryNote && !text.isEmpty())
+        showStatusNote(text);
+}
+
+void TQuorvaneMain::showWaveformMenu(QWidget *parent, const QPoint &globalPos)
+{
+    QMenu menu(parent);
+    for (TCommand *command : {ZoomIn, ZoomOut, ZoomWholeFile, EachChannel}) {
+        TApplication::runGuarded([command] { command->update(); });
+        menu.addAction(command->action());
+    }
+    menu.exec(globalPos);
 }
 
 // Events.
@@ -660,6 +757,25 @@ void TQuorvaneMain::TrackBarChange()
     if (State.Prefs.StopOnMove)
         Stop->execute();
     State.SeekTo(FromTrackPosition(TrackBar->value()));
+}
+
+void TQuorvaneMain::WaveformChange(REFERENCE_TIME t)
+{
+    if (!State.IsFileOpen())
+        return;
+    if (State.Prefs.StopOnMove)
+        Stop->execute();
+    State.SeekTo(t);
+}
+
+void TQuorvaneMain::WaveformMarkMoved(bool endMark, REFERENCE_TIME t)
+{
+    if (!State.IsFileOpen())
+        return;
+    if (endMark)
+        State.SetSelEnd(t);
+    else
+        State.SetSelStart(t);
 }
 
 void TQuorvaneMain::UpdateTimer() { State.RefreshCurrent(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EditState.h"
+#include "cut/CutPreview.h"
 #include "playback/PlaybackView.h"
 #include "ui/commands/FileDialog.h"
 
@@ -38,6 +39,8 @@ class TQuorvaneOptions;
 class TTrackBar;
 class TVideoView;
 class TViewArea;
+class TWaveformView;
+class ExcerptPreviewer;
 
 // The main window: menu bar, trackbar, toolbar and a status bar of four panels (selection start,
 // selection end, current position, hint). It owns the editing state and, through it, the playback
@@ -59,6 +62,7 @@ public:
     // Above the trackbar: the picture of a file with video, and the waveform's place (ViewArea.h).
     TViewArea *ViewArea = nullptr;
     TVideoView *VideoView = nullptr;
+    TWaveformView *Waveform = nullptr; // the sound of the file, above the trackbar
     TTrackBar *TrackBar = nullptr;
     QToolBar *ToolBar = nullptr;
     QStatusBar *StatusBar = nullptr;
@@ -91,6 +95,10 @@ public:
     TCommand *TypeSelEnd = nullptr;    // Shift+F2: the same for the end mark
     TCommand *Undo = nullptr;          // the marks' last change
     TCommand *Redo = nullptr;
+    TCommand *ZoomIn = nullptr;       // the waveform, around the position
+    TCommand *ZoomOut = nullptr;
+    TCommand *ZoomWholeFile = nullptr;
+    TCommand *EachChannel = nullptr;  // the waveform's channels each in its own lane, or mixed
     // File commands (FileActionList):
     TCommand *Open = nullptr;
     TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
@@ -182,12 +190,19 @@ public:
     void TypeSelEndExecute();
     void UndoExecute();
     void RedoExecute();
+    void ZoomInExecute();
+    void ZoomOutExecute();
+    void ZoomWholeFileExecute();
+    void EachChannelExecute();
 
     // Where the excerpt of a selection that starts at `selStart` really begins, which Play selection and the
     // previews start from: for video (OGM, Theora) the last key frame at or before it, where the cut must
-    // begin. The cut library has no query for that key frame yet, so until it has one this is selStart
-    // itself, for every file.
+    // begin (CutPreview, as the cut finds it); selStart itself for sound.
     REFERENCE_TIME ExcerptStartFor(REFERENCE_TIME selStart) const;
+    // One line on what Save As will write for the marks as the display last showed them: the excerpt's
+    // length and, for video, the key frame it starts at. Empty without a file or a valid selection. It is the
+    // tooltip of the selection (waveform, length read-out) and the status bar's note when the marks change.
+    QString excerptSummary() const { return m_excerptSummary; }
 
     // Rules.
     bool OggActionListUpdate(TCommand &command); // true when it settled the update (no file open)
@@ -195,6 +210,10 @@ public:
 
     // Events.
     void TrackBarChange();
+    // A click or drag in the waveform: the trackbar's rules (Stop on move, then the seek).
+    void WaveformChange(REFERENCE_TIME t);
+    // A mark dragged in the waveform, set as a typed mark is (clamped, recorded for Undo).
+    void WaveformMarkMoved(bool endMark, REFERENCE_TIME t);
     void UpdateTimer();
     void AppShowHint();
     void PlaybackEvent();
@@ -280,6 +299,10 @@ private:
     void fillRecentMenu(QMenu *menu);
     void recentFileOpened(const QString &file);
     void rememberOpenFile();
+    // The waveform's part of the idle refresh, and what the excerpt of the marks will hold.
+    void ShowWaveform();
+    void excerptAnswered();
+    void showWaveformMenu(QWidget *parent, const QPoint &globalPos);
 
     // Changes the window's height by `delta`, keeping a locked height locked at the new height and the
     // window on its screen.
@@ -301,4 +324,11 @@ private:
     QString m_openFile; // the file open now, as the recent list names it; empty while none is
     QMenu *m_recentPopup = nullptr; // for OpenRecent run other than from a bar
     std::unique_ptr<SaveNotifier> m_saveNotifier;
+    // The open file as the cut sees it, for where excerpts start; the last answer is kept.
+    mutable CutPreview m_cutPreview;
+    mutable std::optional<std::pair<REFERENCE_TIME, REFERENCE_TIME>> m_excerptStartFor; // mark, excerpt start
+    std::optional<TMarks> m_summaryMarks; // the marks last asked about; none since Open or Close
+    bool m_summaryNote = false;           // the answer goes to the status bar too: the user changed the marks
+    QString m_excerptSummary;
+    ExcerptPreviewer *m_previewer = nullptr; // the same questions off the UI thread, for the summary
 };

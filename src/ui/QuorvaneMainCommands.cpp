@@ -6,6 +6,7 @@
 #include "ui/commands/ActionBars.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/WaveformView.h"
 
 #include <QIcon>
 #include <QKeySequence>
@@ -75,6 +76,17 @@ void saveAsWithDialog(TQuorvaneMain &window)
     window.SaveAsBeforeExecute();
     if (window.SaveDialog->Execute())
         window.SaveAsExecute();
+}
+
+// The zoom commands are enabled while the waveform can go that way.
+void canZoomIn(TQuorvaneMain &window, TCommand &command)
+{
+    command.setEnabled(window.Waveform->canZoomIn());
+}
+
+void canZoomOut(TQuorvaneMain &window, TCommand &command)
+{
+    command.setEnabled(window.Waveform->canZoomOut());
 }
 
 void closeWindow(TQuorvaneMain &window)
@@ -225,6 +237,25 @@ std::span<const TQuorvaneMain::CommandRow> TQuorvaneMain::commandTable()
          .shortcut = key(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), .image = 18,
          .execute = call<&T::RedoExecute>, .update = enabledBy<&S::RedoMarksUpdate>,
          .menu = R::EditMenu, .menuAt = 5},
+        {.member = &T::ZoomIn, .list = &T::OggActionList, .name = "ZoomIn",
+         .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("Zoom &In"),
+         .hint = QT_TR_NOOP("Zoom in|Show less of the sound, around the position"), .shortcut = key(Qt::Key_Plus),
+         .execute = call<&T::ZoomInExecute>, .update = canZoomIn,
+         .menu = R::GoMenu, .menuAt = 10},
+        {.member = &T::ZoomOut, .list = &T::OggActionList, .name = "ZoomOut",
+         .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("Zoom &Out"),
+         .hint = QT_TR_NOOP("Zoom out|Show more of the sound, around the position"), .shortcut = key(Qt::Key_Minus),
+         .execute = call<&T::ZoomOutExecute>, .update = canZoomOut,
+         .menu = R::GoMenu, .menuAt = 11},
+        {.member = &T::ZoomWholeFile, .list = &T::OggActionList, .name = "ZoomWholeFile",
+         .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("&Whole File"),
+         .hint = QT_TR_NOOP("Whole file|Show the sound of the whole file"), .shortcut = key(Qt::Key_0),
+         .execute = call<&T::ZoomWholeFileExecute>, .update = canZoomOut,
+         .menu = R::GoMenu, .menuAt = 12},
+        {.member = &T::EachChannel, .list = &T::OggActionList, .name = "EachChannel",
+         .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("Each &Channel"),
+         .hint = QT_TR_NOOP("Each channel|Show each channel of the sound on its own, not mixed"),
+         .autoCheck = true, .execute = call<&T::EachChannelExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>},
 
         // File commands. SaveAs has no rule of its own: the idle refresh enables it.
         {.member = &T::Open, .list = &T::FileActionList, .name = "Open",

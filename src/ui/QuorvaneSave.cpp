@@ -128,11 +128,19 @@ void TProgress::GraphEvent()
     if (!Graph)
         return; // left over from a save that has ended
     switch (Graph->takeEvent()) {
-    case CutJob::Event::Complete:
+    case CutJob::Event::Complete: {
+        // Read back before it is called saved; a mismatch keeps the file and says what differs.
+        const VerifyResult verified = Graph->verify();
+        if (verified.checked && !verified.ok()) {
+            done(QDialog::Rejected);
+            throw Error(verified.mismatch);
+        }
         m_complete = true;
         showPosition(CutEnd);
+        FileName->setText(Texts::savedAndVerified());
         done(QDialog::Accepted);
         break;
+    }
     case CutJob::Event::Failed: {
         // The cut failed while running: no excerpt, and an older output stays as it was. Say why.
         const QString message = Graph->failureMessage();

@@ -476,9 +476,9 @@ void TestProgress::saveAsCommandWritesExactExcerpt()
     QVERIFY(!progress->Update->isActive());
     compareExcerpt(output, ms(2500), ms(7250));
     // Told in the status bar, also when the dialog went by too quickly to be seen, until the hint changes.
-    QCOMPARE(w->panelText(3), Texts::savedFile(QStringLiteral("song cut.ogg")));
+    QCOMPARE(w->panelText(3), Texts::savedAndVerifiedFile(QStringLiteral("song cut.ogg")));
     w->ApplicationIdle();
-    QCOMPARE(w->panelText(3), Texts::savedFile(QStringLiteral("song cut.ogg")));
+    QCOMPARE(w->panelText(3), Texts::savedAndVerifiedFile(QStringLiteral("song cut.ogg")));
     w->setHint(QStringLiteral("a hint"));
     QCOMPARE(w->panelText(3), QStringLiteral("a hint"));
 }
@@ -626,7 +626,7 @@ void TestProgress::cancelLeavesNoOutputAndMainWindow()
     QVERIFY(temporaryWhileRunning.front().startsWith(QStringLiteral(".cancelled.ogg.")));
     QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
     QCOMPARE(digest(output), hashOf("an older excerpt"));
-    QVERIFY(w->panelText(3) != Texts::savedFile(QStringLiteral("cancelled.ogg")));
+    QVERIFY(w->panelText(3) != Texts::savedAndVerifiedFile(QStringLiteral("cancelled.ogg")));
     QVERIFY(QFile::remove(output));
 }
 

@@ -1,6 +1,6 @@
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
-#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/customize/CustomizeDlg.h"

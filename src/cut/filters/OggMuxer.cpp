@@ -232,6 +232,32 @@ HResult OggMuxer::Pause()
     return S_OK;
 }
 
+HResult OggMuxer::Read(const QString &name, QVariant *value)
+{
+    if (!value)
+        return E_POINTER;
+    if (name.compare(QLatin1String("Comments"), Qt::CaseInsensitive) == 0)
+        *value = m_comments.set;
+    else if (name.compare(QLatin1String("RemoveComments"), Qt::CaseInsensitive) == 0)
+        *value = m_comments.remove;
+    else
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+HResult OggMuxer::Write(const QString &name, const QVariant &value)
+{
+    if (!value.canConvert<QStringList>())
+        return E_INVALIDARG;
+    if (name.compare(QLatin1String("Comments"), Qt::CaseInsensitive) == 0)
+        m_comments.set = value.toStringList();
+    else if (name.compare(QLatin1String("RemoveComments"), Qt::CaseInsensitive) == 0)
+        m_comments.remove = value.toStringList();
+    else
+        return E_INVALIDARG;
+    return S_OK;
+}
+
 HResult OggMuxer::Stop()
 {
     m_early.clear();
@@ -263,6 +289,13 @@ HResult OggMuxer::write(const unsigned char *data, std::size_t size)
 HResult OggMuxer::writeHeaders()
 {
     m_headersWritten = true;
+    if (!m_comments.isEmpty()) {
+        for (auto &t : m_tracks) {
+            const auto replace = t->format->row->replaceComments;
+            if (replace && !replace(t->headers, m_comments))
+                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+        }
+    }
     for (int pass = 0; pass < 2; ++pass) {
         for (auto &t : m_tracks) {
             const auto &headers = t->headers;

@@ -7,6 +7,7 @@
 // header pages, then the data pages in time order; granule positions rebased to the excerpt's start, page
 // numbers afresh, the EOS flag on each stream's last page, serials, headers and comments unchanged.
 
+#include "cut/Comments.h"
 #include "cut/graph/BaseFilter.h"
 
 #include <atomic>
@@ -18,13 +19,17 @@
 struct OggStreamFormat;
 class OggStream;
 
-class OggMuxer final : public BaseFilter {
+class OggMuxer final : public BaseFilter, public IPropertyBag {
 public:
     OggMuxer();
     ~OggMuxer() override;
 
     HResult Pause() override;
     HResult Stop() override;
+    // "Comments" and "RemoveComments" (string lists): the comment override that every stream whose kind
+    // can rewrite its comments gets in the excerpt (see CommentOverride). Empty lists: comments unchanged.
+    HResult Read(const QString &name, QVariant *value) override;
+    HResult Write(const QString &name, const QVariant &value) override;
 
     class InputPin;
     class OutputPin;
@@ -85,4 +90,5 @@ private:
     std::atomic<REFERENCE_TIME> m_stop{0};
     std::atomic<REFERENCE_TIME> m_position{0};
     std::size_t m_queuedBytes = 0;
+    CommentOverride m_comments;
 };

@@ -1,5 +1,7 @@
 #include "cut/ogg/StreamKinds.h"
 
+#include "cut/CommentPacket.h"
+
 #include "core/OgmHeader.h"
 #include "core/Texts.h"
 #include "cut/ogg/CutStrategy.h"
@@ -467,6 +469,7 @@ const StreamKindRow Kinds[] = {
         .rewritesHeaders = false,
         .makeCut = makeVorbisCut,
         .leftOut = false,
+        .replaceComments = replaceVorbisComments,
     },
     {
         .kind = StreamKind::Opus,

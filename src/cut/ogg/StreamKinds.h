@@ -52,6 +52,7 @@ enum class PageFlush {
 
 struct StreamKindRow;
 struct OggStreamInfo;
+struct CommentOverride;
 class CutStrategy;
 
 // One logical stream of an input: what the splitter found, handed to the multiplexer with the connection.
@@ -178,6 +179,9 @@ struct StreamKindRow {
     // Known but not cut: the stream describes the file and is left out of an excerpt (else a stream that
     // cannot be cut makes the input unusable).
     bool leftOut;
+    // Rewrites the comments in the excerpt's header packets (a split's track tags); false if they cannot be
+    // read. Null: the kind's comments stay as they are.
+    bool (*replaceComments)(std::vector<QByteArray> &headers, const CommentOverride &override) = nullptr;
 };
 
 // The time of granule position `granule` of the stream (counted from its base), and the granule position at
