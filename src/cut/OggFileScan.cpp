@@ -170,8 +170,9 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
         if (dataPackets > 0 && !p.baseKnown) {
             const Granule::Position granule = Granule::fromPage(ogg_page_granulepos(&page));
             if (granule) {
+                // Time 0 lies after what the decoder skips at the start (the splitter's scan does the same).
                 const auto base = Granule::sub(*granule, p.pendingDuration);
-                f.baseGranule = std::max<std::int64_t>(0, base.value_or(0));
+                f.baseGranule = Granule::addSaturated(std::max<std::int64_t>(0, base.value_or(0)), f.startSkip);
                 p.baseKnown = true;
             }
         }

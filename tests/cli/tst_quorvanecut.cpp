@@ -5,11 +5,14 @@
 #include "core/BuildConfig.h"
 #include "core/Texts.h"
 #include "core/TimeText.h"
+#include "fixtures/FlacFixture.h"
+#include "fixtures/OpusFixture.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +100,8 @@ private slots:
     void sameFileRefused();
     void exactExcerpt_data();
     void exactExcerpt();
+    void everyCodecVerified_data();
+    void everyCodecVerified();
     void progressOnTerminal();
     void cutFailures_data();
     void cutFailures();
@@ -226,6 +231,48 @@ void TestQuorvaneCut::exactExcerpt_data()
                                                  << QStringLiteral("6") << false;
     QTest::newRow("mono 8 kHz, a fifth of a second") << 8000 << 1 << QStringLiteral("2.0001")
                                                    << QStringLiteral("2.2001") << true;
+}
+
+// An excerpt of each kind of input is written and passes the check that reads it back (exit 0, nothing on
+// standard error): the check must know every codec the cut writes.
+void TestQuorvaneCut::everyCodecVerified_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Vorbis") << QStringLiteral("vorbis") << QStringLiteral("1.234") << QStringLiteral("4.321");
+    QTest::newRow("Opus") << QStringLiteral("opus") << QStringLiteral("1.234") << QStringLiteral("4.321");
+    QTest::newRow("Opus from the start") << QStringLiteral("opus") << QStringLiteral("0") << QStringLiteral("2.5");
+    QTest::newRow("FLAC") << QStringLiteral("flac") << QStringLiteral("1.234") << QStringLiteral("4.321");
+    QTest::newRow("Ogg Media") << QStringLiteral("ogm") << QStringLiteral("1") << QStringLiteral("3");
+}
+
+void TestQuorvaneCut::everyCodecVerified()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString input;
+    QString error;
+    if (kind == QLatin1String("vorbis")) {
+        input = dir.filePath(QStringLiteral("in.ogg"));
+        QVERIFY2(writeVorbisFixture(input, 44100, 2, 6.0, {}, &error), qPrintable(error));
+    } else if (kind == QLatin1String("opus")) {
+        input = dir.filePath(QStringLiteral("in.opus"));
+        QVERIFY2(writeOpusFixture(input, 2, 6.0, {}, nullptr, &error), qPrintable(error));
+    } else if (kind == QLatin1String("flac")) {
+        input = dir.filePath(QStringLiteral("in.oga"));
+        QVERIFY2(writeOggFlacFixture(input, 44100, 2, 6.0, {}, nullptr, &error), qPrintable(error));
+    } else {
+        input = qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/xvid-vorbis-text.ogm");
+    }
+    const QString output = dir.filePath(QStringLiteral("excerpt.") + QFileInfo(input).suffix());
+    const CutRun run = runCut({input, output, start, end});
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFileInfo(output).size() > 0);
 }
 
 void TestQuorvaneCut::exactExcerpt()
