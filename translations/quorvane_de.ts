@@ -231,6 +231,11 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>Ogg Video Files</source>
+        <translation>Ogg-Video-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>All supported files</source>
         <translation>Alle unterstützten Dateien</translation>
     </message>

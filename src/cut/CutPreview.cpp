@@ -10,6 +10,8 @@
 #include "cut/ogg/StreamKinds.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 // The splitter's own chunk for searches: a query costs what the cut's search costs.
@@ -37,9 +39,9 @@ struct CutPreview::Input {
     std::shared_ptr<IAsyncReader> reader;
     std::int64_t fileSize = 0;
     OggStreamScan scan;
-    // The stream that decides the start, as the splitter picks it: the first one that can be cut and whose
-    // kind starts on key frames. Null for sound only.
-    const OggStreamInfo *decider = nullptr;
+    // The streams that decide the start, as the splitter takes them: those that can be cut and whose kind
+    // starts on key frames (the excerpt starts at the earliest of their key frames). None for sound only.
+    std::vector<const OggStreamInfo *> deciders;
 };
 
 CutPreview::CutPreview() = default;
@@ -81,10 +83,8 @@ bool CutPreview::open(const QString &inputFile)
     }
     for (const OggStreamInfo &s : input->scan.streams) {
         const StreamKindRow &row = *s.format->row;
-        if (row.canCut && row.decidesStart) {
-            input->decider = &s;
-            break;
-        }
+        if (row.canCut && row.decidesStart)
+            input->deciders.push_back(&s);
     }
     m_failure.clear();
     m_input = std::move(input);
@@ -114,7 +114,7 @@ REFERENCE_TIME CutPreview::duration() const
 
 bool CutPreview::startsOnKeyFrames() const
 {
-    return m_input && m_input->decider;
+    return m_input && !m_input->deciders.empty();
 }
 
 std::optional<ExcerptPreview> CutPreview::excerpt(REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
@@ -129,27 +129,31 @@ std::optional<ExcerptPreview> CutPreview::excerpt(REFERENCE_TIME cutStart, REFER
     ExcerptPreview preview;
     preview.start = cutStart;
     preview.end = cutEnd;
-    if (!m_input->decider)
+    if (m_input->deciders.empty())
         return preview;
 
     OggPageReader pageReader(m_input->reader, m_input->fileSize, SearchChunk);
     PreviewSite site;
     OggPageIterator pages(pageReader, site, false);
     OggPageSearch search(pages, m_input->scan.streams, m_input->scan.dataStart);
-    const std::unique_ptr<CutStrategy> strategy = m_input->decider->format->row->makeCut(*m_input->decider);
-    if (!strategy) {
-        m_failure = messageForHResult(E_NOTIMPL);
-        return std::nullopt;
-    }
-    REFERENCE_TIME start = cutStart;
-    std::int64_t readFrom = m_input->scan.dataStart;
-    const HResult hr = strategy->decideStart(search, site, cutStart, cutEnd, &start, &readFrom);
-    if (hr.failed()) {
-        m_failure = site.message().isEmpty() ? messageForHResult(hr) : site.message();
-        return std::nullopt;
+    std::optional<REFERENCE_TIME> start;
+    for (const OggStreamInfo *decider : m_input->deciders) {
+        const std::unique_ptr<CutStrategy> strategy = decider->format->row->makeCut(*decider);
+        if (!strategy) {
+            m_failure = messageForHResult(E_NOTIMPL);
+            return std::nullopt;
+        }
+        REFERENCE_TIME keyTime = cutStart;
+        std::int64_t readFrom = m_input->scan.dataStart;
+        const HResult hr = strategy->decideStart(search, site, cutStart, cutEnd, &keyTime, &readFrom);
+        if (hr.failed()) {
+            m_failure = site.message().isEmpty() ? messageForHResult(hr) : site.message();
+            return std::nullopt;
+        }
+        start = std::min(start.value_or(keyTime), keyTime);
     }
     m_failure.clear();
-    preview.start = start;
+    preview.start = *start;
     preview.keyFrameStart = true;
     return preview;
 }

@@ -145,7 +145,8 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
             continue;
         Parse &p = parse[i];
         OggStreamFormat &f = *file.streams[i].format;
-        if (p.done && p.baseKnown)
+        // A kind whose headers tell all (Theora) is done before its data shows; the data's start is still needed.
+        if (p.done && p.baseKnown && (firstData || !f.row->canCut))
             continue;
         ogg_stream_pagein(p.ogg->get(), &page);
         ogg_packet packet;
@@ -168,7 +169,7 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
             p.pendingDuration = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
         }
         if (dataPackets > 0 && !p.baseKnown) {
-            const Granule::Position granule = Granule::fromPage(ogg_page_granulepos(&page));
+            const Granule::Position granule = pageGranule(f, page);
             if (granule) {
                 // Time 0 lies after what the decoder skips at the start (the splitter's scan does the same).
                 const auto base = Granule::sub(*granule, p.pendingDuration);
@@ -176,7 +177,7 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
                 p.baseKnown = true;
             }
         }
-        if (std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; }))
+        if (firstData && std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; }))
             break;
         if (offset > HeaderScanLimit)
             break;
@@ -198,7 +199,8 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
             if (offset < from)
                 continue;
             ScannedStream *stream = file.bySerial(ogg_page_serialno(&page));
-            const Granule::Position granule = Granule::fromPage(ogg_page_granulepos(&page));
+            // As the cut counts it (Theora's pages store key frame and offset).
+            const Granule::Position granule = stream ? pageGranule(*stream->format, page) : std::nullopt;
             if (stream && granule && offset >= stream->lastPageOffset) {
                 stream->lastGranule = *granule;
                 stream->lastPageOffset = offset;

@@ -7,6 +7,7 @@
 #include "core/TimeText.h"
 #include "fixtures/FlacFixture.h"
 #include "fixtures/OpusFixture.h"
+#include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QCryptographicHash>
@@ -245,6 +246,13 @@ void TestQuorvaneCut::everyCodecVerified_data()
     QTest::newRow("Opus from the start") << QStringLiteral("opus") << QStringLiteral("0") << QStringLiteral("2.5");
     QTest::newRow("FLAC") << QStringLiteral("flac") << QStringLiteral("1.234") << QStringLiteral("4.321");
     QTest::newRow("Ogg Media") << QStringLiteral("ogm") << QStringLiteral("1") << QStringLiteral("3");
+    QTest::newRow("Theora") << QStringLiteral("theora") << QStringLiteral("1.234") << QStringLiteral("4.321");
+    QTest::newRow("Theora and Vorbis") << QStringLiteral("theora-vorbis") << QStringLiteral("1.234")
+                                       << QStringLiteral("4.321");
+    QTest::newRow("Theora and Opus") << QStringLiteral("theora-opus") << QStringLiteral("1.234")
+                                     << QStringLiteral("4.321");
+    QTest::newRow("Theora and FLAC") << QStringLiteral("theora-flac") << QStringLiteral("1.234")
+                                     << QStringLiteral("4.321");
 }
 
 void TestQuorvaneCut::everyCodecVerified()
@@ -265,6 +273,16 @@ void TestQuorvaneCut::everyCodecVerified()
     } else if (kind == QLatin1String("flac")) {
         input = dir.filePath(QStringLiteral("in.oga"));
         QVERIFY2(writeOggFlacFixture(input, 44100, 2, 6.0, {}, nullptr, &error), qPrintable(error));
+    } else if (kind.startsWith(QLatin1String("theora"))) {
+        input = dir.filePath(QStringLiteral("in.ogv"));
+        TheoraFixtureOptions opt;
+        if (kind.endsWith(QLatin1String("-vorbis")))
+            opt.sound = TheoraSound::Vorbis;
+        else if (kind.endsWith(QLatin1String("-opus")))
+            opt.sound = TheoraSound::Opus;
+        else if (kind.endsWith(QLatin1String("-flac")))
+            opt.sound = TheoraSound::Flac;
+        QVERIFY2(writeTheoraFixture(input, 6.0, opt, nullptr, &error), qPrintable(error));
     } else {
         input = qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/xvid-vorbis-text.ogm");
     }

@@ -112,6 +112,8 @@ void TestExcerptName::keepsTheExtension_data()
     QTest::newRow("Opus") << QStringLiteral("Voice message.opus");
     QTest::newRow("Opus named .ogg") << QStringLiteral("Podcast.ogg");
     QTest::newRow("Opus, upper case") << QStringLiteral("MEMO.OPUS");
+    QTest::newRow("Ogg video") << QStringLiteral("Clip.ogv");
+    QTest::newRow("no extension") << QStringLiteral("Clip");
 }
 
 void TestExcerptName::keepsTheExtension()

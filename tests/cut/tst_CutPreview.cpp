@@ -1,10 +1,12 @@
 // What Save As would write, without writing: sound starts at the mark, pictures at the key frame at or before
-// it; the length is from there to the end mark (within the file). Each answer is checked against the excerpt
+// it (with two picture streams, the earlier of their key frames); the length is from there to the end mark
+// (within the file). Each answer is checked against the excerpt
 // the cut really writes.
 #include "CutTestSupport.h"
 
 #include "core/Texts.h"
 #include "cut/CutPreview.h"
+#include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QFile>
@@ -32,6 +34,8 @@ private slots:
 private:
     QString input(const QString &name) const
     {
+        if (name.endsWith(QLatin1String(".ogv")))
+            return m_dir.filePath(name);
         return name.endsWith(QLatin1String(".ogm")) ? m_samples + QLatin1Char('/') + name : m_vorbis;
     }
     QTemporaryDir m_dir;
@@ -47,6 +51,25 @@ void TestCutPreview::initTestCase()
     m_vorbis = m_dir.filePath(QStringLiteral("sound.ogg"));
     QString error;
     QVERIFY2(writeVorbisFixture(m_vorbis, 44100, 2, 12, {}, &error), qPrintable(error));
+    // Theora with Vorbis sound, a key frame every 12 frames (0.48 s); a second file with key frames every 20
+    // (0.8 s), and both picture streams in one, that of the first file first.
+    TheoraFixtureOptions theora;
+    theora.sound = TheoraSound::Vorbis;
+    QVERIFY2(writeTheoraFixture(m_dir.filePath(QStringLiteral("theora.ogv")), 6.0, theora, nullptr, &error),
+             qPrintable(error));
+    TheoraFixtureOptions other;
+    other.keyInterval = 20;
+    other.serialOffset = 0x7500;
+    const QString keys20 = m_dir.filePath(QStringLiteral("keys-20.ogv"));
+    QVERIFY2(writeTheoraFixture(keys20, 6.0, other, nullptr, &error), qPrintable(error));
+    const ToolResult mux = runTool(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+         m_dir.filePath(QStringLiteral("theora.ogv")), QStringLiteral("-i"), keys20, QStringLiteral("-map"),
+         QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-map"),
+         QStringLiteral("0:a"), QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-serial_offset"),
+         QStringLiteral("900"), m_dir.filePath(QStringLiteral("two-pictures.ogv"))});
+    QVERIFY2(mux.available && mux.exitCode == 0, qPrintable(mux.output));
 }
 
 void TestCutPreview::excerpt_data()
@@ -69,6 +92,12 @@ void TestCutPreview::excerpt_data()
     QTest::newRow("ogm mp3") << "xvid-mp3.ogm" << 6543LL << 7999LL << 6000LL << 7999LL << true;
     QTest::newRow("ogm ac3") << "xvid-ac3.ogm" << 2500LL << 3517LL << 2000LL << 3517LL << true;
     QTest::newRow("ogm without video: the mark") << "pcm-audio-only.ogm" << 3300LL << 6100LL << 3300LL << 6100LL << false;
+    // 25 fps: 3217 ms lies in frame 80, whose key frame is 72 (2.88 s). 4777 ms lies in frame 119: key frame 108
+    // (4.32 s) in the first picture stream, 100 (4 s) in the second.
+    QTest::newRow("theora+vorbis: key frame at 2.88 s") << "theora.ogv" << 3217LL << 5503LL << 2880LL << 5503LL << true;
+    QTest::newRow("theora: on a key frame") << "theora.ogv" << 1920LL << 2001LL << 1920LL << 2001LL << true;
+    QTest::newRow("two picture streams: the second's earlier key frame")
+        << "two-pictures.ogv" << 4777LL << 5503LL << 4000LL << 5503LL << true;
 }
 
 void TestCutPreview::excerpt()

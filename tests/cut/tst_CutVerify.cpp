@@ -1,4 +1,4 @@
-// Reading an excerpt back: a right excerpt passes (Vorbis, Ogg Media), and damage done after the cut, through
+// Reading an excerpt back: a right excerpt passes (Vorbis, Ogg Media, Theora), and damage done after the cut, through
 // CutJob's seam, is caught and named; the comment override gives tracks their tags; the levels of the decoded
 // sound show where it is loud.
 
@@ -6,6 +6,7 @@
 #include "cut/CutJob.h"
 #include "cut/OggInput.h"
 #include "fixtures/ShapedVorbis.h"
+#include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QFile>
@@ -108,6 +109,8 @@ private slots:
     void initTestCase();
     void rightExcerptsPass_data();
     void rightExcerptsPass();
+    void theoraExcerpts_data();
+    void theoraExcerpts();
     void damageIsNamed_data();
     void damageIsNamed();
     void commentOverride();
@@ -152,6 +155,68 @@ void TestCutVerify::rightExcerptsPass()
     QVERIFY2(cut.complete, qPrintable(cut.failure));
     QVERIFY(cut.verified.checked);
     QVERIFY2(cut.verified.ok(), qPrintable(cut.verified.mismatch));
+}
+
+// Theora pages store key frame and offset: the file's facts and the excerpt's times are read as the cut counts
+// frames, so that a Theora file's duration is its last frame's start and a right excerpt passes, while a last
+// page that claims frames beyond the range is caught.
+void TestCutVerify::theoraExcerpts_data()
+{
+    QTest::addColumn<TheoraSound>("sound");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<bool>("lateLastPage");
+    QTest::newRow("theora alone") << TheoraSound::None << qint64(1217 * 10'000) << qint64(3503 * 10'000) << false;
+    QTest::newRow("theora alone, from 0") << TheoraSound::None << qint64(0) << qint64(S) << false;
+    QTest::newRow("theora and vorbis") << TheoraSound::Vorbis << qint64(1217 * 10'000) << qint64(3503 * 10'000) << false;
+    QTest::newRow("theora and opus") << TheoraSound::Opus << qint64(1217 * 10'000) << qint64(3503 * 10'000) << false;
+    QTest::newRow("theora and flac") << TheoraSound::Flac << qint64(1217 * 10'000) << qint64(3503 * 10'000) << false;
+    QTest::newRow("theora, last page 100 frames late") << TheoraSound::None << qint64(S) << qint64(2 * S) << true;
+}
+
+void TestCutVerify::theoraExcerpts()
+{
+    QFETCH(TheoraSound, sound);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(bool, lateLastPage);
+    const QString source = m_dir.filePath(QStringLiteral("theora-%1.ogv").arg(int(sound)));
+    TheoraFixtureInfo fixture;
+    QString error;
+    QVERIFY2(writeTheoraFixture(source, 4.0, {.sound = sound}, &fixture, &error), qPrintable(error));
+    const std::optional<OggInputInfo> info = readOggInput(source, &error);
+    QVERIFY2(info, qPrintable(error));
+    const REFERENCE_TIME lastFrame = (fixture.frames - 1) * S / TheoraFixtureOptions().fps;
+    if (sound == TheoraSound::None)
+        QCOMPARE(info->duration, lastFrame);
+    else
+        QVERIFY2(info->duration >= lastFrame && info->duration <= 4 * S, qPrintable(FormatMediaTime(info->duration)));
+
+    const QString output = m_dir.filePath(QStringLiteral("theora-excerpt.ogv"));
+    TheoraStreamInfo theora;
+    QVERIFY2(readTheoraStream(source, &theora, &error), qPrintable(error));
+    const auto damage = [&](const QString &path) {
+        if (!lateLastPage)
+            return;
+        // The last page's key frame 100 frames later, its checksum set again.
+        changePage(path, -1, true, [&](QByteArray &bytes, qsizetype) {
+            quint64 granule = 0;
+            for (int i = 7; i >= 0; --i)
+                granule = granule << 8 | quint8(bytes[6 + i]);
+            granule += quint64(100) << theora.keyFrameGranuleShift;
+            for (int i = 0; i < 8; ++i)
+                bytes[6 + i] = char(granule >> (8 * i) & 0xff);
+        });
+    };
+    const Cut cut = cutAndVerify(source, output, start, end, damage);
+    QVERIFY2(cut.complete, qPrintable(cut.failure));
+    QVERIFY(cut.verified.checked);
+    if (!lateLastPage) {
+        QVERIFY2(cut.verified.ok(), qPrintable(cut.verified.mismatch));
+        return;
+    }
+    QVERIFY(!cut.verified.ok());
+    QVERIFY2(cut.verified.mismatch.contains(FormatMediaTime(end)), qPrintable(cut.verified.mismatch));
 }
 
 void TestCutVerify::damageIsNamed_data()

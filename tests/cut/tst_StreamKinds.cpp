@@ -6,6 +6,7 @@
 #include "cut/ogg/StreamKinds.h"
 
 #include "fixtures/OpusFixture.h"
+#include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
 #include "TestFormats.h"
@@ -39,6 +40,10 @@ private slots:
     void granuleAndTime();
     void keyFrames_data();
     void keyFrames();
+    void theoraGranules_data();
+    void theoraGranules();
+    void theoraPackets_data();
+    void theoraPackets();
 };
 
 void TestStreamKinds::recognise_data()
@@ -403,6 +408,98 @@ void TestStreamKinds::keyFrames()
     QFETCH(QByteArray, packet);
     const auto f = kind == QLatin1String("vorbis") ? vorbisFormat(44100, 1) : ogmFormat(OgmHeaderFields{}, 1);
     QTEST(f->row->isKeyFrame(packetOf(packet)), "key");
+}
+
+namespace {
+// A Theora identification header: bitstream 3.2.`revision`, 160x120, the frame rate and the key-frame shift.
+QByteArray theoraId(int revision, int shift, quint32 fpsNumerator, quint32 fpsDenominator)
+{
+    QByteArray h("\x80theora\x03\x02", 9);
+    h.append(char(revision));
+    auto be = [&](quint32 v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            h.append(char((v >> (8 * i)) & 0xff));
+    };
+    be(10, 2), be(8, 2), be(160, 3), be(120, 3), be(0, 1), be(0, 1);
+    be(fpsNumerator, 4), be(fpsDenominator, 4), be(1, 3), be(1, 3), be(0, 1), be(0, 3);
+    be(quint32(48 << 10 | shift << 5), 2); // quality 48, the shift, pixel format 4:2:0
+    return h;
+}
+} // namespace
+
+void TestStreamKinds::theoraGranules_data()
+{
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<int>("fpsNumerator");
+    QTest::addColumn<int>("fpsDenominator");
+    QTest::addColumn<QString>("keys"); // frames 0, 1, ...: K a key frame, p not, 0 an empty (repeated) frame
+    QTest::newRow("3.2.1, shift 6") << 1 << 6 << 25 << 1 << "KppppKpp0pKKp";
+    QTest::newRow("3.2.0, shift 6") << 0 << 6 << 25 << 1 << "KppppKpp0pKKp";
+    QTest::newRow("3.2.1, shift 0: every frame a key") << 1 << 0 << 30000 << 1001 << "KKKKK";
+    QTest::newRow("3.2.0, shift 2, full offsets") << 0 << 2 << 24 << 1 << "KpppKpppKp";
+    QTest::newRow("3.2.1, starts without a key frame") << 1 << 3 << 25 << 1 << "ppKpp";
+}
+
+// Frame numbers as the cut counts them, against the form a page stores (key frame << shift | offset, counted
+// from 0 or 1 by the version), read back by the fixtures' own reader.
+void TestStreamKinds::theoraGranules()
+{
+    QFETCH(int, revision);
+    QFETCH(int, shift);
+    QFETCH(int, fpsNumerator);
+    QFETCH(int, fpsDenominator);
+    QFETCH(QString, keys);
+    OggStreamFormat f;
+    const QByteArray id = theoraId(revision, shift, quint32(fpsNumerator), quint32(fpsDenominator));
+    QCOMPARE(identifyStream(packetOf(id), f).kind, StreamKind::Theora);
+    QCOMPARE(f.codec, QStringLiteral("Theora"));
+    QCOMPARE(f.keyFrameShift, shift);
+    QCOMPARE(f.frameNumberBias, revision >= 1 ? 1 : 0);
+    QVERIFY(f.row->takeHeader(f, packetOf(id)));
+    std::int64_t state = 0;
+    std::int64_t lastKey = 0;
+    for (int i = 0; i < keys.size(); ++i) {
+        const bool key = keys.at(i) == QLatin1Char('K');
+        if (key)
+            lastKey = i;
+        const std::int64_t stored = f.row->toStored(f, i, key, &state);
+        QCOMPARE(stored >> shift, lastKey + f.frameNumberBias);
+        QCOMPARE(stored & ((1 << shift) - 1), i - lastKey);
+        QCOMPARE(theoraGranuleFrame(stored, shift, revision), qint64(i));
+        QCOMPARE(OptTime(f.row->fromStored(f, stored)), OptTime(i));
+        // A page stands for the end of its last frame from 3.2.1 on, for its start before.
+        const qint64 frames = i + f.frameNumberBias;
+        QCOMPARE(OptTime(f.row->pageTime(f, stored)),
+                 OptTime(frames * MediaTime::Second * fpsDenominator / fpsNumerator));
+        QCOMPARE(OptTime(streamTime(f, i)), OptTime(qint64(i) * MediaTime::Second * fpsDenominator / fpsNumerator));
+    }
+    QCOMPARE(OptTime(f.row->fromStored(f, -1)), OptTime());
+}
+
+void TestStreamKinds::theoraPackets_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<bool>("data");
+    QTest::addColumn<bool>("key");
+    QTest::newRow("key frame") << QByteArray("\x00\x12", 2) << true << true;
+    QTest::newRow("key frame, bit 0 set") << QByteArray("\x01\x12", 2) << true << true;
+    QTest::newRow("delta frame") << QByteArray("\x40\x12", 2) << true << false;
+    QTest::newRow("delta frame, bit 0 set") << QByteArray("\x7f", 1) << true << false;
+    QTest::newRow("empty: the previous frame again") << QByteArray() << true << false;
+    QTest::newRow("comment header") << QByteArray("\x81theora", 7) << false << false;
+    QTest::newRow("setup header") << QByteArray("\x82theora", 7) << false << false;
+}
+
+void TestStreamKinds::theoraPackets()
+{
+    QFETCH(QByteArray, packet);
+    OggStreamFormat f;
+    QCOMPARE(identifyStream(packetOf(theoraId(1, 6, 25, 1)), f).kind, StreamKind::Theora);
+    QTEST(f.row->isData(packetOf(packet)), "data");
+    if (f.row->isData(packetOf(packet)))
+        QTEST(f.row->isKeyFrame(packetOf(packet)), "key");
+    QCOMPARE(f.row->packetDuration(f, packetOf(packet), nullptr), std::int64_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestStreamKinds)

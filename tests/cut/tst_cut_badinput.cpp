@@ -8,6 +8,7 @@
 #include "fixtures/ExternalChecks.h"
 #include "fixtures/FlacFixture.h"
 #include "fixtures/OpusFixture.h"
+#include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
 
@@ -52,6 +53,8 @@ private slots:
     void skeletonIsLeftOut();
     void damagedOpus_data();
     void damagedOpus();
+    void damagedTheora_data();
+    void damagedTheora();
 
 private:
     QString make(const QString &kind);
@@ -314,6 +317,68 @@ void TestCutBadInput::damagedOpus()
     }
     for (const QString &problems : {oggzValidateProblems(output), opusinfoProblems(output)})
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// A Theora file with Vorbis sound, cut short or with a bad page halfway (3.2 s of 6.4 s): a cut that reaches the
+// damage fails, or ends with the last complete page; one before it is a correct excerpt.
+void TestCutBadInput::damagedTheora_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("truncated mid page, cut to the end") << "mid-page" << 1717LL << 6400LL << true;
+    QTest::newRow("truncated mid page, cut before it") << "mid-page" << 500LL << 1500LL << true;
+    QTest::newRow("bad checksum, cut across it") << "bad-crc" << 1717LL << 5000LL << false;
+    QTest::newRow("bad checksum, cut before it") << "bad-crc" << 500LL << 1500LL << true;
+    QTest::newRow("bad checksum, cut after it") << "bad-crc" << 5100LL << 6000LL << true;
+}
+
+void TestCutBadInput::damagedTheora()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(bool, complete);
+    const QString good = m_dir.filePath(QStringLiteral("good.ogv"));
+    if (!QFile::exists(good)) {
+        TheoraFixtureOptions opt;
+        opt.sound = TheoraSound::Vorbis;
+        QString error;
+        QVERIFY2(writeTheoraFixture(good, 6.4, opt, nullptr, &error), qPrintable(error));
+    }
+    const QString input = m_dir.filePath(QStringLiteral("theora-%1.ogv").arg(kind));
+    QString error;
+    QVERIFY2(writeDamagedCodecFile(good, kind, input, &error), qPrintable(error));
+    const QString output = m_dir.filePath(QStringLiteral("out-theora-%1-%2.ogv").arg(kind).arg(startMs));
+    const CutOutcome outcome = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY(!outcome.timedOut);
+    if (!complete) {
+        QVERIFY(outcome.built && !outcome.runFailed);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        QString damagedAt = Texts::inputDamagedAt(0);
+        damagedAt.chop(1);
+        QVERIFY2(outcome.message.startsWith(damagedAt), qPrintable(outcome.message));
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    // The excerpt starts on a key frame and holds the good file's frames from there, as far as the damaged
+    // file holds them whole.
+    TheoraStreamInfo whole, cut, excerpt;
+    QVERIFY(readTheoraStream(good, &whole));
+    readTheoraStream(input, &cut);
+    QVERIFY2(readTheoraStream(output, &excerpt, &error), qPrintable(error));
+    QCOMPARE(excerpt.firstFrameNumber, 0);
+    QVERIFY2(excerpt.granuleProblem.isEmpty(), qPrintable(excerpt.granuleProblem));
+    QVERIFY(!excerpt.keyFrames.empty() && excerpt.keyFrames.front() == 0);
+    const qint64 first = (ms(startMs) * 25 / MediaTime::Second) / 12 * 12;
+    const qint64 wanted = (ms(endMs) * 25 + MediaTime::Second - 1) / MediaTime::Second - first;
+    QVERIFY2(excerpt.frames <= wanted && excerpt.frames > 0, qPrintable(QString::number(excerpt.frames)));
+    if (kind != QLatin1String("mid-page") || endMs < 3200)
+        QCOMPARE(excerpt.frames, std::min(wanted, whole.frames - first));
+    const QString problems = oggzValidateProblems(output) + ogginfoProblems(output) + ffprobeProblems(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(TestCutBadInput)

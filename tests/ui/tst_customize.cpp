@@ -826,7 +826,8 @@ private slots:
         QCOMPARE(TFileDialog::filters(),
                  (QStringList{QStringLiteral("Ogg-Vorbis-Dateien (*.ogg)"), QStringLiteral("Ogg-Media-Dateien (*.ogm)"),
                               QStringLiteral("Ogg-Opus-Dateien (*.opus)"), QStringLiteral("Ogg-Audio-Dateien (*.oga)"),
-                              QStringLiteral("Alle unterstützten Dateien (*.ogm *.ogg *.opus *.oga)"),
+                              QStringLiteral("Ogg-Video-Dateien (*.ogv)"),
+                              QStringLiteral("Alle unterstützten Dateien (*.ogm *.ogg *.opus *.oga *.ogv)"),
                               QStringLiteral("Alle Dateien (*)")}));
         dialog->close();
     }

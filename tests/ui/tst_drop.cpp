@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <QtTest>
 
-// Files and folders to drop, in a temporary directory: a.ogg, b.ogm, c.opus, c.oga, a folder "Live", a folder
-// "Other" and a file whose name is longer than 127 characters.
+// Files and folders to drop, in a temporary directory: a.ogg, b.ogm, c.opus, c.oga, c.ogv, a folder "Live", a
+// folder "Other" and a file whose name is longer than 127 characters.
 class DropFixture {
 public:
     DropFixture()
@@ -21,7 +21,8 @@ public:
         QDir root(m_dir.path());
         root.mkdir(QStringLiteral("Live"));
         root.mkdir(QStringLiteral("Other"));
-        for (const QString &name : {QStringLiteral("a.ogg"), QStringLiteral("b.ogm"), QStringLiteral("c.opus"), QStringLiteral("c.oga"), longName()})
+        for (const QString &name : {QStringLiteral("a.ogg"), QStringLiteral("b.ogm"), QStringLiteral("c.opus"),
+                                    QStringLiteral("c.oga"), QStringLiteral("c.ogv"), longName()})
             TestSupport::writeFile(root.filePath(name), "OggS");
     }
     static QString longName() { return QString(150, QLatin1Char('n')) + QStringLiteral(" \u00e9t\u00e9 #1%.ogg"); }
@@ -135,6 +136,8 @@ void TstDrop::eventsOfADrop_data()
                               << sl({"begin", "dropped 1 [<dir>/a.ogg] at 17,23"});
     QTest::newRow("an Opus file") << sl({"c.opus"}) << false << true
                                   << sl({"begin", "dropped 1 [<dir>/c.opus] at 17,23"});
+    QTest::newRow("an Ogg video file") << sl({"c.ogv"}) << false << true
+                                       << sl({"begin", "dropped 1 [<dir>/c.ogv] at 17,23"});
     QTest::newRow("two files") << sl({"a.ogg", "b.ogm"}) << false << true
                                << sl({"begin", "dropped 2 [<dir>/a.ogg|<dir>/b.ogm] at 17,23"});
     QTest::newRow("an Ogg FLAC file") << sl({"c.oga"}) << false << true

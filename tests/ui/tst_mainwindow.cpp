@@ -752,10 +752,11 @@ void TestMainWindow::openDialogOpensChosenFile()
         static_cast<QDialog *>(dialog)->accept();
     });
     QVERIFY(w->Open->execute());
-    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.opus *.oga)"));
-    QCOMPARE(filters.size(), 6);
+    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.opus *.oga *.ogv)"));
+    QCOMPARE(filters.size(), 7);
     QVERIFY(filters.contains(QStringLiteral("Ogg Opus Files (*.opus)")));
     QVERIFY(filters.contains(QStringLiteral("Ogg Audio Files (*.oga)")));
+    QVERIFY(filters.contains(QStringLiteral("Ogg Video Files (*.ogv)")));
     QVERIFY(existingOnly);
     QVERIFY(w->State.IsFileOpen());
     QCOMPARE(w->OpenDialog->FileName, m_file);

@@ -34,7 +34,9 @@ struct OggMuxer::Track {
     std::vector<unsigned char> held;
     Granule::Position heldGranule;
     bool heldPreroll = false;
+    bool heldKey = false;
     bool holding = false;
+    std::int64_t storeState = 0; // the row's toStored carries it from packet to packet
     bool firstPageFlushed = false;
     int dataPackets = 0;
     std::int64_t packetNo = 0;
@@ -42,6 +44,10 @@ struct OggMuxer::Track {
     REFERENCE_TIME lastPageTime = 0;
     std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
+    // Output start times of the packets received but not yet on a page (held, or in libogg's unfinished page):
+    // a page of the stream still to come stands for no earlier time than the first of them.
+    std::deque<REFERENCE_TIME> unpaged;
+    REFERENCE_TIME nextPageTimeBound() const { return unpaged.empty() ? latestTime : unpaged.front(); }
     std::deque<Page> pages;
 };
 
@@ -377,7 +383,7 @@ HResult OggMuxer::startOutput()
 }
 
 HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size, Granule::Position granule,
-                           bool preroll, bool eos)
+                           bool keyFrame, bool preroll, bool eos)
 {
     // Nothing follows a stream's last packet, which carries the EOS flag.
     Q_ASSERT(!t.ended);
@@ -385,12 +391,16 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
     op.packet = const_cast<unsigned char *>(data);
     op.bytes = long(size);
     op.e_o_s = eos;
-    op.granulepos = Granule::toPage(granule);
+    const StreamKindRow &row = *t.format->row;
+    const bool keyAlone = row.pageFlush == PageFlush::KeyFrameAlone && keyFrame;
+    if (keyAlone)
+        if (HResult hr = queuePages(t, true); hr.failed())
+            return hr;
+    op.granulepos = granule ? row.toStored(*t.format, *granule, keyFrame, &t.storeState) : -1;
     op.packetno = t.packetNo++;
     if (ogg_stream_packetin(t.ogg->get(), &op) != 0)
         return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
     ++t.dataPackets;
-    const StreamKindRow &row = *t.format->row;
     // Start trimming (Vorbis): the decoder drops the samples the first audio page's granule position does not
     // account for. The primer and the first packet that yields samples go alone on that page, whose granule
     // position then says where the excerpt starts inside that packet.
@@ -403,7 +413,7 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
         return S_OK;
     // A page spans at most PageSpan of its stream's time, so that the streams interleave finely however
     // small their packets are; a subtitle goes out on its own page as soon as it arrives.
-    if (row.pageFlush == PageFlush::EveryPacket)
+    if (row.pageFlush == PageFlush::EveryPacket || keyAlone)
         flush = true;
     if (granule) {
         const auto now = row.granuleToTime(*t.format, *granule);
@@ -422,10 +432,11 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         const int got = flush ? ogg_stream_flush(t.ogg->get(), &page) : ogg_stream_pageout(t.ogg->get(), &page);
         if (got == 0)
             break;
-        if (const Granule::Position g = Granule::fromPage(ogg_page_granulepos(&page)))
-            if (const auto time = t.format->row->granuleToTime(*t.format, *g))
-                t.lastPageTime = *time;
+        if (const auto time = t.format->row->pageTime(*t.format, ogg_page_granulepos(&page)))
+            t.lastPageTime = *time;
         t.pageStartTime.reset();
+        for (int n = ogg_page_packets(&page); n > 0 && !t.unpaged.empty(); --n)
+            t.unpaged.pop_front();
         // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
         Pending pending{&t, t.lastPageTime, &page};
         if (HResult hr = drain(false, &pending); hr.failed())
@@ -480,7 +491,7 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
                     continue;
                 // A subtitle may be stored a little after the pictures of its time.
                 const bool waiting = t->format->row->continuous
-                    ? t->latestTime < time
+                    ? t->nextPageTimeBound() < time
                     : !anyContinuous || Granule::subSaturated(progress, TextLag) < time;
                 if (waiting) {
                     due = false;
@@ -534,10 +545,12 @@ HResult OggMuxer::take(Track &track, const MediaSample &sample)
         if (progress > m_position)
             m_position = progress;
     }
+    t->unpaged.push_back(sample.time ? Granule::subSaturated(*sample.time, t->segment.start) : t->latestTime);
     // One packet is held back: only at the end of the stream is it known which packet is the last, and the
     // last one carries the EOS flag and the end trim.
     if (t->holding)
-        if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldPreroll, false); hr.failed())
+        if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldKey, t->heldPreroll, false);
+            hr.failed())
             return hr;
     Granule::Position granule;
     if (sample.granulePos) {
@@ -545,11 +558,13 @@ HResult OggMuxer::take(Track &track, const MediaSample &sample)
         if (!rebased)
             return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
         // A primer may lie before the excerpt's start; no page ends on it alone, so its value is never written.
+        // The row gives the rebased position the form a page stores (packetIn).
         granule = std::max<std::int64_t>(0, *rebased);
     }
     t->held.assign(sample.data, sample.data + sample.size);
     t->heldGranule = granule;
     t->heldPreroll = sample.preroll;
+    t->heldKey = sample.syncPoint;
     t->holding = true;
     return S_OK;
 }
@@ -584,7 +599,7 @@ HResult OggMuxer::finish(Track &track)
             if (const auto end = Granule::sub(*t->segment.granuleEnd, t->segment.granuleBase))
                 granule = std::min(*granule, *end);
         }
-        hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldPreroll, true);
+        hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldKey, t->heldPreroll, true);
         t->holding = false;
     } else {
         // Nothing of this stream lies in the range; it is still in the excerpt, ended by an empty packet (for
@@ -592,7 +607,7 @@ HResult OggMuxer::finish(Track &track)
         static const unsigned char empty[1] = {0};
         const std::size_t bytes = std::size_t(t->format->row->emptyPacketBytes);
         Q_ASSERT(bytes <= sizeof empty);
-        hr = packetIn(*t, empty, bytes, 0, false, true);
+        hr = packetIn(*t, empty, bytes, 0, false, false, true);
     }
     if (hr.failed())
         return hr;

@@ -72,7 +72,7 @@ private:
     HResult writeHeaders();
     HResult flushHeaderPages(Track &t);
     HResult packetIn(Track &track, const unsigned char *data, std::size_t size, std::optional<std::int64_t> granule,
-                     bool preroll, bool eos);
+                     bool keyFrame, bool preroll, bool eos);
     HResult queuePages(Track &track, bool flush);
     HResult drain(bool everything, Pending *pending = nullptr);
     HResult write(const unsigned char *data, std::size_t size);

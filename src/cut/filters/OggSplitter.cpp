@@ -15,7 +15,7 @@
 #include <limits>
 #include <optional>
 
-// The start time T of a cut: the row that decidesStart (a picture stream) chooses it, else it is CutStart;
+// The start time T of a cut: the rows that decideStart (picture streams) choose it, else it is CutStart;
 // every stream starts at T, by the rules of its kind's strategy (cut/ogg/*Cut.cpp). Reading starts at the
 // earliest page any stream needs, found by bisection over the page granule positions, and stops once every
 // continuous stream has reached its end: the cost depends on the excerpt's size, not on where it lies.
@@ -374,27 +374,29 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
     OggPageIterator searchPages(searchReader, site, true);
     OggPageSearch search(searchPages, m_streams, m_dataStart);
 
-    // The start time every stream starts from, and where the reading starts.
-    CutStream *decider = nullptr;
-    for (auto &cs : streams)
-        if (cs->format().row->decidesStart) {
-            decider = cs.get();
-            break;
-        }
-    REFERENCE_TIME start = cutStart;
+    // The start time every stream starts from, and where the reading starts: with several picture streams,
+    // the earliest of their key frames.
+    std::optional<REFERENCE_TIME> decided;
     std::optional<std::int64_t> readStart;
-    if (decider) {
+    for (auto &cs : streams) {
+        if (!cs->format().row->decidesStart)
+            continue;
+        REFERENCE_TIME keyTime = cutStart;
         std::int64_t offset = m_dataStart;
-        const HResult hr = decider->strategy->decideStart(search, site, cutStart, cutEnd, &start, &offset);
+        const HResult hr = cs->strategy->decideStart(search, site, cutStart, cutEnd, &keyTime, &offset);
         if (hr.failed() || site.stopRequested())
             return hr;
-        readStart = offset;
+        decided = std::min(decided.value_or(keyTime), keyTime);
+        readStart = std::min(readStart.value_or(offset), offset);
     }
+    const REFERENCE_TIME start = decided.value_or(cutStart);
     for (auto &cs : streams) {
         cs->segmentStart = start;
         cs->segmentStop = cutEnd;
-        if (cs.get() == decider)
+        if (cs->format().row->decidesStart) {
+            cs->strategy->shareStart(start);
             continue;
+        }
         std::optional<std::int64_t> offset;
         if (HResult hr = cs->strategy->plan(search, site, start, cutEnd, &offset); hr.failed())
             return hr;
@@ -447,7 +449,7 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
                 cs = c.get();
         if (!cs)
             continue;
-        const Granule::Position pageGranule = page->granule();
+        const Granule::Position pageGranule = ::pageGranule(cs->format(), *page->page);
         if (cs->blocking() && pageGranule)
             if (const auto t = streamTime(cs->format(), *pageGranule))
                 cs->pageTime = std::max(cs->pageTime.value_or(*t), *t);

@@ -90,7 +90,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
             continue;
         OggStreamInfo &s = streams[i];
         Parse &p = parse[i];
-        if (p.done && p.baseKnown)
+        if (p.done && p.baseKnown && firstData)
             continue;
         OggStreamFormat &f = *s.format;
         ogg_stream_pagein(p.ogg->get(), page);
@@ -123,7 +123,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                 = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
         }
         if (dataPackets > 0) {
-            const Granule::Position granule = at->granule();
+            const Granule::Position granule = pageGranule(f, *page);
             if (!granule)
                 return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::streamWithoutGranules(f.displayName()));
             if (!s.first)
@@ -142,7 +142,8 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
         }
         const bool allReady
             = std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; });
-        if (allReady)
+        // A kind whose headers tell all (Theora) is ready before its data shows; the data's start is still needed.
+        if (allReady && firstData)
             break;
         if (offset > HeaderScanLimit)
             break;
@@ -178,7 +179,7 @@ HResult OggStreamScan::scanEnd(OggPageIterator &pages)
                 chained = true;
                 continue;
             }
-            if (const Granule::Position g = page->granule())
+            if (const Granule::Position g = pageGranule(*s->format, *page->page))
                 local[std::size_t(s - streams.data())] = PageMark{*g, page->offset};
         }
         if (pages.result().failed())

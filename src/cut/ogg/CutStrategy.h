@@ -64,6 +64,9 @@ public:
     // and the offset from which reading gives this stream whole from there. The stream's range is set.
     virtual HResult decideStart(OggPageSearch &search, CutSite &site, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd,
                                 REFERENCE_TIME *start, std::int64_t *readFrom);
+    // Only after decideStart, when several streams decided and `start`, another's, is the earliest: the
+    // excerpt's time 0 lies there, while this stream still starts on its own key frame.
+    virtual void shareStart(REFERENCE_TIME start);
     // Sets the stream's range [start, end) and says from where reading must begin for it: nothing when the
     // stream sets no bound (it takes what the others' reading brings, or it has nothing to give: then done()).
     virtual HResult plan(OggPageSearch &search, CutSite &site, REFERENCE_TIME start, REFERENCE_TIME end,
@@ -96,3 +99,4 @@ std::unique_ptr<CutStrategy> makeFlacCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmVideoCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmAudioCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmTextCut(const OggStreamInfo &stream);
+std::unique_ptr<CutStrategy> makeTheoraCut(const OggStreamInfo &stream);

@@ -1,50 +1,47 @@
-// OGM video: from the key frame at the start to the last frame starting before the range's end. The first
-// video stream decides the start of every stream: the last key frame at or before the cut's start, so that
-// the excerpt starts on a picture.
+// The picture kinds (OGM video here, Theora in TheoraCut.cpp): from the key frame at the start to the last
+// frame starting before the range's end. Their first stream decides the start of every stream: the last key
+// frame at or before the cut's start, so that the excerpt starts on a picture.
 
 #include "core/Texts.h"
 #include "cut/filters/OggPageSearch.h"
 #include "cut/ogg/OgmCut.h"
 
-namespace {
-class OgmVideoCut final : public OgmCut {
-public:
-    using OgmCut::OgmCut;
+HResult PictureCut::decideStart(OggPageSearch &search, CutSite &, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd,
+                                REFERENCE_TIME *start, std::int64_t *readFrom)
+{
+    OggPageSearch::KeyFrame key;
+    key.offset = search.dataStart();
+    const HResult hr = search.lastKeyFrameAtOrBefore(m_stream, cutStart, &key);
+    m_startGranule = key.granule;
+    m_firstFrame = key.granule;
+    m_endTime = cutEnd;
+    *start = streamTime(format(), key.granule).value_or(cutStart);
+    *readFrom = key.offset;
+    return hr;
+}
 
-    HResult decideStart(OggPageSearch &search, CutSite &, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd,
-                        REFERENCE_TIME *start, std::int64_t *readFrom) override
-    {
-        OggPageSearch::KeyFrame key;
-        key.offset = search.dataStart();
-        const HResult hr = search.lastKeyFrameAtOrBefore(m_stream, cutStart, &key);
-        m_startGranule = key.granule;
-        m_endTime = cutEnd;
-        *start = streamTime(format(), key.granule).value_or(cutStart);
-        *readFrom = key.offset;
-        return hr;
-    }
+void PictureCut::shareStart(REFERENCE_TIME start)
+{
+    // Floor: the frame under `start` numbers no later than this stream's own key frame, which starts after it.
+    if (const auto g = streamGranule(format(), start))
+        m_startGranule = std::min(m_startGranule, *g);
+}
 
-    // A further video stream starts with the first one's start.
-    HResult plan(OggPageSearch &search, CutSite &site, REFERENCE_TIME start, REFERENCE_TIME end,
-                 std::optional<std::int64_t> *readFrom) override
-    {
-        readFrom->reset();
-        if (!setRange(start, end))
-            return site.fail(E_INVALIDARG, Texts::emptySelection());
-        OggPageSearch::Found found;
-        const HResult hr = search.lastPageAtOrBefore(m_stream, m_startGranule, &found);
-        if (hr.succeeded())
-            *readFrom = found.offset;
-        return hr;
-    }
-
-protected:
-    // Pictures from the start on.
-    bool beforeStart(std::int64_t packetStart, std::int64_t) const override { return packetStart < m_startGranule; }
-};
-} // namespace
+HResult PictureCut::plan(OggPageSearch &search, CutSite &site, REFERENCE_TIME start, REFERENCE_TIME end,
+                         std::optional<std::int64_t> *readFrom)
+{
+    readFrom->reset();
+    if (!setRange(start, end))
+        return site.fail(E_INVALIDARG, Texts::emptySelection());
+    m_firstFrame = m_startGranule;
+    OggPageSearch::Found found;
+    const HResult hr = search.lastPageAtOrBefore(m_stream, m_startGranule, &found);
+    if (hr.succeeded())
+        *readFrom = found.offset;
+    return hr;
+}
 
 std::unique_ptr<CutStrategy> makeOgmVideoCut(const OggStreamInfo &stream)
 {
-    return std::make_unique<OgmVideoCut>(stream);
+    return std::make_unique<PictureCut>(stream);
 }

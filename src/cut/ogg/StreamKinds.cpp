@@ -9,6 +9,7 @@
 
 #include <opus/opus.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -299,6 +300,99 @@ bool ogmIsKey(const ogg_packet &p)
     return p.bytes > 0 && (p.packet[0] & 0x08);
 }
 
+// --- Theora -------------------------------------------------------------------------------------------
+// Three headers (0x80 identification, 0x81 comments, 0x82 setup), then one frame a packet: bit 7 of the first
+// byte clear, bit 6 clear for a key frame; an empty packet repeats the previous frame and counts as one. A page
+// stores (key frame << shift) | frames since it for its last frame; the cut counts frames from 0 instead, so
+// that its arithmetic (durations, bisection, the key-frame search) stays linear.
+
+bool theoraRecognise(const ogg_packet &p, OggStreamFormat &f)
+{
+    // Bitstreams 3.2.x only: a later minor version may change the granule convention.
+    if (!startsWith(p, "\x80theora", 7) || p.bytes < 42 || p.packet[7] != 3 || p.packet[8] != 2)
+        return false;
+    const std::int64_t fpsNumerator = readBe(p.packet + 22, 4);
+    const std::int64_t fpsDenominator = readBe(p.packet + 26, 4);
+    if (fpsNumerator <= 0 || fpsDenominator <= 0)
+        return false;
+    f.codec = QStringLiteral("Theora");
+    f.timeUnit = fpsDenominator * MediaTime::Second;
+    f.samplesPerUnit = fpsNumerator;
+    f.keyFrameShift = ((p.packet[40] & 0x03) << 3) | (p.packet[41] >> 5);
+    f.frameNumberBias = p.packet[9] >= 1 ? 1 : 0;
+    return true;
+}
+
+bool theoraIsHeader(const OggStreamFormat &, const ogg_packet &p, int index)
+{
+    return index < 3 && p.bytes > 0 && (p.packet[0] & 0x80);
+}
+
+bool theoraTakeHeader(OggStreamFormat &f, const ogg_packet &p)
+{
+    const std::size_t index = f.headers.size();
+    return index < 3 && p.bytes >= 7 && p.packet[0] == 0x80 + index && std::memcmp(p.packet + 1, "theora", 6) == 0;
+}
+
+bool theoraHeadersDone(const OggStreamFormat &, int count)
+{
+    return count >= 3;
+}
+
+std::int64_t oneFrame(const OggStreamFormat &, const ogg_packet &, long *)
+{
+    return 1;
+}
+
+std::optional<REFERENCE_TIME> theoraToTime(const OggStreamFormat &f, std::int64_t frame)
+{
+    return Granule::mulDivFloor(frame, f.timeUnit, f.samplesPerUnit);
+}
+
+std::optional<std::int64_t> theoraToFrame(const OggStreamFormat &f, REFERENCE_TIME t)
+{
+    return Granule::mulDivFloor(t, f.samplesPerUnit, f.timeUnit);
+}
+
+bool theoraIsKey(const ogg_packet &p)
+{
+    return p.bytes > 0 && (p.packet[0] & 0xc0) == 0;
+}
+
+bool theoraIsData(const ogg_packet &p)
+{
+    return p.bytes == 0 || (p.packet[0] & 0x80) == 0;
+}
+
+Granule::Position theoraFromStored(const OggStreamFormat &f, std::int64_t stored)
+{
+    if (stored < 0)
+        return std::nullopt;
+    const std::int64_t key = stored >> f.keyFrameShift;
+    const std::int64_t offset = stored & ((std::int64_t(1) << f.keyFrameShift) - 1);
+    return key + offset - f.frameNumberBias;
+}
+
+// Key frame plus offset: from 3.2.1 on the number of frames up to the page's end, else its last frame's index.
+std::optional<REFERENCE_TIME> theoraPageTime(const OggStreamFormat &f, std::int64_t stored)
+{
+    if (stored < 0)
+        return std::nullopt;
+    return theoraToTime(f, (stored >> f.keyFrameShift) + (stored & ((std::int64_t(1) << f.keyFrameShift) - 1)));
+}
+
+std::int64_t theoraToStored(const OggStreamFormat &f, std::int64_t frame, bool keyFrame, std::int64_t *lastKey)
+{
+    if (keyFrame)
+        *lastKey = frame;
+    const std::int64_t maxOffset = (std::int64_t(1) << f.keyFrameShift) - 1;
+    // The offset field holds frames up to the next key frame; a stream that starts without one (or more
+    // frames apart than the field holds, which the encoder never writes) names the latest frame it can.
+    const std::int64_t key = std::clamp(*lastKey, frame - maxOffset, frame);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(key + f.frameNumberBias) << f.keyFrameShift)
+        | (frame - key);
+}
+
 // --- kinds that are recognised but not cut ------------------------------------------------------------
 
 bool never(const ogg_packet &, OggStreamFormat &)
@@ -359,6 +453,9 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = vorbisToTime,
         .timeToGranule = vorbisToGranule,
         .isKeyFrame = alwaysKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Sound,
         .decidesStart = false,
@@ -387,6 +484,9 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = opusToTime,
         .timeToGranule = opusToGranule,
         .isKeyFrame = alwaysKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Sound,
         .decidesStart = false,
@@ -414,6 +514,9 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = flacToTime,
         .timeToGranule = flacToGranule,
         .isKeyFrame = alwaysKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Sound,
         .decidesStart = false,
@@ -441,6 +544,9 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Picture,
         .decidesStart = true,
@@ -468,6 +574,9 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Sound,
         .decidesStart = false,
@@ -495,6 +604,9 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = ogmToTime,
         .timeToGranule = ogmToGranule,
         .isKeyFrame = ogmIsKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = true,
         .role = StreamRole::Other,
         .decidesStart = false,
@@ -510,6 +622,36 @@ const StreamKindRow Kinds[] = {
         .leftOut = false,
     },
     {
+        .kind = StreamKind::Theora,
+        .name = "Theora",
+        .anchor = GranuleAnchor::PacketStart,
+        .recognise = theoraRecognise,
+        .isHeader = theoraIsHeader,
+        .takeHeader = theoraTakeHeader,
+        .isData = theoraIsData,
+        .headersDone = theoraHeadersDone,
+        .packetDuration = oneFrame,
+        .granuleToTime = theoraToTime,
+        .timeToGranule = theoraToFrame,
+        .isKeyFrame = theoraIsKey,
+        .fromStored = theoraFromStored,
+        .toStored = theoraToStored,
+        .pageTime = theoraPageTime,
+        .canCut = true,
+        .role = StreamRole::Picture,
+        .decidesStart = true,
+        .continuous = true,
+        .fixedHeaders = true,
+        .baseFromFirstPage = false,
+        .firstDataPageAlone = false,
+        .emptyPacketBytes = 0,
+        .pageFlush = PageFlush::KeyFrameAlone,
+        .headerPagePerPacket = false,
+        .rewritesHeaders = false,
+        .makeCut = makeTheoraCut,
+        .leftOut = false,
+    },
+    {
         .kind = StreamKind::Skeleton,
         .name = "Skeleton",
         .anchor = GranuleAnchor::PacketEnd,
@@ -522,6 +664,9 @@ const StreamKindRow Kinds[] = {
         .granuleToTime = noTime,
         .timeToGranule = noGranule,
         .isKeyFrame = alwaysKey,
+        .fromStored = StreamKindDefaults::fromStored,
+        .toStored = StreamKindDefaults::toStored,
+        .pageTime = StreamKindDefaults::pageTime,
         .canCut = false,
         .role = StreamRole::Other,
         .decidesStart = false,
@@ -551,6 +696,9 @@ const StreamKindRow UnsupportedRow{
     .granuleToTime = noTime,
     .timeToGranule = noGranule,
     .isKeyFrame = alwaysKey,
+    .fromStored = StreamKindDefaults::fromStored,
+    .toStored = StreamKindDefaults::toStored,
+    .pageTime = StreamKindDefaults::pageTime,
     .canCut = false,
     .role = StreamRole::Other,
     .decidesStart = false,
@@ -581,6 +729,22 @@ const KnownCodec OtherCodecs[] = {
 };
 } // namespace
 
+Granule::Position StreamKindDefaults::fromStored(const OggStreamFormat &, std::int64_t stored)
+{
+    return Granule::fromPage(stored);
+}
+
+std::int64_t StreamKindDefaults::toStored(const OggStreamFormat &, std::int64_t granule, bool, std::int64_t *)
+{
+    return granule;
+}
+
+std::optional<REFERENCE_TIME> StreamKindDefaults::pageTime(const OggStreamFormat &f, std::int64_t stored)
+{
+    const Granule::Position g = f.row->fromStored(f, stored);
+    return g ? f.row->granuleToTime(f, *g) : std::nullopt;
+}
+
 QString OggStreamFormat::displayName() const
 {
     // Serial numbers are unsigned 32-bit, as ogginfo and oggz show them.
@@ -593,6 +757,11 @@ std::optional<REFERENCE_TIME> streamTime(const OggStreamFormat &format, std::int
     if (!g)
         return std::nullopt;
     return format.row->granuleToTime(format, *g);
+}
+
+Granule::Position pageGranule(const OggStreamFormat &format, const ogg_page &page)
+{
+    return format.row->fromStored(format, ogg_page_granulepos(&page));
 }
 
 std::optional<std::int64_t> streamGranule(const OggStreamFormat &format, REFERENCE_TIME time)

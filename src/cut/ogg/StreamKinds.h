@@ -7,6 +7,7 @@
 
 #include "core/MediaTime.h"
 #include "cut/ogg/FlacFrames.h"
+#include "cut/ogg/Granule.h"
 #include "cut/ogg/OggHandles.h"
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ enum class StreamKind {
     OgmVideo,
     OgmAudio,
     OgmText,
+    Theora,
     Skeleton,    // describes the file; left out of an excerpt
     Unsupported, // recognised or not, it cannot be cut
 };
@@ -39,10 +41,12 @@ enum class StreamRole {
     Other
 };
 
-// When the multiplexer ends a page of the kind: once it spans a while of the stream's time, or after every
-// packet (a subtitle goes out as soon as it arrives).
+// When the multiplexer ends a page of the kind: once it spans a while of the stream's time, also before and
+// after each key frame (Theora: ffmpeg's demuxer tells key frames by the granule position of the page they are
+// on, and warns about any other layout), or after every packet (a subtitle goes out as soon as it arrives).
 enum class PageFlush {
     BySpan,
+    KeyFrameAlone,
     EveryPacket
 };
 
@@ -62,10 +66,14 @@ struct OggStreamFormat {
     std::shared_ptr<VorbisInfo> vorbis;
     // FLAC: STREAMINFO.
     std::optional<FlacStreamInfo> flac;
-    // OGM: one granule unit lasts timeUnit / samplesPerUnit 100-ns units.
+    // OGM and Theora: one granule unit (Theora: a frame) lasts timeUnit / samplesPerUnit 100-ns units.
     std::int64_t timeUnit = 0;
     std::int64_t samplesPerUnit = 0;
     std::int64_t defaultLength = 0;
+    // Theora: a page stores (key frame << keyFrameShift) | frames since it, with frames counted from
+    // frameNumberBias (0 up to bitstream 3.2.0, 1 from 3.2.1 on).
+    int keyFrameShift = 0;
+    int frameNumberBias = 0;
     // Granule units the decoder discards at the stream's start (Opus's pre-skip): time 0 lies that far after
     // the first packet's start.
     std::int64_t startSkip = 0;
@@ -88,6 +96,14 @@ struct OggStreamInfo {
     std::optional<PageMark> first; // the first page with data packets
     std::optional<PageMark> last;  // the last page with a granule position
 };
+
+// What the granule columns of a row are unless it says otherwise: a page stores the stream's granule position
+// as the cut counts it.
+namespace StreamKindDefaults {
+Granule::Position fromStored(const OggStreamFormat &format, std::int64_t stored);
+std::int64_t toStored(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state);
+std::optional<REFERENCE_TIME> pageTime(const OggStreamFormat &format, std::int64_t stored);
+} // namespace StreamKindDefaults
 
 struct StreamKindRow {
     StreamKind kind;
@@ -112,12 +128,26 @@ struct StreamKindRow {
     // The granule position at `time` (floor), counted from granule 0.
     std::optional<std::int64_t> (*timeToGranule)(const OggStreamFormat &format, REFERENCE_TIME time);
     bool (*isKeyFrame)(const ogg_packet &packet);
+    // The cut counts a stream's granule positions linearly (Theora: the frame number); a page may store them
+    // otherwise (Theora: key-frame number and offset). fromStored reads a page's value (nothing when it names
+    // no position); toStored gives the value an excerpt's page stores for `granule`, which the multiplexer has
+    // rebased to the excerpt's start: for Theora the key-frame number and the offset from it are thus rebased
+    // together. Packets go through toStored in order; *state (0 at the stream's start) carries what it needs
+    // from one to the next (Theora: the latest key frame).
+    Granule::Position (*fromStored)(const OggStreamFormat &format, std::int64_t stored) = StreamKindDefaults::fromStored;
+    std::int64_t (*toStored)(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state)
+        = StreamKindDefaults::toStored;
+    // The time a page's stored granule position stands for, as players and validators read it: the multiplexer
+    // orders the pages of the streams by it. (A Theora page from bitstream 3.2.1 on marks the end of its last
+    // frame, while the cut times a frame by its start.)
+    std::optional<REFERENCE_TIME> (*pageTime)(const OggStreamFormat &format, std::int64_t stored)
+        = StreamKindDefaults::pageTime;
     bool canCut;
 
     // --- how the cut treats the kind -------------------------------------------------------------------
     StreamRole role;
-    // The first stream of a kind that decides the start (a picture stream starting on a key frame) chooses
-    // the start time of every stream: its strategy's decideStart.
+    // The streams of a kind that decides the start (picture streams starting on a key frame) choose the start
+    // time of every stream: the earliest of their strategies' decideStart.
     bool decidesStart;
     // Pages come steadily along the timeline: reading goes on until the stream has reached its end, its
     // pages time the file (duration, bisection probes) and the multiplexer waits for them. A sparse stream
@@ -169,3 +199,6 @@ inline bool isDataPacket(const ogg_packet &packet)
 {
     return packet.bytes == 0 || (packet.packet[0] & 1) == 0;
 }
+
+// The granule position of a page of the stream as the cut counts it; nothing when no packet ends on it.
+Granule::Position pageGranule(const OggStreamFormat &format, const ogg_page &page);

@@ -22,7 +22,7 @@ public:
     // "Ogg Vorbis Files (*.ogg)" ... "All Files (*)", in the order the dialogs list them.
     static QStringList filters();
     // The filter selected when the dialog is created: "All supported files".
-    static int defaultFilterIndex() { return 4; }
+    static int defaultFilterIndex() { return 5; }
 
     QString FileName; // a full path, or empty
 
