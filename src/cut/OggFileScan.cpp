@@ -17,16 +17,26 @@ bool OggFilePages::open(const QString &path, QString *error)
         *error = m_file.errorString();
         return false;
     }
+    m_base = 0;
     m_size = m_file.size();
     seek(0);
     return true;
+}
+
+void OggFilePages::setWindow(std::int64_t begin, std::int64_t end)
+{
+    const std::int64_t fileSize = m_file.size();
+    m_base = std::clamp<std::int64_t>(begin, 0, fileSize);
+    m_size = std::clamp<std::int64_t>(end, m_base, fileSize) - m_base;
+    seek(0);
 }
 
 void OggFilePages::seek(std::int64_t offset)
 {
     ogg_sync_reset(m_sync->get());
     m_position = std::clamp<std::int64_t>(offset, 0, m_size);
-    m_file.seek(m_position);
+    m_readTo = m_position;
+    m_file.seek(m_base + m_position);
 }
 
 OggFilePages::Result OggFilePages::next(ogg_page *page, std::int64_t *offset)
@@ -43,10 +53,12 @@ OggFilePages::Result OggFilePages::next(ogg_page *page, std::int64_t *offset)
             m_position -= r;
             return Result::Skipped;
         }
+        const long want = long(std::min<std::int64_t>(m_chunkBytes, m_size - m_readTo));
         char *buffer = ogg_sync_buffer(m_sync->get(), m_chunkBytes);
-        const qint64 got = m_file.read(buffer, m_chunkBytes);
+        const qint64 got = want > 0 ? m_file.read(buffer, want) : 0;
         if (got < 0)
             return Result::Error;
+        m_readTo += got;
         if (got == 0) {
             // Bytes left in the sync that never became a page are damage at the end.
             if (m_position < m_size) {
