@@ -166,6 +166,9 @@ bool timeOggLinks(const QString &file, std::vector<OggLink> &links, QString *err
             return false;
         link.start = start;
         link.duration = scanned->duration;
+        if (link.serials.empty())
+            for (const ScannedStream &s : scanned->streams)
+                link.serials.push_back(s.format->serial);
         link.picture = std::any_of(scanned->streams.begin(), scanned->streams.end(), [](const ScannedStream &s) {
             return s.format->row && s.format->row->role == StreamRole::Picture;
         });

@@ -44,6 +44,16 @@ CutJob::CutJob(const QString &inputFile, const QString &outputFile, const std::v
 {
 }
 
+std::vector<CutTimeRange> CutJob::keptAround(REFERENCE_TIME duration, REFERENCE_TIME start, REFERENCE_TIME end)
+{
+    std::vector<CutTimeRange> kept;
+    if (start > 0)
+        kept.push_back({0, std::min(start, duration)});
+    if (end < duration)
+        kept.push_back({std::max<REFERENCE_TIME>(end, 0), duration});
+    return kept;
+}
+
 CutJob::~CutJob()
 {
     for (const auto &graph : m_graphs) {

@@ -71,6 +71,10 @@ public:
     CutJob(const QString &inputFile, const QString &outputFile, const std::vector<CutTimeRange> &ranges);
     ~CutJob();
     CutJob(const CutJob &) = delete;
+
+    // What removing [start, end) from an input of `duration` keeps: the parts before and after it (none that
+    // would be empty), for a joined cut.
+    static std::vector<CutTimeRange> keptAround(REFERENCE_TIME duration, REFERENCE_TIME start, REFERENCE_TIME end);
     CutJob &operator=(const CutJob &) = delete;
 
     // Before build(): the comments each stream of the excerpt gets instead of the input's (for the kinds that
