@@ -92,6 +92,7 @@ QString joinWithPictures()
 {
     return tr("Files with video cannot be joined into one file: players do not play chained video reliably");
 }
+QString removeWholeFile() { return tr("Removing the selection would leave nothing of the file"); }
 QString selectionOutsideFile() { return tr("The selection lies beyond the end of the file"); }
 QString emptySelection() { return tr("The selection is empty"); }
 QString cutUsage()

@@ -48,6 +48,7 @@ QString chainedFile();               // "The input is made of several chained Og
 QString chainReusesSerial(qint64 serial, int link); // "Link %2 of the chained input reuses the serial number %1 ..."
 QString chainLinkFailed(int link, const QString &why); // "Link %1 of the excerpt: %2"
 QString joinWithPictures();          // "Files with video cannot be joined into one file ..."
+QString removeWholeFile();           // "Removing the selection would leave nothing of the file"
 QString streamCannotBeCut(const QString &stream);   // "Stream %1 cannot be cut"
 QString streamWithoutGranules(const QString &stream); // "Stream %1 has no granule positions"
 QString streamName(qint64 serial, const QString &codec); // "%1 (%2)": serial number and codec

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EditState.h"
+#include "cut/CutJob.h"
 #include "cut/CutPreview.h"
 #include "playback/PlaybackView.h"
 #include "ui/commands/FileDialog.h"
@@ -103,6 +104,8 @@ public:
     TCommand *Open = nullptr;
     TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
     TCommand *SaveAs = nullptr;
+    TCommand *SaveSegmentsAsOneFile = nullptr; // the segments, in order, as one chained file
+    TCommand *RemoveSelection = nullptr;       // everything but the selection as one chained file
     TCommand *Close = nullptr;
     TCommand *FileExit = nullptr;
     // Commands held by the action manager:
@@ -180,6 +183,15 @@ public:
     void CloseExecute();
     void SaveAsBeforeExecute();
     void SaveAsExecute();
+    void SaveSegmentsAsOneFileExecute();
+    void RemoveSelectionExecute();
+    // The rule of both: a selection, and no video in the file (players do not play chained video reliably;
+    // the tooltip then says so).
+    void JoinCommandUpdate(TCommand &command, const char *hint);
+    // Asks for the output's name as Save As does and writes `ranges` of the open file, in their order, as one
+    // chained file, each range a link with its own headers. What the segment list gives its rows to.
+    // True when the file was written (and verified).
+    bool SaveRangesAsOneFile(const std::vector<CutTimeRange> &ranges);
     void UpdateDummyActionExecute();
     void PlayPauseExecute();
     void PlaySelectionExecute();
@@ -194,6 +206,7 @@ public:
     void ZoomOutExecute();
     void ZoomWholeFileExecute();
     void EachChannelExecute();
+    bool OpenFileHasPicture();
 
     // Where the excerpt of a selection that starts at `selStart` really begins, which Play selection and the
     // previews start from: for video (OGM, Theora) the last key frame at or before it, where the cut must
@@ -273,6 +286,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString m_pictureCheckedFile; // the open file whose streams OpenFileHasPicture read
+    bool m_pictureInFile = false;
     // The window's commands, one row each (QuorvaneMainCommands.cpp): everything the commands, the
     // lookups and the default layout are made from.
     struct CommandRow;
