@@ -2,6 +2,8 @@
 // samples of the input, its framing is sound, and independent validators accept it.
 
 #include "CutTestSupport.h"
+#include "fixtures/DamagedOgg.h"
+#include "fixtures/OggPackets.h"
 #include "fixtures/VorbisFixture.h"
 #include "SampleRange.h"
 
@@ -102,6 +104,8 @@ private slots:
     void acrossOnePacketBoundary();
     void excerptOfExcerpt();
     void liveCaptureStart();
+    void firstPacketOverPages_data();
+    void firstPacketOverPages();
     void shorterThanOnePacket_data();
     void shorterThanOnePacket();
     void keepsCommentsAndSerial();
@@ -222,6 +226,52 @@ void TestCutVorbis::liveCaptureStart()
     const QString input = fixture(22050, 2, 3.0, opt);
     checkExcerpt(input, m_dir.filePath(QStringLiteral("live-a.ogg")), ms(0.0), ms(1000.1));
     checkExcerpt(input, m_dir.filePath(QStringLiteral("live-b.ogg")), ms(1200.9), ms(2999.9));
+}
+
+// The first audio packet begins on a page before the one it ends on: reading must start there, or the
+// excerpt loses the first packet's overlap (a short block: 128 samples; a capture's first packet: 1024).
+void TestCutVorbis::firstPacketOverPages_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<qint64>("granuleOffset");
+    QTest::addColumn<bool>("joinedMidPacket");
+    QTest::addColumn<double>("startMs");
+    QTest::addColumn<double>("endMs");
+    QTest::newRow("96 kHz 5.1 q10, small pages, from 0") << 96000 << 6 << 0LL << false << 0.0 << 1000.0;
+    QTest::newRow("96 kHz 5.1 q10, small pages, from 1 ms") << 96000 << 6 << 0LL << false << 1.0 << 700.0;
+    QTest::newRow("capture joined inside a packet, from 0") << 44100 << 2 << 1000000LL << true << 0.0 << 1000.0;
+    QTest::newRow("capture joined inside a packet, from 10 ms") << 44100 << 2 << 1000000LL << true << 10.0 << 900.0;
+}
+
+void TestCutVorbis::firstPacketOverPages()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(qint64, granuleOffset);
+    QFETCH(bool, joinedMidPacket);
+    QFETCH(double, startMs);
+    QFETCH(double, endMs);
+    VorbisFixtureOptions opt;
+    opt.quality = 1.0f;
+    opt.pageFillBytes = joinedMidPacket ? 300 : 500;
+    opt.granuleOffset = granuleOffset;
+    QString input = fixture(rate, channels, 2.0, opt);
+    if (joinedMidPacket) {
+        const QString joined = m_dir.filePath(QStringLiteral("joined-%1.ogg").arg(++m_count));
+        QString error;
+        QVERIFY2(writeDamagedOgg(input, QStringLiteral("joined-mid-packet"), joined, &error), qPrintable(error));
+        input = joined;
+    }
+    // The shape the case is about: the first audio packet ends on a page that it continues onto.
+    std::vector<OggPageInfo> pages;
+    std::vector<OggPacketInfo> packets;
+    QString error;
+    QVERIFY2(readOggPages(input, &pages, &error) && readOggPackets(input, &packets, &error), qPrintable(error));
+    QVERIFY(packets.size() > 4);
+    QVERIFY(packets[3].pageIndex != packets[2].pageIndex);
+    QVERIFY(pages[std::size_t(packets[3].pageIndex)].continued);
+    checkExcerpt(input, m_dir.filePath(QStringLiteral("over-pages-%1.ogg").arg(++m_count)), ms(startMs), ms(endMs));
 }
 
 // A selection inside one packet's samples: Ogg Vorbis can trim a stream's start or its end within a page, but

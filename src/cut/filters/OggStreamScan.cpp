@@ -12,6 +12,13 @@ constexpr std::int64_t SearchChunk = 16 * 1024;
 // Headers of every stream must show up within this many bytes of the file's start.
 constexpr std::int64_t HeaderScanLimit = 16 * 1024 * 1024;
 constexpr std::int64_t EndScanLimit = 4 * 1024 * 1024;
+
+// Whether the page's last packet goes on on the next page (its last lacing value is 255).
+bool endsInsidePacket(const ogg_page *page)
+{
+    const int segments = page->header[26];
+    return segments > 0 && page->header[27 + segments - 1] == 255;
+}
 } // namespace
 
 OggStreamInfo *OggStreamScan::streamBySerial(int serial)
@@ -31,6 +38,8 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
         bool baseKnown = false;
         long previousBlock = 0;
         std::int64_t pendingDuration = 0;
+        // Where the packet that runs on past the latest page began (nothing when that page ended a packet).
+        std::optional<std::int64_t> openPacketFrom;
     };
     std::vector<Parse> parse;
     pages.seek(0);
@@ -95,6 +104,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
         ogg_stream_pagein(p.ogg->get(), page);
         ogg_packet packet;
         int dataPackets = 0;
+        int packetsEnded = 0;
         int r;
         while ((r = ogg_stream_packetout(p.ogg->get(), &packet)) != 0) {
             if (r < 0) {
@@ -107,6 +117,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                     return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
                 f.headers.emplace_back(reinterpret_cast<const char *>(packet.packet), int(packet.bytes));
                 ++p.headers;
+                ++packetsEnded;
                 p.done = f.row->headersDone(f, p.headers);
                 continue;
             }
@@ -116,11 +127,22 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                 p.done = true;
             }
             ++dataPackets;
-            if (!firstData)
-                firstData = offset;
+            // Reading must start where the first data packet begins: on an earlier page when it runs on
+            // from one (an audio packet over several small pages, a capture's first page continuing a
+            // packet), or its start is lost and the excerpt with it.
+            const std::int64_t begins = packetsEnded == 0 && ogg_page_continued(page) ? p.openPacketFrom.value_or(offset)
+                                                                                      : offset;
+            ++packetsEnded;
+            if (!firstData || begins < *firstData)
+                firstData = begins;
             p.pendingDuration
                 = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
         }
+        if (endsInsidePacket(page))
+            p.openPacketFrom
+                = ogg_page_packets(page) > 0 || !ogg_page_continued(page) ? offset : p.openPacketFrom.value_or(offset);
+        else
+            p.openPacketFrom.reset();
         if (dataPackets > 0) {
             const Granule::Position granule = at->granule();
             if (!granule)
