@@ -447,25 +447,34 @@ void TestOggMuxer::emptyStream_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("packet");
-    QTest::newRow("vorbis: an empty packet") << QStringLiteral("vorbis") << QByteArray();
-    QTest::newRow("ogm audio: a data packet without payload") << QStringLiteral("audio") << QByteArray(1, '\0');
-    QTest::newRow("ogm text: a data packet without payload") << QStringLiteral("text") << QByteArray(1, '\0');
+    QTest::addColumn<bool>("endsFirst");
+    QTest::newRow("vorbis: an empty packet") << QStringLiteral("vorbis") << QByteArray() << false;
+    QTest::newRow("ogm audio: a data packet without payload") << QStringLiteral("audio") << QByteArray(1, '\0') << false;
+    QTest::newRow("ogm text: a data packet without payload") << QStringLiteral("text") << QByteArray(1, '\0') << false;
+    QTest::newRow("vorbis, ended before any data: its last header") << QStringLiteral("vorbis") << QByteArray() << true;
+    QTest::newRow("ogm audio, ended before any data: its last header") << QStringLiteral("audio") << QByteArray() << true;
 }
 
 void TestOggMuxer::emptyStream()
 {
-    // A stream with nothing in the range stays in the excerpt, ended by one packet on an EOS page.
+    // A stream with nothing in the range stays in the excerpt. Ended after the headers went out, it gets one
+    // packet on an EOS page; ended before, its last header page is its EOS page (Vorbis allows no data page
+    // of granule position 0).
     QFETCH(QString, kind);
     QFETCH(QByteArray, packet);
+    QFETCH(bool, endsFirst);
     const auto f = formatOf(kind, 9);
     const auto video = formatOf(QStringLiteral("video"), 10);
     Rig rig;
     QVERIFY(rig.connect({f, video}));
     QVERIFY(rig.segment(0, 0).succeeded());
     QVERIFY(rig.segment(1, 0).succeeded());
-    QVERIFY(rig.end(0).succeeded());
+    if (endsFirst)
+        QVERIFY(rig.end(0).succeeded());
     for (int i = 0; i < 5; ++i)
         QVERIFY(rig.send(1, ogmData(true, 0, 0), i).succeeded());
+    if (!endsFirst)
+        QVERIFY(rig.end(0).succeeded());
     QVERIFY(rig.end(1).succeeded());
     bool ok = false;
     const auto pages = readPages(rig.sink->bytes, &ok);
@@ -475,7 +484,11 @@ void TestOggMuxer::emptyStream()
         if (p.serial == f->serial)
             own.push_back(&p);
     QVERIFY(own.back()->eos);
-    QCOMPARE(own.back()->packets, std::vector<QByteArray>{packet});
+    QCOMPARE(std::count_if(pages.begin(), pages.end(), [&](const OutPage &p) { return p.serial == f->serial && p.eos; }), 1);
+    if (endsFirst)
+        QCOMPARE(own.back()->packets.back(), f->headers.back());
+    else
+        QCOMPARE(own.back()->packets, std::vector<QByteArray>{packet});
     QCOMPARE(own.back()->granule, std::optional<qint64>(0));
 }
 

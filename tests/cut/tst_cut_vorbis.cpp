@@ -109,6 +109,7 @@ private slots:
     void shorterThanOnePacket_data();
     void shorterThanOnePacket();
     void keepsCommentsAndSerial();
+    void twoVorbisStreams_data();
     void twoVorbisStreams();
 
 private:
@@ -338,31 +339,49 @@ void TestCutVorbis::keepsCommentsAndSerial()
     QVERIFY2(framing.isEmpty(), qPrintable(framing));
 }
 
-// Two Vorbis streams in one file (two languages, say): both are kept, each exact from the same start.
+// Two Vorbis streams in one file (two languages, say): both are kept, each exact from the same start. A stream
+// that ends before the start is kept with its headers and no audio.
+void TestCutVorbis::twoVorbisStreams_data()
+{
+    QTest::addColumn<double>("secondSeconds");
+    QTest::addColumn<double>("startMs");
+    QTest::addColumn<double>("endMs");
+    QTest::newRow("same length") << 4.0 << 1234.5 << 3001.7;
+    QTest::newRow("the second ends inside the range") << 2.5 << 1234.5 << 3001.7;
+    QTest::newRow("the second ends before the start") << 1.5 << 2000.3 << 3001.7;
+}
+
 void TestCutVorbis::twoVorbisStreams()
 {
+    QFETCH(double, secondSeconds);
+    QFETCH(double, startMs);
+    QFETCH(double, endMs);
     VorbisFixtureOptions first, second;
     first.serialNumber = 1111;
     second.serialNumber = 2222;
     second.seed = 99;
     const QString a = fixture(44100, 2, 4.0, first);
-    const QString b = fixture(44100, 1, 4.0, second);
-    const QString grouped = m_dir.filePath(QStringLiteral("grouped.ogg"));
+    const QString b = fixture(44100, 1, secondSeconds, second);
+    const QString grouped = m_dir.filePath(QStringLiteral("grouped-%1.ogg").arg(++m_count));
     QVERIFY(groupFiles(a, b, grouped));
-    const QString output = m_dir.filePath(QStringLiteral("grouped-out.ogg"));
-    const REFERENCE_TIME start = ms(1234.5), end = ms(3001.7);
+    const QString output = m_dir.filePath(QStringLiteral("grouped-out-%1.ogg").arg(m_count));
+    const REFERENCE_TIME start = ms(startMs), end = ms(endMs);
     const CutOutcome outcome = runCut(grouped, output, start, end);
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     const QString framing = checkFraming(output, 0);
     QVERIFY2(framing.isEmpty(), qPrintable(framing));
     const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    const qint64 s0 = sampleAt(start, 44100), s1 = sampleAt(end, 44100);
     for (const auto &[serial, original] : {std::pair{1111, a}, std::pair{2222, b}}) {
-        const QString alone = m_dir.filePath(QStringLiteral("alone-%1.ogg").arg(serial));
+        const QString alone = m_dir.filePath(QStringLiteral("alone-%1-%2.ogg").arg(serial).arg(m_count));
         QVERIFY(extractStream(output, serial, alone));
         int channels = 0;
         const std::vector<float> whole = decodeWithVorbisfile(original, nullptr, &channels);
+        const qint64 frames = qint64(whole.size()) / channels;
+        const qint64 s0 = std::min(sampleAt(start, 44100), frames), s1 = std::min(sampleAt(end, 44100), frames);
+        QCOMPARE(vorbisfilePcmTotal(alone), s1 - s0);
+        if (s1 == s0)
+            continue;
         const std::vector<float> excerpt = decodeWithVorbisfile(alone);
         QCOMPARE(qint64(excerpt.size()), (s1 - s0) * channels);
         QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * channels));

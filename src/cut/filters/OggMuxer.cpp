@@ -37,6 +37,8 @@ struct OggMuxer::Track {
     int dataPackets = 0;
     std::int64_t packetNo = 0;
     bool ended = false;
+    // Ended with nothing in the range before the headers went out: its last header page carries the EOS.
+    bool headersOnly = false;
     REFERENCE_TIME lastPageTime = 0;
     std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
@@ -249,7 +251,9 @@ HResult OggMuxer::write(const unsigned char *data, std::size_t size)
 }
 
 // All BOS pages first, each with the stream's first header alone; then the remaining headers, flushed so
-// that no data packet shares a page with them.
+// that no data packet shares a page with them. A stream that has ended already with nothing in the range
+// ends on its last header page: a data page of no samples would carry granule position 0, which Vorbis
+// does not allow outside the headers.
 HResult OggMuxer::writeHeaders()
 {
     m_headersWritten = true;
@@ -263,6 +267,7 @@ HResult OggMuxer::writeHeaders()
                 op.packet = reinterpret_cast<unsigned char *>(const_cast<char *>(headers[i].constData()));
                 op.bytes = headers[i].size();
                 op.b_o_s = i == 0;
+                op.e_o_s = t->headersOnly && i + 1 == headers.size();
                 op.granulepos = 0;
                 op.packetno = t->packetNo++;
                 if (ogg_stream_packetin(t->ogg->get(), &op) != 0)
@@ -285,9 +290,6 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
     Track *t = trackOf(pin);
     if (!t)
         return VFW_E_WRONG_STATE;
-    if (!m_headersWritten)
-        if (HResult hr = writeHeaders(); hr.failed())
-            return hr;
     t->segment = segment;
     t->segmentSet = true;
     return S_OK;
@@ -466,12 +468,14 @@ HResult OggMuxer::endOfStream(InputPin *pin)
         return VFW_E_WRONG_STATE;
     if (t->ended)
         return S_OK;
-    if (!m_headersWritten)
-        if (HResult hr = writeHeaders(); hr.failed())
-            return hr;
     Q_ASSERT(t->segmentSet);
     HResult hr = S_OK;
-    if (t->holding) {
+    if (!t->holding && !m_headersWritten && !t->format->headers.empty()) {
+        // Nothing of this stream lies in the range and its headers have not gone out: they end it.
+        t->headersOnly = true;
+    } else if (!m_headersWritten && (hr = writeHeaders()).failed()) {
+        return hr;
+    } else if (t->holding) {
         Granule::Position granule = t->heldGranule;
         // End trimming: the last page's granule position says where the excerpt ends inside its last packet.
         if (t->segment.granuleEnd && granule) {
@@ -494,6 +498,9 @@ HResult OggMuxer::endOfStream(InputPin *pin)
     const bool all = std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto &x) { return x->ended; });
     if (!all)
         return drain(false);
+    if (!m_headersWritten)
+        if (hr = writeHeaders(); hr.failed())
+            return hr;
     if (hr = drain(true); hr.failed())
         return hr;
     m_finished = true;

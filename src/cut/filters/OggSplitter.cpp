@@ -400,6 +400,14 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
     }
     if (!readStart || *readStart >= m_fileSize)
         readStart = m_dataStart;
+    // A stream with nothing in the range (it ended before the start) ends before any other stream's packet,
+    // so that the multiplexer can end it on its header pages. When no stream has anything, the reading
+    // below reports the selection as outside the file.
+    if (!std::all_of(streams.begin(), streams.end(), [](const auto &c) { return c->strategy->done(); }))
+        for (auto &cs : streams)
+            if (cs->strategy->done())
+                if (HResult hr = cs->finish(); hr.failed())
+                    return hr;
 
     auto dataDelivered = [&] {
         return std::any_of(streams.begin(), streams.end(), [](const auto &c) { return c->blocking() && c->sawData; });
