@@ -42,7 +42,13 @@ struct OggMuxer::Track {
     REFERENCE_TIME lastPageTime = 0;
     std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
+    // The page times of the packets handed to libogg that no page has ended yet, oldest first: a page still
+    // to come holds one of them or a later packet, so its time is at least the oldest.
+    std::deque<REFERENCE_TIME> unpaged;
     std::deque<Page> pages;
+
+    // The earliest time a page of this stream not framed yet can have.
+    REFERENCE_TIME nextPageTime() const { return unpaged.empty() ? latestTime : std::min(unpaged.front(), latestTime); }
 };
 
 // A page just framed by libogg, still in its memory.
@@ -310,6 +316,10 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
         return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
     ++t.dataPackets;
     const StreamKindRow &row = *t.format->row;
+    std::optional<REFERENCE_TIME> packetTime;
+    if (granule)
+        packetTime = row.granuleToTime(*t.format, *granule);
+    t.unpaged.push_back(packetTime.value_or(t.unpaged.empty() ? t.lastPageTime : t.unpaged.back()));
     // Start trimming (Vorbis): the decoder drops the samples the first audio page's granule position does not
     // account for. The primer and the first packet that yields samples go alone on that page, whose granule
     // position then says where the excerpt starts inside that packet.
@@ -344,6 +354,8 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         if (const Granule::Position g = Granule::fromPage(ogg_page_granulepos(&page)))
             if (const auto time = t.format->row->granuleToTime(*t.format, *g))
                 t.lastPageTime = *time;
+        for (int ended = ogg_page_packets(&page); ended > 0 && !t.unpaged.empty(); --ended)
+            t.unpaged.pop_front();
         t.pageStartTime.reset();
         // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
         Pending pending{&t, t.lastPageTime, &page};
@@ -363,7 +375,10 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
 }
 
 // The earliest queued page goes out once no other stream can still bring an earlier one: each of them has a
-// page queued already, or has received a packet at least as late (packets of a stream arrive in time order).
+// page queued already, or the packets it has that no page has ended yet, and those still to come (packets of
+// a stream arrive in time order), are at least as late. A frame that fills pages of its own is framed only
+// after later packets have arrived: its stream's latest packet alone would let another stream's page pass
+// the page that ends the frame.
 // Text streams are sparse: one without a page holds the others back only for TextLag, and until its end once
 // the other streams have ended (a subtitle may be stored after the last pictures and sound of a short excerpt).
 // A pending page counts as the last page of its stream's queue; the drain stops once it has gone out, so
@@ -399,7 +414,7 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
                     continue;
                 // A subtitle may be stored a little after the pictures of its time.
                 const bool waiting = t->format->row->continuous
-                    ? t->latestTime < time
+                    ? t->nextPageTime() < time
                     : !anyContinuous || Granule::subSaturated(progress, TextLag) < time;
                 if (waiting) {
                     due = false;

@@ -371,27 +371,28 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
     OggPageIterator searchPages(searchReader, site, true);
     OggPageSearch search(searchPages, m_streams, m_dataStart);
 
-    // The start time every stream starts from, and where the reading starts.
-    CutStream *decider = nullptr;
-    for (auto &cs : streams)
-        if (cs->format().row->decidesStart) {
-            decider = cs.get();
-            break;
-        }
+    // The start time every stream starts from, and where the reading starts: each stream whose kind decides
+    // the start (a picture stream) proposes its own, the earliest is taken.
     REFERENCE_TIME start = cutStart;
     std::optional<std::int64_t> readStart;
-    if (decider) {
+    bool decided = false;
+    for (auto &cs : streams) {
+        if (!cs->format().row->decidesStart)
+            continue;
+        REFERENCE_TIME own = cutStart;
         std::int64_t offset = m_dataStart;
-        const HResult hr = decider->strategy->decideStart(search, site, cutStart, cutEnd, &start, &offset);
+        const HResult hr = cs->strategy->decideStart(search, site, cutStart, cutEnd, &own, &offset);
         if (hr.failed() || site.stopRequested())
             return hr;
-        readStart = offset;
+        if (cs->strategy->done())
+            continue;
+        start = decided ? std::min(start, own) : own;
+        decided = true;
+        readStart = std::min(readStart.value_or(offset), offset);
     }
     for (auto &cs : streams) {
         cs->segmentStart = start;
         cs->segmentStop = cutEnd;
-        if (cs.get() == decider)
-            continue;
         std::optional<std::int64_t> offset;
         if (HResult hr = cs->strategy->plan(search, site, start, cutEnd, &offset); hr.failed())
             return hr;

@@ -105,8 +105,8 @@ struct StreamKindRow {
 
     // --- how the cut treats the kind -------------------------------------------------------------------
     StreamRole role;
-    // The first stream of a kind that decides the start (a picture stream starting on a key frame) chooses
-    // the start time of every stream: its strategy's decideStart.
+    // Streams of a kind that decides the start (a picture stream starting on a key frame) each propose one
+    // (their strategy's decideStart); the earliest is the start time of every stream.
     bool decidesStart;
     // Pages come steadily along the timeline: reading goes on until the stream has reached its end, its
     // pages time the file (duration, bisection probes) and the multiplexer waits for them. A sparse stream
