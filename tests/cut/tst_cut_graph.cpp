@@ -8,6 +8,7 @@
 #include "cut/filters/FileWriter.h"
 #include "cut/graph/ClassRegistry.h"
 #include "CutTestSupport.h"
+#include "GroupFiles.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QDir>
@@ -58,6 +59,8 @@ private slots:
     void getEventWaitsBriefly();
     void costDoesNotDependOnWhere_data();
     void costDoesNotDependOnWhere();
+    void costWithAStreamEndingEarly_data();
+    void costWithAStreamEndingEarly();
 
 private:
     QTemporaryDir m_dir;
@@ -303,6 +306,45 @@ void TestCutGraph::costDoesNotDependOnWhere()
     const qint64 read = SourceStats::bytesRead;
     // The excerpt's own bytes, plus a bounded search: headers, the end of the file, a few probes.
     QVERIFY2(read < excerptSize + 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    QVERIFY2(read < fileSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
+}
+
+// A second stream that ends after 10 s of a long file: the search for its pages must not read on through the
+// rest of the file. The first stream's pages are large (quality 1), so that the file is some megabytes.
+void TestCutGraph::costWithAStreamEndingEarly_data()
+{
+    QTest::addColumn<double>("at");
+    QTest::newRow("near the end") << 225.0;
+    QTest::newRow("middle") << 120.0;
+    QTest::newRow("across the short stream's end") << 5.0;
+}
+
+void TestCutGraph::costWithAStreamEndingEarly()
+{
+    QFETCH(double, at);
+    const QString grouped = m_dir.filePath(QStringLiteral("early-end.ogg"));
+    if (!QFile::exists(grouped)) {
+        VorbisFixtureOptions longOpt, shortOpt;
+        longOpt.serialNumber = 1111;
+        longOpt.quality = 1.0f;
+        shortOpt.serialNumber = 2222;
+        shortOpt.seed = 5;
+        const QString a = m_dir.filePath(QStringLiteral("early-long.ogg"));
+        const QString b = m_dir.filePath(QStringLiteral("early-short.ogg"));
+        QVERIFY(writeVorbisFixture(a, 44100, 2, 240.0, longOpt));
+        QVERIFY(writeVorbisFixture(b, 22050, 1, 10.0, shortOpt));
+        QVERIFY(groupFiles(a, b, grouped));
+    }
+    ScopedClassOverride counting(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::bytesRead = 0;
+    const QString output = m_dir.filePath(QStringLiteral("early-end-out.ogg"));
+    const CutOutcome outcome = runCut(grouped, output, sec(at), sec(at + 10));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const qint64 fileSize = QFileInfo(grouped).size();
+    const qint64 excerptSize = QFileInfo(output).size();
+    const qint64 read = SourceStats::bytesRead;
+    // The excerpt, the end of the file and a search of a few probes, each some seconds of the long stream.
+    QVERIFY2(read < excerptSize + 8 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read for %2").arg(read).arg(excerptSize)));
     QVERIFY2(read < fileSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
 }
 

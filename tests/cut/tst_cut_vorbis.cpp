@@ -2,6 +2,7 @@
 // samples of the input, its framing is sound, and independent validators accept it.
 
 #include "CutTestSupport.h"
+#include "GroupFiles.h"
 #include "fixtures/DamagedOgg.h"
 #include "fixtures/OggPackets.h"
 #include "fixtures/VorbisFixture.h"
@@ -53,29 +54,6 @@ QByteArray fileBytes(const QString &path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
-}
-
-// Two single-stream files grouped into one: both BOS pages, then both streams' header pages, then the data pages
-// in the order of their granule positions (both streams have the same rate).
-bool groupFiles(const QString &a, const QString &b, const QString &out)
-{
-    std::vector<OggPageInfo> pa, pb;
-    if (!readOggPages(a, &pa) || !readOggPages(b, &pb))
-        return false;
-    const QByteArray ba = fileBytes(a), bb = fileBytes(b);
-    auto bytes = [](const QByteArray &file, const OggPageInfo &p) { return file.mid(int(p.offsetBytes), int(p.sizeBytes)); };
-    QByteArray result = bytes(ba, pa[0]) + bytes(bb, pb[0]);
-    std::size_t ia = 1, ib = 1;
-    while (ia < pa.size() && pa[ia].granulePos == 0)
-        result += bytes(ba, pa[ia++]);
-    while (ib < pb.size() && pb[ib].granulePos == 0)
-        result += bytes(bb, pb[ib++]);
-    while (ia < pa.size() || ib < pb.size()) {
-        const bool takeA = ib >= pb.size() || (ia < pa.size() && pa[ia].granulePos <= pb[ib].granulePos);
-        result += takeA ? bytes(ba, pa[ia++]) : bytes(bb, pb[ib++]);
-    }
-    QFile f(out);
-    return f.open(QIODevice::WriteOnly) && f.write(result) == result.size();
 }
 
 // The pages of one logical stream, as a file of its own.

@@ -11,7 +11,11 @@ namespace {
 constexpr std::int64_t SearchChunk = 16 * 1024;
 // Headers of every stream must show up within this many bytes of the file's start.
 constexpr std::int64_t HeaderScanLimit = 16 * 1024 * 1024;
-constexpr std::int64_t EndScanLimit = 4 * 1024 * 1024;
+constexpr std::int64_t EndScanLimit = 1024 * 1024;
+// Muxers keep the streams of a file within a few seconds of each other: a probe that has seen this much of
+// the other streams' time without a page of a stream lies past that stream's end.
+constexpr REFERENCE_TIME InterleaveSpan = 10 * MediaTime::Second;
+constexpr std::int64_t ProbeBytes = 4 * 1024 * 1024;
 
 // Whether the page's last packet goes on on the next page (its last lacing value is 255).
 bool endsInsidePacket(const ogg_page *page)
@@ -215,6 +219,12 @@ HResult OggStreamScan::scanEnd(OggPageIterator &pages)
         chunkEnd = chunkStart;
         span *= 2;
     }
+    // A stream that ended long before the file (a shorter second language) has its last page before the
+    // part read above; without it every search for that stream would read on to the file's end.
+    for (auto &s : streams)
+        if (s.format->row->continuous && s.first && !s.last)
+            if (HResult hr = findLastPage(pages, s, chunkEnd); hr.failed())
+                return hr;
     duration = 0;
     for (const auto &s : streams) {
         if (!s.format->row->continuous || !s.last)
@@ -222,5 +232,59 @@ HResult OggStreamScan::scanEnd(OggPageIterator &pages)
         if (const auto t = streamTime(*s.format, s.last->granule))
             duration = std::max(duration, *t);
     }
+    return S_OK;
+}
+
+// Bisection over the offset between the stream's first page and `end` (where the stream has no timed page
+// any more): a probe looks for a timed page of the stream until the other streams have moved on by
+// InterleaveSpan. The last such page found is the stream's last.
+HResult OggStreamScan::findLastPage(OggPageIterator &pages, OggStreamInfo &stream, std::int64_t end)
+{
+    const int serial = stream.format->serial;
+    PageMark best = *stream.first;
+    auto probe = [&](std::int64_t from, std::int64_t to, bool toTheEnd) -> bool {
+        pages.seek(from);
+        std::optional<REFERENCE_TIME> firstTime;
+        bool found = false;
+        while (const auto page = pages.next(to)) {
+            const Granule::Position g = page->granule();
+            if (!g)
+                continue;
+            if (page->serial() == serial) {
+                best = PageMark{*g, page->offset};
+                found = true;
+                if (!toTheEnd)
+                    return true;
+                continue;
+            }
+            const OggStreamInfo *other = streamBySerial(page->serial());
+            if (!other || !other->format->row->continuous)
+                continue;
+            if (const auto t = streamTime(*other->format, *g)) {
+                if (!firstTime)
+                    firstTime = *t;
+                else if (!toTheEnd && *t - *firstTime > InterleaveSpan)
+                    break;
+            }
+            if (!toTheEnd && page->offset - from > ProbeBytes)
+                break;
+        }
+        return found;
+    };
+    std::int64_t lo = best.offset;
+    std::int64_t hi = end;
+    while (hi - lo > SearchChunk) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (probe(mid, hi, false))
+            lo = best.offset + 1;
+        else
+            hi = mid;
+        if (pages.result().failed())
+            return pages.result();
+    }
+    probe(best.offset, hi, true);
+    if (pages.result().failed())
+        return pages.result();
+    stream.last = best;
     return S_OK;
 }

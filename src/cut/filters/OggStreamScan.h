@@ -22,4 +22,7 @@ struct OggStreamScan {
     HResult scanEnd(OggPageIterator &pages);
 
     OggStreamInfo *streamBySerial(int serial);
+
+private:
+    HResult findLastPage(OggPageIterator &pages, OggStreamInfo &stream, std::int64_t end);
 };
