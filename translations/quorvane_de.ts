@@ -37,7 +37,7 @@
 <context>
     <name>TCustomizeDlg</name>
     <message>
-        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+213"/>
+        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+212"/>
         <source>Customize</source>
         <translation>Anpassen</translation>
     </message>
@@ -200,7 +200,7 @@
 <context>
     <name>TProgress</name>
     <message>
-        <location filename="../src/ui/QuorvaneSave.cpp" line="+38"/>
+        <location filename="../src/ui/QuorvaneSave.cpp" line="+29"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
@@ -213,7 +213,7 @@
 <context>
     <name>TQuorvaneMain</name>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+201"/>
+        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+231"/>
         <source>Media Actions</source>
         <translation>Medienaktionen</translation>
     </message>
@@ -223,37 +223,50 @@
         <translation>Dateiaktionen</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-105"/>
+        <location line="+5"/>
+        <location line="+25"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
         <source>Go</source>
         <translation>Navigation</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-35"/>
+        <location line="+5"/>
         <source>Playback</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
+        <location line="+5"/>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+27"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
         <source>File</source>
         <translation>Datei</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+9"/>
+        <location line="+4"/>
         <source>Options</source>
         <translation>Optionen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-8"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-83"/>
         <source>&amp;Start</source>
         <translation>Zum &amp;Anfang</translation>
     </message>
@@ -263,7 +276,7 @@
         <translation>Zum Anfang springen</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>&amp;End</source>
         <translation>Zum &amp;Ende</translation>
     </message>
@@ -273,7 +286,7 @@
         <translation>Zum Ende springen</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>&amp;Play</source>
         <translation>&amp;Abspielen</translation>
     </message>
@@ -283,7 +296,7 @@
         <translation>Abspielen|Datei abspielen</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>&amp;Stop</source>
         <translation>&amp;Stopp</translation>
     </message>
@@ -293,7 +306,7 @@
         <translation>Stopp|Wiedergabe anhalten</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Mark &amp;Start</source>
         <translation>&amp;Anfang markieren</translation>
     </message>
@@ -303,7 +316,7 @@
         <translation>Auswahlanfang markieren</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Mark &amp;End</source>
         <translation>&amp;Ende markieren</translation>
     </message>
@@ -313,7 +326,7 @@
         <translation>Auswahlende markieren</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>&amp;Next</source>
         <translation>&amp;Vorwärts</translation>
     </message>
@@ -323,17 +336,17 @@
         <translation>Vorwärts|Einen Schritt vorwärts</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>&amp;Previous</source>
         <translation>&amp;Rückwärts</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Previous|Step back</source>
         <translation>Rückwärts|Einen Schritt zurück</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
         <source>Se&amp;lection Start</source>
         <translation>Zum Aus&amp;wahlanfang</translation>
     </message>
@@ -343,7 +356,7 @@
         <translation>Zum Auswahlanfang springen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Selec&amp;tion End</source>
         <translation>Zum Auswahle&amp;nde</translation>
     </message>
@@ -353,7 +366,7 @@
         <translation>Zum Auswahlende springen</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+6"/>
         <source>&amp;Open...</source>
         <translation>Ö&amp;ffnen...</translation>
     </message>
@@ -363,7 +376,7 @@
         <translation>Öffnen|Öffnet eine vorhandene Datei</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>&amp;Save As...</source>
         <translation>Speichern &amp;unter...</translation>
     </message>
@@ -373,17 +386,17 @@
         <translation>Speichern unter|Speichert die Auswahl unter einem neuen Namen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>&amp;Close</source>
         <translation>&amp;Schließen</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Close|Closes opened file</source>
         <translation>Schließen|Schließt die geöffnete Datei</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>&amp;Exit</source>
         <translation>&amp;Beenden</translation>
     </message>
@@ -393,7 +406,7 @@
         <translation>Beenden|Beendet das Programm</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Always on &amp;Top</source>
         <translation>Immer im &amp;Vordergrund</translation>
     </message>
@@ -403,7 +416,7 @@
         <translation>Hält das Fenster immer im Vordergrund</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>&amp;Preferences...</source>
         <translation>&amp;Einstellungen...</translation>
     </message>
@@ -413,27 +426,27 @@
         <translation>Programmeinstellungen festlegen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Shows program information</source>
         <translation>Zeigt Informationen über das Programm</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>&amp;Customize...</source>
         <translation>&amp;Anpassen...</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Customize toolbar and menu items</source>
         <translation>Werkzeugleiste und Menüeinträge anpassen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Allow &amp;Resize</source>
         <translation>Fenstergröße &amp;freigeben</translation>
     </message>
@@ -443,62 +456,62 @@
         <translation>Macht die Fenstergröße frei veränderbar</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+53"/>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
         <source>&amp;Edit</source>
         <translation>&amp;Bearbeiten</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>&amp;Go</source>
         <translation>&amp;Navigation</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
         <source>&amp;Playback</source>
         <translation>&amp;Wiedergabe</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>&amp;Options</source>
         <translation>&amp;Optionen</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+1"/>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-65"/>
         <source>&amp;About</source>
         <translation>&amp;Über</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-25"/>
         <source>S&amp;ave As...</source>
         <translation>Speichern &amp;unter...</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-47"/>
         <source>Pla&amp;y</source>
         <translation>Abs&amp;pielen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
         <source>S&amp;top</source>
         <translation>S&amp;topp</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-15"/>
         <source>Sta&amp;rt</source>
         <translation>A&amp;nfang</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>En&amp;d</source>
         <translation>En&amp;de</translation>
     </message>
@@ -752,6 +765,21 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>The input file changed while it was cut</source>
+        <translation>Die Eingabedatei wurde verändert, während sie geschnitten wurde</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Pages are missing from the input before %1 (byte %2)</source>
+        <translation>In der Eingabe fehlen Seiten vor %1 (Byte %2)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The excerpt of stream %1 would have invalid granule positions</source>
+        <translation>Der Ausschnitt von Datenstrom %1 hätte ungültige Granulpositionen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Stream %1 cannot be cut</source>
         <translation>Datenstrom %1 kann nicht geschnitten werden</translation>
     </message>

@@ -6,6 +6,7 @@
 // time order; the start trimming page of Vorbis; a subtitle's page of its own; the packet that ends an empty
 // stream.
 
+#include "core/Texts.h"
 #include "cut/filters/OggMuxer.h"
 
 #include "cut/graph/BaseFilter.h"
@@ -273,6 +274,8 @@ private slots:
     void endTrim();
     void emptyStream_data();
     void emptyStream();
+    void invalidGranulesRefused_data();
+    void invalidGranulesRefused();
 };
 
 void TestOggMuxer::layout_data()
@@ -490,6 +493,34 @@ void TestOggMuxer::emptyStream()
     else
         QCOMPARE(own.back()->packets, std::vector<QByteArray>{packet});
     QCOMPARE(own.back()->granule, std::optional<qint64>(0));
+}
+
+void TestOggMuxer::invalidGranulesRefused_data()
+{
+    QTest::addColumn<qint64>("segmentEnd"); // -1: no end trim
+    QTest::addColumn<QList<qint64>>("granules");
+    QTest::newRow("end trim before the segment's start") << 500LL << QList<qint64>{1024, 2048};
+    QTest::newRow("positions running backwards") << -1LL << QList<qint64>{1024, 4096, 3072, 5120};
+}
+
+void TestOggMuxer::invalidGranulesRefused()
+{
+    // An excerpt whose granule positions would be negative or run backwards is refused: the multiplexer fails
+    // and never ends its output, so the writer never reports it complete.
+    QFETCH(qint64, segmentEnd);
+    QFETCH(QList<qint64>, granules);
+    const auto f = formatOf(QStringLiteral("vorbis"), 7);
+    Rig rig;
+    QVERIFY(rig.connect({f}));
+    QVERIFY(rig.segment(0, 1000, segmentEnd < 0 ? std::nullopt : std::optional<qint64>(segmentEnd)).succeeded());
+    HResult hr = S_OK;
+    for (int i = 0; i < granules.size() && hr.succeeded(); ++i)
+        hr = rig.send(0, QByteArray("\0p", 2) + QByteArray::number(i), 1000 + granules[i], i == 0);
+    if (hr.succeeded())
+        hr = rig.end(0);
+    QVERIFY(hr.failed());
+    QCOMPARE(rig.sink->ends, 0);
+    QCOMPARE(rig.mux->ErrorText(), Texts::invalidGranules(f->displayName()));
 }
 
 QTEST_GUILESS_MAIN(TestOggMuxer)

@@ -42,6 +42,8 @@ private slots:
     void damagedData_data();
     void damagedData();
     void skeletonIsLeftOut();
+    void missingPages_data();
+    void missingPages();
 
 private:
     QString make(const QString &kind);
@@ -160,6 +162,65 @@ void TestCutBadInput::skeletonIsLeftOut()
     const qint64 s0 = ms(700) * 44100 / MediaTime::Second;
     QCOMPARE(qint64(excerpt.size()), (ms(1700) * 44100 / MediaTime::Second - s0) * 2);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+}
+
+// Pages missing in the middle of the file (page numbers with a hole, or renumbered so that only the granule
+// positions jump): a cut that needs them fails and says where they are missing; a cut beside them is exact.
+void TestCutBadInput::missingPages_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("where");
+    for (const char *kind : {"missing-pages", "missing-pages-renumbered"}) {
+        for (const char *where : {"across", "start in the gap", "end in the gap", "before", "after"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(where))))
+                << QString::fromLatin1(kind) << QString::fromLatin1(where);
+    }
+}
+
+void TestCutBadInput::missingPages()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, where);
+    const QString input = make(kind);
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(m_vorbis, &pages));
+    // The removed pages hold the samples from the end of the page before them to the end of the last of them.
+    const std::size_t gap = pages.size() / 2;
+    const REFERENCE_TIME gapStart = pages[gap - 1].granulePos * MediaTime::Second / 44100;
+    const REFERENCE_TIME gapEnd = pages[gap + 3].granulePos * MediaTime::Second / 44100;
+    const REFERENCE_TIME fileEnd = ms(3000);
+    REFERENCE_TIME start = 0, end = 0;
+    if (where == QLatin1String("across"))
+        start = gapStart - ms(300), end = gapEnd + ms(300);
+    else if (where == QLatin1String("start in the gap"))
+        start = gapStart + ms(50), end = std::min(fileEnd, gapEnd + ms(300));
+    else if (where == QLatin1String("end in the gap"))
+        start = gapStart - ms(300), end = gapEnd - ms(50);
+    else if (where == QLatin1String("before"))
+        start = ms(100), end = gapStart - ms(100);
+    else
+        start = gapEnd + ms(100), end = fileEnd - ms(50);
+    const bool needsGap = where != QLatin1String("before") && where != QLatin1String("after");
+    const QString output = m_dir.filePath(QStringLiteral("out-%1-%2.ogg").arg(kind, where).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const CutOutcome outcome = runCut(input, output, start, end);
+    QVERIFY(!outcome.timedOut);
+    if (needsGap) {
+        QVERIFY(outcome.built && !outcome.runFailed);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        // The message names the first page after the gap (the file is unchanged before it).
+        QVERIFY2(outcome.message.contains(QStringLiteral("byte %1").arg(pages[gap].offsetBytes)), qPrintable(outcome.message));
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const std::vector<float> whole = decodeWithVorbisfile(m_vorbis);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = start * 44100 / MediaTime::Second;
+    const qint64 s1 = end * 44100 / MediaTime::Second;
+    QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+    const QString problems = validateOgg(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(TestCutBadInput)

@@ -61,6 +61,7 @@ private slots:
     void costDoesNotDependOnWhere();
     void costWithAStreamEndingEarly_data();
     void costWithAStreamEndingEarly();
+    void inputTruncatedWhileCut();
 
 private:
     QTemporaryDir m_dir;
@@ -346,6 +347,27 @@ void TestCutGraph::costWithAStreamEndingEarly()
     // The excerpt, the end of the file and a search of a few probes, each some seconds of the long stream.
     QVERIFY2(read < excerptSize + 8 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read for %2").arg(read).arg(excerptSize)));
     QVERIFY2(read < fileSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
+}
+
+// Another program truncates the input while it is cut: the cut fails with a message that says so, never an
+// excerpt that ends early reported complete.
+void TestCutGraph::inputTruncatedWhileCut()
+{
+    const QString input = m_dir.filePath(QStringLiteral("shrinking.ogg"));
+    QFile::remove(input);
+    QVERIFY(QFile::copy(m_long, input));
+    ScopedClassOverride slow(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::delayMs = 20;
+    Running r;
+    QVERIFY(start(r, input, m_dir.filePath(QStringLiteral("shrinking-out.ogg")), sec(10), sec(1190)));
+    QTest::qWait(100);
+    QCOMPARE(r.receiver.complete + r.receiver.errors, 0);
+    QVERIFY(QFile::resize(input, QFileInfo(input).size() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(r.receiver.complete + r.receiver.errors > 0, 20000);
+    SourceStats::delayMs = 0;
+    QCOMPARE(r.receiver.complete, 0);
+    QCOMPARE(r.receiver.errors, 1);
+    QCOMPARE(r.job->failureMessage(), Texts::inputChanged());
 }
 
 QTEST_GUILESS_MAIN(TestCutGraph)

@@ -36,6 +36,7 @@ struct OggMuxer::Track {
     bool firstPageFlushed = false;
     int dataPackets = 0;
     std::int64_t packetNo = 0;
+    Granule::Position lastGranule; // of the latest data packet handed to libogg
     bool ended = false;
     // Ended with nothing in the range before the headers went out: its last header page carries the EOS.
     bool headersOnly = false;
@@ -306,6 +307,12 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
 {
     // Nothing follows a stream's last packet, which carries the EOS flag.
     Q_ASSERT(!t.ended);
+    // Positions below 0 or running backwards (a damaged input's end trim before its start, say) make a file
+    // that decodes to nothing or wrongly: the excerpt is refused, never finished.
+    if (granule && (*granule < 0 || (t.lastGranule && *granule < *t.lastGranule)))
+        return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::invalidGranules(t.format->displayName()));
+    if (granule)
+        t.lastGranule = granule;
     ogg_packet op{};
     op.packet = const_cast<unsigned char *>(data);
     op.bytes = long(size);

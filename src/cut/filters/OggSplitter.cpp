@@ -1,5 +1,6 @@
 #include "cut/filters/OggSplitter.h"
 
+#include "core/MediaTime.h"
 #include "core/Texts.h"
 #include "cut/filters/OggPageIterator.h"
 #include "cut/filters/OggPageReader.h"
@@ -464,12 +465,6 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
             continue;
         }
         cs->packets.pageIn(page->page);
-        if (cs->packets.hole()) {
-            // A page of this stream is missing.
-            if (cs->started || strategy.holding())
-                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamagedAt(page->offset));
-            strategy.hole();
-        }
         if (!cs->packets.packets().empty()) {
             if (!pageGranule)
                 return failStreaming(VFW_E_INVALID_FILE_FORMAT,
@@ -477,6 +472,24 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
             const bool firstPage = cs->info->first && page->offset == cs->info->first->offset;
             if (!cs->packets.assignGranules(*pageGranule, page->eos(), firstPage))
                 return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamagedAt(page->offset));
+        }
+        if (cs->packets.hole()) {
+            // Pages of this stream are missing before this one. Inside the range the excerpt would lack
+            // them; before it, what was kept from before the hole is forgotten, and the data after the hole
+            // must still reach back to the stream's start.
+            const auto gapTime = [&] {
+                const auto t = pageGranule ? streamTime(cs->format(), *pageGranule) : std::nullopt;
+                return FormatMediaTime(t.value_or(0));
+            };
+            if (cs->started || strategy.holding())
+                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::pagesMissingAt(gapTime(), page->offset));
+            strategy.hole();
+            const bool startsInGap = cs->blocking() && !cs->format().row->decidesStart && !cs->packets.packets().empty()
+                && cs->packets.packets().front().granule > strategy.startGranule();
+            if (startsInGap)
+                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::pagesMissingAt(gapTime(), page->offset));
+        }
+        if (!cs->packets.packets().empty()) {
             for (const CutPacket &p : cs->packets.packets()) {
                 if (HResult hr = strategy.packet(p, *cs); hr.failed())
                     return hr;

@@ -64,6 +64,9 @@ bool PagePackets::assignGranules(std::int64_t pageGranule, bool lastPage, bool f
                 for (auto &p : m_packets)
                     p.granule = std::min(p.granule, pageGranule);
             } else {
+                // The page's position lies beyond what its packets hold after the previous page's: pages are
+                // missing between them (a damaged download whose page numbers were made whole again).
+                m_hole = m_hole || pageGranule > g;
                 forward = false;
             }
         }
