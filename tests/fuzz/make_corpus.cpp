@@ -109,7 +109,7 @@ int main(int argc, char **argv)
         const char *kind;
     };
     for (const Damaged &d : {Damaged{"vorbis-small-pages", "missing-pages"}, Damaged{"vorbis-small-pages", "missing-pages-renumbered"},
-                             Damaged{"vorbis-live-over-pages", "joined-mid-packet"}, Damaged{"vorbis-8k-mono", "bad-crc"}}) {
+                             Damaged{"vorbis-live-over-pages", "joined-mid-packet"}, Damaged{"vorbis-small-pages", "bad-crc"}}) {
         const QString path = temp.filePath(QStringLiteral("%1-%2").arg(QLatin1String(d.base), QLatin1String(d.kind)));
         QString error;
         if (!writeDamagedOgg(paths[QLatin1String(d.base)], QLatin1String(d.kind), path, &error)) {
