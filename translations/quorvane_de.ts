@@ -769,6 +769,16 @@
         <translation>Die Eingabedatei wurde verändert, während sie geschnitten wurde</translation>
     </message>
     <message>
+        <location line="+1"/>
+        <source>The input holds no stream that can be cut (only a Skeleton index)</source>
+        <translation>Die Eingabe enthält keinen Datenstrom, der geschnitten werden kann (nur einen Skeleton-Index)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&quot;%1&quot; is not a regular file (cannot seek)</source>
+        <translation>„%1“ ist keine reguläre Datei (kein wahlfreier Zugriff möglich)</translation>
+    </message>
+    <message>
         <location line="+3"/>
         <source>Pages are missing from the input before %1 (byte %2)</source>
         <translation>In der Eingabe fehlen Seiten vor %1 (Byte %2)</translation>

@@ -57,6 +57,8 @@ QString inputDamaged() { return tr("The input file is damaged or truncated"); }
 QString inputDamagedAt(qint64 offsetBytes) { return tr("The input file is damaged at byte %1").arg(offsetBytes); }
 QString chainedFile() { return tr("The input is made of several chained Ogg files, which cannot be cut"); }
 QString inputChanged() { return tr("The input file changed while it was cut"); }
+QString noStreamToCut() { return tr("The input holds no stream that can be cut (only a Skeleton index)"); }
+QString inputNotSeekable(const QString &path) { return tr("\"%1\" is not a regular file (cannot seek)").arg(path); }
 QString pagesMissingAt(const QString &time, qint64 offsetBytes)
 {
     return tr("Pages are missing from the input before %1 (byte %2)").arg(time).arg(offsetBytes);

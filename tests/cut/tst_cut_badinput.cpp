@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 REFERENCE_TIME ms(qint64 v)
 {
@@ -44,6 +46,8 @@ private slots:
     void skeletonIsLeftOut();
     void missingPages_data();
     void missingPages();
+    void unusualInputs_data();
+    void unusualInputs();
 
 private:
     QString make(const QString &kind);
@@ -66,6 +70,16 @@ QString TestCutBadInput::make(const QString &kind)
     if (kind == QLatin1String("missing"))
         return m_dir.filePath(QStringLiteral("does-not-exist.ogg"));
     const QString path = m_dir.filePath(kind + QStringLiteral(".ogg"));
+    if (kind == QLatin1String("skeleton-only")) {
+        writeAll(path, oggBosPage(99, QByteArray("fishead\0\3\0\0\0", 12) + QByteArray(52, '\0')));
+        return path;
+    }
+    if (kind == QLatin1String("fifo")) {
+        QFile::remove(path);
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qWarning("mkfifo failed");
+        return path;
+    }
     QString error;
     if (!writeDamagedOgg(m_vorbis, kind, path, &error))
         qWarning("%s", qPrintable(error));
@@ -87,6 +101,8 @@ void TestCutBadInput::refused_data()
     QTest::newRow("a Theora stream") << "theora" << Texts::streamCannotBeCut(Texts::streamName(4242, QStringLiteral("Theora")));
     QTest::newRow("an unknown stream") << "unknown-stream"
                                        << Texts::streamCannotBeCut(Texts::streamName(777, QStringLiteral("unknown codec")));
+    QTest::newRow("only a Skeleton stream") << "skeleton-only" << Texts::noStreamToCut();
+    QTest::newRow("a pipe") << "fifo" << Texts::inputNotSeekable(m_dir.filePath(QStringLiteral("fifo.ogg")));
 }
 
 void TestCutBadInput::refused()
@@ -221,6 +237,56 @@ void TestCutBadInput::missingPages()
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
     const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// Unusual but valid inputs: header packets of many megabytes (a cover picture in the comments), an ID3v2
+// tag before the Ogg data. Each is cut exactly.
+void TestCutBadInput::unusualInputs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a 20 MB comment header") << "huge-comment";
+    QTest::newRow("an ID3v2 tag before the Ogg data") << "id3";
+    QTest::newRow("an ID3v2 tag with a footer") << "id3-footer";
+}
+
+void TestCutBadInput::unusualInputs()
+{
+    QFETCH(QString, kind);
+    const QString input = m_dir.filePath(kind + QStringLiteral(".ogg"));
+    QString reference = m_vorbis;
+    if (kind == QLatin1String("huge-comment")) {
+        VorbisFixtureOptions opt;
+        opt.packetsPerPage = 8;
+        opt.extraComments = {QStringLiteral("COVERART=") + QString(20 * 1024 * 1024, QLatin1Char('A'))};
+        QVERIFY(writeVorbisFixture(input, 44100, 2, 3.0, opt));
+        reference = input;
+    } else {
+        // ID3v2.4: "ID3", version 4.0, flags, a syncsafe size; a footer ("3DI" ...) when flag 0x10 is set.
+        const bool footer = kind == QLatin1String("id3-footer");
+        const QByteArray frames = QByteArray("TIT2\0\0\0\x06\0\0\x03Title") + QByteArray(300, '\0');
+        QByteArray tag("ID3\x04\0", 5);
+        tag += char(footer ? 0x10 : 0);
+        const int size = int(frames.size());
+        tag += char((size >> 21) & 0x7f);
+        tag += char((size >> 14) & 0x7f);
+        tag += char((size >> 7) & 0x7f);
+        tag += char(size & 0x7f);
+        tag += frames;
+        if (footer)
+            tag += QByteArray("3DI", 3) + tag.mid(3, 7);
+        writeAll(input, tag + readAll(m_vorbis));
+    }
+    const QString output = m_dir.filePath(QStringLiteral("out-%1.ogg").arg(kind));
+    const REFERENCE_TIME start = ms(700), end = ms(1900);
+    const CutOutcome outcome = runCut(input, output, start, end);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const std::vector<float> whole = decodeWithVorbisfile(reference);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = start * 44100 / MediaTime::Second, s1 = end * 44100 / MediaTime::Second;
+    QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+    if (kind == QLatin1String("huge-comment"))
+        QCOMPARE(vorbisfileComments(output), vorbisfileComments(input));
 }
 
 QTEST_GUILESS_MAIN(TestCutBadInput)

@@ -9,7 +9,7 @@
 
 namespace {
 constexpr std::int64_t SearchChunk = 16 * 1024;
-// Headers of every stream must show up within this many bytes of the file's start.
+// The data of every stream must start within this many bytes after the headers.
 constexpr std::int64_t HeaderScanLimit = 16 * 1024 * 1024;
 constexpr std::int64_t EndScanLimit = 1024 * 1024;
 // Muxers keep the streams of a file within a few seconds of each other: a probe that has seen this much of
@@ -46,14 +46,15 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
         std::optional<std::int64_t> openPacketFrom;
     };
     std::vector<Parse> parse;
-    pages.seek(0);
+    pages.seek(fileStart);
     bool bosArea = true;
     bool anyPage = false;
     std::optional<std::int64_t> firstData;
+    std::optional<std::int64_t> headersTaken; // where the last header packet of every stream was taken
     while (const auto at = pages.next()) {
         ogg_page *page = at->page;
         const std::int64_t offset = at->offset;
-        if (!anyPage && offset != 0)
+        if (!anyPage && offset != fileStart)
             return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::notAnOggFile());
         anyPage = true;
         const int serial = at->serial();
@@ -167,7 +168,11 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
             = std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; });
         if (allReady)
             break;
-        if (offset > HeaderScanLimit)
+        // Header packets of any size are taken (a cover picture of many megabytes in the comments); past
+        // the limit only the start of the data is no longer looked for.
+        if (!headersTaken && std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done; }))
+            headersTaken = offset;
+        if (headersTaken && offset - *headersTaken > HeaderScanLimit)
             break;
     }
     if (pages.result().failed())

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct OggStreamScan {
+    std::int64_t fileStart = 0;         // where the Ogg data begins (after a leading ID3v2 tag)
     std::vector<OggStreamInfo> streams; // in the order of their first pages
     std::int64_t dataStart = 0;         // the first page with data packets (the file's size without one)
     REFERENCE_TIME duration = 0;
