@@ -1,13 +1,17 @@
 // What a cut costs through quorvane-cut, run as a child process: 30 s at the start, middle and end of a 2-hour
-// Ogg Vorbis file and of a large Ogg Media file, and half of the Ogg Media file, against cp copying as many bytes.
-// Prints, per range, the median wall time, the output's size and speed, and the child's peak resident memory.
+// Ogg Vorbis file, of a large Ogg Media file, of a 1-hour Ogg Opus file and of a 20-minute Theora file, and half
+// of the Ogg Media file, against cp copying as many bytes. Prints, per range, the median wall time, the output's
+// size and speed, and the child's peak resident memory.
 //
 // cut-bench [--runs N] [--cache DIR] [--ogm-minutes M]
-// Both inputs are made once and kept in DIR (default: the build's bench/cache): the Vorbis file with the test
+// The inputs are made once and kept in DIR (default: the build's bench/cache): the Vorbis file with the test
 // fixtures' encoder (the same file as open-seek's), the Ogg Media file with ffmpeg (XviD 640x360 at -q:v 2, a
-// key frame every 2 s, no B-frames), oggenc and ogmmerge.
+// key frame every 2 s, no B-frames), oggenc and ogmmerge, the Opus file with the Opus fixture (96 kbit/s stereo),
+// the Theora file with ffmpeg (libtheora 640x360 at -q:v 6, a key frame every 64 frames, with libvorbis stereo
+// sound).
 
 #include "cut/GroupFiles.h"
+#include "fixtures/OpusFixture.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QCoreApplication>
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -103,6 +108,24 @@ bool ensureVorbis(const QString &path)
     return QFile::rename(partial, path);
 }
 
+bool ensureOpus(const QString &path)
+{
+    if (QFileInfo(path).size() > 0)
+        return true;
+    std::fprintf(stderr, "writing %s (1 hour) ...\n", qPrintable(path));
+    OpusFixtureOptions options;
+    options.bitrate = 96000;
+    options.complexity = 5;
+    QString error;
+    const QString partial = path + QStringLiteral(".part");
+    if (!writeOpusFixture(partial, 2, 3600, options, nullptr, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(partial), qPrintable(error));
+        return false;
+    }
+    QFile::remove(path);
+    return QFile::rename(partial, path);
+}
+
 bool runTool(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -146,6 +169,29 @@ bool ensureOgm(const QString &path, int minutes)
     return QFile::rename(partial, path);
 }
 
+bool ensureTheora(const QString &path, int minutes)
+{
+    if (QFileInfo(path).size() > 0)
+        return true;
+    std::fprintf(stderr, "writing %s (%d minutes) ...\n", qPrintable(path), minutes);
+    const QString duration = QString::number(minutes * 60);
+    const QString partial = path + QStringLiteral(".part.ogv");
+    const bool made = runTool(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=640x360:rate=25:duration=") + duration, QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + duration, QStringLiteral("-ac"),
+         QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("libtheora"), QStringLiteral("-q:v"),
+         QStringLiteral("6"), QStringLiteral("-g"), QStringLiteral("64"), QStringLiteral("-c:a"),
+         QStringLiteral("libvorbis"), QStringLiteral("-q:a"), QStringLiteral("0"), partial});
+    if (!made)
+        return false;
+    QFile::remove(path);
+    return QFile::rename(partial, path);
+}
+
 struct Row {
     QString file;
     QString range;
@@ -176,7 +222,7 @@ bool measureCut(const QString &label, const QString &input, long long start, lon
     row->wallMs = median(wall);
     row->outputMb = double(QFileInfo(output).size()) / 1e6;
     row->maxRssMb = double(maxRssKb) / 1024.0;
-    std::printf("%-12s %-19s %9.1f ms %9.1f MB %9.1f MB/s %7.1f MB\n", qPrintable(row->file), qPrintable(row->range),
+    std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s %7.1f MB\n", qPrintable(row->file), qPrintable(row->range),
                 row->wallMs, row->outputMb, row->mbPerSecond(), row->maxRssMb);
     return true;
 }
@@ -227,17 +273,26 @@ int main(int argc, char **argv)
     QDir().mkpath(cacheDir);
     const QString vorbis = QDir(cacheDir).filePath(QStringLiteral("two-hours-44k-stereo.ogg"));
     const QString ogm = QDir(cacheDir).filePath(QStringLiteral("xvid-640x360-%1min.ogm").arg(ogmMinutes));
+    const QString opus = QDir(cacheDir).filePath(QStringLiteral("one-hour-48k-stereo.opus"));
+    constexpr int TheoraMinutes = 20;
+    const QString theora = QDir(cacheDir).filePath(QStringLiteral("theora-640x360-%1min.ogv").arg(TheoraMinutes));
     bool vorbisMade = false;
+    bool opusMade = false;
+    bool theoraMade = false;
     std::thread vorbisWriter([&] { vorbisMade = ensureVorbis(vorbis); });
+    std::thread opusWriter([&] { opusMade = ensureOpus(opus); });
+    std::thread theoraWriter([&] { theoraMade = ensureTheora(theora, TheoraMinutes); });
     const bool ogmMade = ensureOgm(ogm, ogmMinutes);
     vorbisWriter.join();
-    if (!vorbisMade || !ogmMade)
+    opusWriter.join();
+    theoraWriter.join();
+    if (!vorbisMade || !ogmMade || !opusMade || !theoraMade)
         return 1;
 
     QTemporaryDir out(QDir(cacheDir).filePath(QStringLiteral("out-XXXXXX")));
     const QString excerpt = out.filePath(QStringLiteral("excerpt.ogg"));
     std::printf("quorvane-cut, median of %d runs; peak RSS is the largest of the runs\n", runs);
-    std::printf("%-12s %-19s %12s %12s %14s %10s\n", "file", "range", "wall", "output", "speed", "peak RSS");
+    std::printf("%-14s %-19s %12s %12s %14s %10s\n", "file", "range", "wall", "output", "speed", "peak RSS");
 
     struct Input {
         QString label;
@@ -247,9 +302,12 @@ int main(int argc, char **argv)
     const Input inputs[] = {
         {QStringLiteral("vorbis 2 h"), vorbis, 7200 * Second},
         {QStringLiteral("ogm %1 min").arg(ogmMinutes), ogm, ogmMinutes * 60 * Second},
+        {QStringLiteral("opus 1 h"), opus, 3600 * Second},
+        {QStringLiteral("theora %1 min").arg(TheoraMinutes), theora, TheoraMinutes * 60 * Second},
     };
+    constexpr int InputCount = int(std::size(inputs));
     std::vector<Row> rows;
-    double endStartRatio[2] = {0, 0};
+    double endStartRatio[InputCount] = {};
     double peakRssMb = 0;
     int index = 0;
     for (const Input &input : inputs) {
@@ -294,15 +352,14 @@ int main(int argc, char **argv)
         cpMs.push_back(child.wallMs);
     }
     const double cpMbPerSecond = half.outputMb / (median(cpMs) / 1000.0);
-    std::printf("%-12s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "cp", "same bytes", median(cpMs), half.outputMb,
+    std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "cp", "same bytes", median(cpMs), half.outputMb,
                 cpMbPerSecond);
 
     std::printf("\ntargets\n");
-    std::printf("  end/start time, %-10s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[0].label), endStartRatio[0],
-                verdict(endStartRatio[0] <= 1.3));
-    std::printf("  end/start time, %-10s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[1].label), endStartRatio[1],
-                verdict(endStartRatio[1] <= 1.3));
-    std::printf("  end/start time, +10 s 2nd  %5.2f  (<= 1.3) %s\n", shortRatio, verdict(shortRatio <= 1.3));
+    for (int i = 0; i < InputCount; ++i)
+        std::printf("  end/start time, %-13s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[i].label), endStartRatio[i],
+                    verdict(endStartRatio[i] <= 1.3));
+    std::printf("  end/start time, +10 s 2nd     %5.2f  (<= 1.3) %s\n", shortRatio, verdict(shortRatio <= 1.3));
     std::printf("  peak RSS                   %5.1f MB (< 30 MB) %s\n", peakRssMb, verdict(peakRssMb < 30));
     const double speedShare = half.mbPerSecond() / cpMbPerSecond;
     std::printf("  half of the OGM vs cp      %5.2f  (>= 0.33) %s\n", speedShare, verdict(speedShare >= 1.0 / 3));

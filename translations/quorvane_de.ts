@@ -37,7 +37,17 @@
 <context>
     <name>TCustomizeDlg</name>
     <message>
-        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+212"/>
+        <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+45"/>
+        <source>Main Menu</source>
+        <translation>Hauptmenü</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ToolBar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <location line="+273"/>
         <source>Customize</source>
         <translation>Anpassen</translation>
     </message>
@@ -187,7 +197,7 @@
         <translation>Me&amp;nüanimationen:</translation>
     </message>
     <message>
-        <location line="+196"/>
+        <location line="+295"/>
         <source>(Action Manager)</source>
         <translation>(Aktionsverwaltung)</translation>
     </message>
@@ -198,14 +208,75 @@
     </message>
 </context>
 <context>
+    <name>TFileDialog</name>
+    <message>
+        <location filename="../src/ui/commands/FileDialog.cpp" line="+113"/>
+        <source>Ogg Vorbis Files</source>
+        <translation>Ogg-Vorbis-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Media Files</source>
+        <translation>Ogg-Media-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Opus Files</source>
+        <translation>Ogg-Opus-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Audio Files</source>
+        <translation>Ogg-Audio-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ogg Video Files</source>
+        <translation>Ogg-Video-Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>All supported files</source>
+        <translation>Alle unterstützten Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>All Files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+</context>
+<context>
+    <name>TGotoTimeDlg</name>
+    <message>
+        <location filename="../src/ui/GotoTime.cpp" line="+25"/>
+        <source>Go to Time</source>
+        <translation>Gehe zu Zeit</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Time (seconds, or [HH:]MM:SS.mmm):</source>
+        <translation>&amp;Zeit (Sekunden oder [HH:]MM:SS.mmm):</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>TProgress</name>
     <message>
-        <location filename="../src/ui/QuorvaneSave.cpp" line="+29"/>
+        <location filename="../src/ui/QuorvaneSave.cpp" line="+31"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+17"/>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
     </message>
@@ -213,7 +284,7 @@
 <context>
     <name>TQuorvaneMain</name>
     <message>
-        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+231"/>
+        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+319"/>
         <source>Media Actions</source>
         <translation>Medienaktionen</translation>
     </message>
@@ -223,29 +294,39 @@
         <translation>Dateiaktionen</translation>
     </message>
     <message>
-        <location line="-105"/>
+        <location line="-180"/>
         <location line="+5"/>
         <location line="+25"/>
         <location line="+5"/>
         <location line="+5"/>
         <location line="+5"/>
+        <location line="+28"/>
         <source>Go</source>
         <translation>Navigation</translation>
     </message>
     <message>
-        <location line="-35"/>
+        <location line="-63"/>
         <location line="+5"/>
+        <location line="+35"/>
+        <location line="+5"/>
+        <location line="+6"/>
+        <location line="+6"/>
         <source>Playback</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
+        <location line="-47"/>
         <location line="+5"/>
+        <location line="+53"/>
         <location line="+5"/>
+        <location line="+6"/>
+        <location line="+6"/>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
     <message>
         <location line="+27"/>
+        <location line="+5"/>
         <location line="+5"/>
         <location line="+5"/>
         <location line="+5"/>
@@ -266,7 +347,7 @@
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location line="-83"/>
+        <location line="-158"/>
         <source>&amp;Start</source>
         <translation>Zum &amp;Anfang</translation>
     </message>
@@ -366,7 +447,145 @@
         <translation>Zum Auswahlende springen</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+4"/>
+        <source>Play/P&amp;ause</source>
+        <translation>Abspielen/&amp;Pause</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Play/Pause|Play, or pause while playing</source>
+        <translation>Abspielen/Pause|Abspielen, oder während der Wiedergabe anhalten</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Play Se&amp;lection</source>
+        <translation>Auswahl abspie&amp;len</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Play selection|Play from the start mark and stop at the end mark</source>
+        <translation>Auswahl abspielen|Vom Anfang der Auswahl abspielen und an ihrem Ende anhalten</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Preview S&amp;tart</source>
+        <translation>Anfang &amp;vorhören</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Preview start|Play the first two seconds of the selection</source>
+        <translation>Anfang vorhören|Die ersten zwei Sekunden der Auswahl abspielen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Preview &amp;End</source>
+        <translation>E&amp;nde vorhören</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Preview end|Play the last two seconds of the selection</source>
+        <translation>Ende vorhören|Die letzten zwei Sekunden der Auswahl abspielen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Go to Time...</source>
+        <translation>Gehe zu &amp;Zeit...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Go to time|Go to a time typed in</source>
+        <translation>Gehe zu Zeit|Zu einer eingegebenen Zeit gehen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Type Start Time</source>
+        <translation>Anfan&amp;gszeit eingeben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Type start time|Type the time of the selection start</source>
+        <translation>Anfangszeit eingeben|Die Zeit des Auswahlanfangs eingeben</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Type E&amp;nd Time</source>
+        <translation>En&amp;dzeit eingeben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Type end time|Type the time of the selection end</source>
+        <translation>Endzeit eingeben|Die Zeit des Auswahlendes eingeben</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Undo|Undo the last change of the selection</source>
+        <translation>Rückgängig|Die letzte Änderung der Auswahl zurücknehmen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Redo|Redo the change of the selection last undone</source>
+        <translation>Wiederholen|Die zuletzt zurückgenommene Änderung der Auswahl wiederholen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zoom in|Show less of the sound, around the position</source>
+        <translation>Vergrößern|Weniger vom Ton zeigen, um die Position herum</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zoom out|Show more of the sound, around the position</source>
+        <translation>Verkleinern|Mehr vom Ton zeigen, um die Position herum</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Whole File</source>
+        <translation>Ganze &amp;Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Whole file|Show the sound of the whole file</source>
+        <translation>Ganze Datei|Den Ton der ganzen Datei zeigen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Each &amp;Channel</source>
+        <translation>Jeder &amp;Kanal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Each channel|Show each channel of the sound on its own, not mixed</source>
+        <translation>Jeder Kanal|Jeden Kanal des Tons für sich zeigen, nicht gemischt</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>&amp;Open...</source>
         <translation>Ö&amp;ffnen...</translation>
     </message>
@@ -374,6 +593,16 @@
         <location line="+1"/>
         <source>Open|Opens an existing file</source>
         <translation>Öffnen|Öffnet eine vorhandene Datei</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open Recent|Opens a recently used file</source>
+        <translation>Zuletzt geöffnet|Öffnet eine zuletzt verwendete Datei</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -496,7 +725,7 @@
         <translation>Speichern &amp;unter...</translation>
     </message>
     <message>
-        <location line="-47"/>
+        <location line="-122"/>
         <source>Pla&amp;y</source>
         <translation>Abs&amp;pielen</translation>
     </message>
@@ -514,6 +743,11 @@
         <location line="+5"/>
         <source>En&amp;d</source>
         <translation>En&amp;de</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+239"/>
+        <source>Double-click or press %1 to type a time</source>
+        <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
 </context>
 <context>
@@ -648,6 +882,23 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Start lies after end</source>
+        <extracomment>Shown in the status bar instead of the selection&apos;s length, to say why Save As is off.</extracomment>
+        <translation>Anfang liegt hinter Ende</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Empty selection</source>
+        <extracomment>Shown in the status bar instead of the selection&apos;s length, to say why Save As is off.</extracomment>
+        <translation>Leere Auswahl</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>File &quot;%s&quot; not supported</source>
         <translation>Datei „%s“ wird nicht unterstützt</translation>
     </message>
@@ -662,6 +913,11 @@
         <location line="+1"/>
         <source>Saving</source>
         <translation>Speichere</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Saved %1</source>
+        <translation>Gespeichert: %1</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -737,6 +993,33 @@
         <location line="+1"/>
         <source>Invalid data type for &apos;%s&apos;</source>
         <translation>Ungültiger Datentyp für „%s“</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%s no longer exists and was removed from the recent files</source>
+        <translation>%s ist nicht mehr vorhanden und wurde aus den zuletzt geöffneten Dateien entfernt</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Saved</source>
+        <translation>Gespeichert</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Failed to save the settings to %1: %2</source>
+        <extracomment>%1 is the settings file, %2 the system&apos;s reason (for instance &quot;Permission denied&quot;).</extracomment>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 is not a regular file: it is left as it is and not written</source>
+        <translation>%1 ist keine gewöhnliche Datei: Sie bleibt, wie sie ist, und wird nicht beschrieben</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>No decoder for this video is installed</source>
+        <extracomment>Shown in the main window where the picture of a video would be.</extracomment>
+        <translation>Für dieses Video ist kein Decoder installiert</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -824,12 +1107,56 @@
         <translation>Die Auswahl ist leer</translation>
     </message>
     <message>
+        <location line="+65"/>
+        <source>Interrupted: nothing was written</source>
+        <translation>Unterbrochen: Es wurde nichts geschrieben</translation>
+    </message>
+    <message>
         <location line="+1"/>
-        <source>Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END</source>
-        <translation>Verwendung: quorvane-cut [OPTIONEN] EINGABE AUSGABE ANFANG ENDE</translation>
+        <source>Interrupted: the excerpt written to the output is incomplete</source>
+        <translation>Unterbrochen: Der in die Ausgabe geschriebene Ausschnitt ist unvollständig</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Standard output is a terminal: the excerpt is written to &quot;-&quot; only when it is redirected</source>
+        <translation>Die Standardausgabe ist ein Terminal: Der Ausschnitt wird nur nach &quot;-&quot; geschrieben, wenn sie umgeleitet ist</translation>
+    </message>
+    <message>
+        <location line="+112"/>
+        <source>The excerpt lasts %1</source>
+        <translation>Der Ausschnitt dauert %1</translation>
     </message>
     <message>
         <location line="+4"/>
+        <source>The excerpt lasts %1 and starts at the key frame %2, at the mark</source>
+        <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, an der Marke</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The excerpt lasts %1 and starts at the key frame %2, %3 s before the mark</source>
+        <extracomment>%1 the excerpt&apos;s length, %2 the time of the key frame, %3 seconds with three decimals</extracomment>
+        <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, %3 s vor der Marke</translation>
+    </message>
+    <message>
+        <location line="-133"/>
+        <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
+        <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
+    </message>
+    <message>
+        <location line="-54"/>
+        <source>Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END
+       quorvane-cut [OPTIONS] INPUT -o PATTERN START-END...
+       quorvane-cut [OPTIONS] INPUT (--split-at T1,T2,... | --cue FILE | --chapters |
+                    --silence [DB[,SECONDS]] | --segments FILE)
+       quorvane-cut [OPTIONS] --range START END -d DIR FILE...</source>
+        <translation>Verwendung: quorvane-cut [OPTIONEN] EINGABE AUSGABE ANFANG ENDE
+       quorvane-cut [OPTIONEN] EINGABE -o MUSTER ANFANG-ENDE...
+       quorvane-cut [OPTIONEN] EINGABE (--split-at T1,T2,... | --cue DATEI | --chapters |
+                    --silence [DB[,SEKUNDEN]] | --segments DATEI)
+       quorvane-cut [OPTIONEN] --range ANFANG ENDE -d ORDNER DATEI...</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Cuts the range from START to END of the Ogg Vorbis or Ogg Media file INPUT into the new file
 OUTPUT without re-encoding. Vorbis audio is cut to the sample; Ogg Media video starts at the last
 key frame at or before START, and every other stream starts with it.
@@ -838,17 +1165,42 @@ START and END are times from the start of INPUT, as the player shows them, eithe
 an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).
 Up to seven decimals are exact (100 ns); END must lie after START.
 
-OUTPUT must not be INPUT, under any name (letter case, a link, another path); an existing OUTPUT
-is replaced. While the cut runs, a progress bar is shown when standard error is a terminal.
-Ctrl+C stops the cut and leaves the incomplete output on disk.
+OUTPUT must not be INPUT, under any name (letter case, a link, another path). The excerpt is
+written beside OUTPUT and replaces it only once it is complete; a failed or stopped cut leaves an
+existing OUTPUT as it was. A device or FIFO is written into, never replaced; OUTPUT - writes the
+excerpt to standard output (not a terminal). While the cut runs, a progress bar is shown when
+standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut. Each excerpt written to a file is
+read back and compared with INPUT before it is called complete.
+
+Many excerpts at once: several ranges of INPUT, its parts between split points, the tracks of a
+cue sheet, its chapters (CHAPTER001=HH:MM:SS.mmm, CHAPTER001NAME=), the sound between its
+silences (Vorbis), the lines of a segments file (START END [NAME]), or the same range of many
+files. Tracks of a cue sheet or of chapters get TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER and
+TRACKTOTAL; the other tags stay. Outputs are named by PATTERN: %n the number, %t the title,
+%b the input&apos;s base name, %e its extension, %% a percent sign (default &quot;%b %n.%e&quot;, with --range
+&quot;%b.%e&quot;). An existing file is never replaced without --force.
 
 Options:
-  -h, --help     show this help and exit
-  --version      show the version and exit
-  --             end of options (for file names that start with -)
+  -o PATTERN             name the outputs of a batch by PATTERN
+  -d DIR                 put the outputs of a batch in DIR (default: the current folder)
+  --split-at TIMES       cut INPUT into parts at TIMES, separated by commas
+  --cue FILE             cut INPUT into the tracks of the cue sheet FILE
+  --chapters             cut INPUT into its chapters
+  --silence [LEVEL]      cut INPUT into the sound between silences; LEVEL is DB[,SECONDS]:
+                         quieter than DB dBFS for at least SECONDS (default -48,0.5)
+  --segments FILE        cut the ranges of FILE, one START END [NAME] a line
+  --range START END      cut the same range of every FILE (with -d DIR)
+  -j N                   run N cuts at a time (default 1)
+  --dry-run              print what would be written, and write nothing
+  --json                 print one JSON line per written file
+  --force                replace existing files of a batch
+  --no-verify            do not read the excerpts back
+  -h, --help             show this help and exit
+  --version              show the version and exit
+  --                     end of options (for file names that start with -)
 
-Exit status: 0 when the excerpt is complete, 1 when the cut failed, 2 for wrong arguments,
-130 when interrupted (128 + the signal&apos;s number).</source>
+Exit status: 0 when every excerpt is complete, 1 when a cut or its check failed, 2 for wrong
+arguments, 130 when interrupted (128 + the signal&apos;s number).</source>
         <extracomment>Help of the command-line cutter; keep the option names, the word INPUT etc. and the time examples.</extracomment>
         <translation>Schneidet den Bereich von ANFANG bis ENDE der Ogg-Vorbis- oder Ogg-Media-Datei EINGABE ohne
 Neukodierung in die neue Datei AUSGABE. Vorbis-Audio wird samplegenau geschnitten; Ogg-Media-Video
@@ -859,25 +1211,45 @@ mit optionalem Bruchteil (12, 12.5, 0.0000001) oder [HH:]MM:SS[.Bruchteil] (01:3
 Bis zu sieben Nachkommastellen sind exakt (100 ns); ENDE muss nach ANFANG liegen.
 
 AUSGABE darf unter keinem Namen EINGABE sein (andere Groß-/Kleinschreibung, ein Link, ein anderer
-Pfad); eine vorhandene AUSGABE wird ersetzt. Während des Schnitts zeigt ein Balken den Fortschritt,
-wenn die Standardfehlerausgabe ein Terminal ist.
-Strg+C bricht den Schnitt ab und lässt die unvollständige AUSGABE auf der Platte.
+Pfad). Der Ausschnitt wird neben AUSGABE geschrieben und ersetzt sie erst, wenn er vollständig ist;
+ein fehlgeschlagener oder abgebrochener Schnitt lässt eine vorhandene AUSGABE, wie sie war. Ein Gerät
+oder FIFO wird beschrieben, nie ersetzt; AUSGABE - schreibt den Ausschnitt auf die Standardausgabe
+(kein Terminal). Während des Schnitts zeigt ein Balken den Fortschritt, wenn die Standardfehlerausgabe
+ein Terminal ist. Strg+C (oder SIGTERM) bricht den Schnitt ab. Jeder in eine Datei geschriebene
+Ausschnitt wird zurückgelesen und mit EINGABE verglichen, bevor er als vollständig gilt.
+
+Viele Ausschnitte auf einmal: mehrere Bereiche von EINGABE, ihre Teile zwischen Schnittpunkten, die
+Titel eines Cue-Sheets, ihre Kapitel (CHAPTER001=HH:MM:SS.mmm, CHAPTER001NAME=), der Klang zwischen
+ihren Pausen (Vorbis), die Zeilen einer Segmentdatei (ANFANG ENDE [NAME]) oder derselbe Bereich vieler
+Dateien. Titel aus einem Cue-Sheet oder aus Kapiteln erhalten TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER
+und TRACKTOTAL; die übrigen Tags bleiben. Die Ausgaben werden nach MUSTER benannt: %n die Nummer, %t der
+Titel, %b der Name der Eingabe ohne Endung, %e ihre Endung, %% ein Prozentzeichen (Vorgabe &quot;%b %n.%e&quot;,
+mit --range &quot;%b.%e&quot;). Eine vorhandene Datei wird nie ohne --force ersetzt.
 
 Optionen:
-  -h, --help     diese Hilfe zeigen und beenden
-  --version      die Version zeigen und beenden
-  --             Ende der Optionen (für Dateinamen, die mit - beginnen)
+  -o MUSTER              die Ausgaben einer Serie nach MUSTER benennen
+  -d ORDNER              die Ausgaben einer Serie in ORDNER ablegen (Vorgabe: der aktuelle Ordner)
+  --split-at ZEITEN      EINGABE an ZEITEN (durch Kommas getrennt) in Teile schneiden
+  --cue DATEI            EINGABE in die Titel des Cue-Sheets DATEI schneiden
+  --chapters             EINGABE in ihre Kapitel schneiden
+  --silence [PEGEL]      EINGABE in den Klang zwischen Pausen schneiden; PEGEL ist DB[,SEKUNDEN]:
+                         leiser als DB dBFS für mindestens SEKUNDEN (Vorgabe -48,0.5)
+  --segments DATEI       die Bereiche aus DATEI schneiden, einer je Zeile: ANFANG ENDE [NAME]
+  --range ANFANG ENDE    denselben Bereich aus jeder DATEI schneiden (mit -d ORDNER)
+  -j N                   N Schnitte gleichzeitig ausführen (Vorgabe 1)
+  --dry-run              zeigen, was geschrieben würde, und nichts schreiben
+  --json                 je geschriebene Datei eine JSON-Zeile ausgeben
+  --force                vorhandene Dateien einer Serie ersetzen
+  --no-verify            die Ausschnitte nicht zurücklesen
+  -h, --help             diese Hilfe zeigen und beenden
+  --version              die Version zeigen und beenden
+  --                     Ende der Optionen (für Dateinamen, die mit - beginnen)
 
-Rückgabewert: 0, wenn der Ausschnitt vollständig ist, 1, wenn der Schnitt fehlschlug, 2 bei falschen
-Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
+Rückgabewert: 0, wenn jeder Ausschnitt vollständig ist, 1, wenn ein Schnitt oder seine Prüfung
+fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
     </message>
     <message>
-        <location line="+20"/>
-        <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
-        <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+46"/>
         <source>Unknown option %1</source>
         <translation>Unbekannte Option %1</translation>
     </message>
@@ -897,9 +1269,259 @@ Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
         <translation>ENDE muss nach ANFANG liegen</translation>
     </message>
     <message>
+        <location line="+7"/>
+        <source>Option %1 needs a value</source>
+        <translation>Option %1 braucht einen Wert</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Give only one of: ranges, --split-at, --cue, --chapters, --silence, --segments</source>
+        <translation>Nur eines davon angeben: Bereiche, --split-at, --cue, --chapters, --silence, --segments</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>One INPUT is needed, before the ranges</source>
+        <translation>Eine EINGABE ist nötig, vor den Bereichen</translation>
+    </message>
+    <message>
         <location line="+1"/>
-        <source>Interrupted: the output file is incomplete</source>
-        <translation>Unterbrochen: Die Ausgabedatei ist unvollständig</translation>
+        <source>--range needs -d DIR and at least one FILE</source>
+        <translation>--range braucht -d ORDNER und mindestens eine DATEI</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>No ranges: give START-END ranges, --split-at, --cue, --chapters, --silence or --segments</source>
+        <translation>Keine Bereiche: ANFANG-ENDE-Bereiche, --split-at, --cue, --chapters, --silence oder --segments angeben</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Invalid range &quot;%s&quot;: give START-END (0:10-0:40)</source>
+        <translation>Ungültiger Bereich „%s“: ANFANG-ENDE angeben (0:10-0:40)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Invalid split points &quot;%s&quot;: give rising times after 0, separated by commas</source>
+        <translation>Ungültige Schnittpunkte „%s“: steigende Zeiten nach 0 angeben, durch Kommas getrennt</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Invalid silence &quot;%s&quot;: give DB[,SECONDS], a level of at most 0 dBFS and a length above 0</source>
+        <translation>Ungültige Pause „%s“: DB[,SEKUNDEN] angeben, einen Pegel von höchstens 0 dBFS und eine Länge über 0</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Invalid job count &quot;%s&quot;: give 1 to 64</source>
+        <translation>Ungültige Anzahl gleichzeitiger Schnitte „%s“: 1 bis 64 angeben</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Unknown field %s in the name pattern: use %n, %t, %b, %e or %%</source>
+        <translation>Unbekanntes Feld %s im Namensmuster: %n, %t, %b, %e oder %% verwenden</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The output folder &quot;%s&quot; does not exist</source>
+        <translation>Der Ausgabeordner „%s“ existiert nicht</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ranges %1 and %2 overlap</source>
+        <translation>Die Bereiche %1 und %2 überschneiden sich</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Range %1 starts at or beyond the end of the input</source>
+        <translation>Bereich %1 beginnt am oder nach dem Ende der Eingabe</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Segments file, line %1: %2</source>
+        <translation>Segmentdatei, Zeile %1: %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>give START END [NAME]</source>
+        <translation>ANFANG ENDE [NAME] angeben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cannot read &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cue sheet, line %1: %2</source>
+        <translation>Cue-Sheet, Zeile %1: %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the cue sheet has no track with an INDEX 01</source>
+        <translation>das Cue-Sheet hat keinen Titel mit INDEX 01</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>INDEX before the first TRACK</source>
+        <translation>INDEX vor dem ersten TRACK</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>invalid time &quot;%s&quot;: give mm:ss:ff, seconds below 60 and frames below 75</source>
+        <translation>ungültige Zeit „%s“: mm:ss:ff angeben, Sekunden unter 60 und Frames unter 75</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>invalid TRACK &quot;%s&quot;</source>
+        <translation>ungültiger TRACK „%s“</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>track %1 has no INDEX 01</source>
+        <translation>Titel %1 hat kein INDEX 01</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the tracks do not start in rising order</source>
+        <translation>die Titel beginnen nicht in steigender Folge</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the cue sheet names several files; split each with its own sheet</source>
+        <translation>das Cue-Sheet nennt mehrere Dateien; jede mit ihrem eigenen Sheet teilen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The input has no chapter comments (CHAPTER001=HH:MM:SS.mmm)</source>
+        <translation>Die Eingabe hat keine Kapitelkommentare (CHAPTER001=HH:MM:SS.mmm)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chapter comment %s is not a time HH:MM:SS.mmm</source>
+        <translation>Der Kapitelkommentar %s ist keine Zeit HH:MM:SS.mmm</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The chapters do not start in rising order</source>
+        <translation>Die Kapitel beginnen nicht in steigender Folge</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Silence detection needs a Vorbis stream for now</source>
+        <translation>Die Pausenerkennung braucht vorerst einen Vorbis-Datenstrom</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No sound was found between silences at that level</source>
+        <translation>Bei diesem Pegel wurde zwischen den Pausen kein Klang gefunden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&quot;%s&quot; exists already (--force replaces it)</source>
+        <translation>„%s“ existiert bereits (--force ersetzt die Datei)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Two excerpts would be written to &quot;%s&quot;</source>
+        <translation>Zwei Ausschnitte würden nach „%s“ geschrieben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 of %2 files written</source>
+        <translation>%1 von %2 Dateien geschrieben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 files written and verified</source>
+        <translation>%1 Dateien geschrieben und geprüft</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 files written (not verified)</source>
+        <translation>%1 Dateien geschrieben (nicht geprüft)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stopped</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Not started: the batch was interrupted</source>
+        <translation>Nicht begonnen: die Serie wurde unterbrochen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Saved and verified</source>
+        <translation>Gespeichert und geprüft</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Saved and verified %1</source>
+        <translation>%1 gespeichert und geprüft</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The excerpt was written but its check failed: %1 (the file is kept)</source>
+        <translation>Der Ausschnitt wurde geschrieben, aber seine Prüfung schlug fehl: %1 (die Datei bleibt erhalten)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the bytes at %1 are no valid Ogg page (checksum or framing)</source>
+        <translation>die Bytes ab %1 sind keine gültige Ogg-Seite (Prüfsumme oder Rahmen)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the streams are %2 instead of %1</source>
+        <translation>die Datenströme sind %2 statt %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>stream %1 misses a page (its page numbers have a gap)</source>
+        <translation>Datenstrom %1 fehlt eine Seite (seine Seitennummern haben eine Lücke)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>stream %1 has no end-of-stream page</source>
+        <translation>Datenstrom %1 hat keine Endseite</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>stream %1 has pages after its end-of-stream page</source>
+        <translation>Datenstrom %1 hat Seiten nach seiner Endseite</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>stream %1 lasts %2 instead of %3</source>
+        <translation>Datenstrom %1 dauert %2 statt %3</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the %2 of stream %1 differ from the input&apos;s</source>
+        <translation>die %2 von Datenstrom %1 weichen von der Eingabe ab</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 samples</source>
+        <translation>%1 Samples</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>first 100 ms</source>
+        <translation>ersten 100 ms</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>last 100 ms</source>
+        <translation>letzten 100 ms</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>stream %1 cannot be decoded</source>
+        <translation>Datenstrom %1 kann nicht dekodiert werden</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -920,6 +1542,41 @@ Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
         <location line="+1"/>
         <source>Try &apos;quorvane --help&apos; for more information.</source>
         <translation>„quorvane --help“ liefert weitere Informationen.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Type a time: seconds (12.5) or [HH:]MM:SS.mmm (01:02:03.500)</source>
+        <translation>Eine Zeit eingeben: Sekunden (12.5) oder [HH:]MM:SS.mmm (01:02:03.500)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Invalid time &quot;%1&quot;: minutes and seconds after a colon go from 00 to 59</source>
+        <translation>Ungültige Zeit „%1“: Minuten und Sekunden nach einem Doppelpunkt reichen von 00 bis 59</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Invalid time &quot;%1&quot;: at most seven decimals (100 ns)</source>
+        <translation>Ungültige Zeit „%1“: höchstens sieben Nachkommastellen (100 ns)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Invalid time &quot;%1&quot;: too large</source>
+        <translation>Ungültige Zeit „%1“: zu groß</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No sound to show</source>
+        <translation>Kein Ton zum Anzeigen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The sound of this file cannot be read</source>
+        <translation>Der Ton dieser Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Part of the sound cannot be read</source>
+        <translation>Ein Teil des Tons kann nicht gelesen werden</translation>
     </message>
 </context>
 </TS>

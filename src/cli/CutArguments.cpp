@@ -1,122 +1,11 @@
 #include "cli/CutArguments.h"
 
 #include "core/Texts.h"
+#include "core/TimeText.h"
 
-#include <cstdint>
+#include <QRegularExpression>
+
 #include <limits>
-
-namespace {
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool allDigits(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (!isAsciiDigit(c))
-            return false;
-    return true;
-}
-
-// The digits as a number, or nothing beyond the 64-bit range.
-std::optional<std::int64_t> digitsValue(QStringView digits)
-{
-    std::int64_t value = 0;
-    for (QChar c : digits) {
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c.unicode() - '0', &value))
-            return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<std::int64_t> scaled(std::int64_t value, std::int64_t unit)
-{
-    std::int64_t result = 0;
-    if (__builtin_mul_overflow(value, unit, &result))
-        return std::nullopt;
-    return result;
-}
-
-// A field that follows a colon: exactly two digits, below 60.
-std::optional<std::int64_t> sexagesimalField(QStringView text)
-{
-    if (text.size() != 2 || !allDigits(text))
-        return std::nullopt;
-    const std::int64_t value = *digitsValue(text);
-    return value < 60 ? std::optional<std::int64_t>(value) : std::nullopt;
-}
-
-constexpr int MaxFractionDigits = 7; // 100-ns units
-
-} // namespace
-
-std::optional<REFERENCE_TIME> parseCutTime(QStringView text)
-{
-    const qsizetype firstColon = text.indexOf(QLatin1Char(':'));
-    const qsizetype lastColon = text.lastIndexOf(QLatin1Char(':'));
-    QStringView leading;
-    QStringView middle; // minutes, when hours lead
-    QStringView secondsField = text;
-    int fields = 1;
-    if (firstColon >= 0) {
-        leading = text.first(firstColon);
-        secondsField = text.sliced(lastColon + 1);
-        fields = 2;
-        if (lastColon != firstColon) {
-            middle = text.sliced(firstColon + 1, lastColon - firstColon - 1);
-            if (middle.contains(QLatin1Char(':')))
-                return std::nullopt;
-            fields = 3;
-        }
-    }
-
-    QStringView wholeSeconds = secondsField;
-    QStringView fraction;
-    const qsizetype point = secondsField.indexOf(QLatin1Char('.'));
-    if (point >= 0) {
-        wholeSeconds = secondsField.first(point);
-        fraction = secondsField.sliced(point + 1);
-        if (!allDigits(fraction) || fraction.size() > MaxFractionDigits)
-            return std::nullopt;
-    }
-
-    std::int64_t fractionUnits = 0;
-    for (int i = 0; i < MaxFractionDigits; ++i)
-        fractionUnits = fractionUnits * 10 + (i < fraction.size() ? fraction[i].unicode() - '0' : 0);
-
-    std::optional<std::int64_t> seconds;
-    std::optional<std::int64_t> minutes = 0;
-    std::optional<std::int64_t> hours = 0;
-    if (fields == 1) {
-        seconds = allDigits(wholeSeconds) ? digitsValue(wholeSeconds) : std::nullopt;
-    } else {
-        seconds = sexagesimalField(wholeSeconds);
-        if (fields == 2) {
-            minutes = allDigits(leading) ? digitsValue(leading) : std::nullopt;
-        } else {
-            hours = allDigits(leading) ? digitsValue(leading) : std::nullopt;
-            minutes = sexagesimalField(middle);
-        }
-    }
-    if (!seconds || !minutes || !hours)
-        return std::nullopt;
-
-    const auto h = scaled(*hours, MediaTime::Hour);
-    const auto m = scaled(*minutes, MediaTime::Minute);
-    const auto s = scaled(*seconds, MediaTime::Second);
-    if (!h || !m || !s)
-        return std::nullopt;
-    std::optional<REFERENCE_TIME> total = MediaTime::checkedAdd(*h, *m);
-    if (total)
-        total = MediaTime::checkedAdd(*total, *s);
-    if (total)
-        total = MediaTime::checkedAdd(*total, fractionUnits);
-    return total;
-}
 
 namespace {
 
@@ -126,7 +15,8 @@ bool looksLikeOption(const QString &argument)
     if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
         return false;
     const QChar next = argument.at(1);
-    return !isAsciiDigit(next) && next != QLatin1Char('.') && next != QLatin1Char(':');
+    const bool digit = next >= QLatin1Char('0') && next <= QLatin1Char('9');
+    return !digit && next != QLatin1Char('.') && next != QLatin1Char(':');
 }
 
 CutArguments usage(const QString &error)
@@ -138,6 +28,11 @@ CutArguments usage(const QString &error)
 }
 
 } // namespace
+
+QString defaultNamePattern(CutArguments::Source source)
+{
+    return source == CutArguments::Source::SameRange ? QStringLiteral("%b.%e") : QStringLiteral("%b %n.%e");
+}
 
 CutArguments parseCutArguments(const QStringList &arguments)
 {
@@ -160,34 +55,178 @@ CutArguments parseCutArguments(const QStringList &arguments)
         }
     }
 
+    CutArguments result;
     QStringList operands;
     bool optionsEnded = false;
-    for (const QString &argument : arguments) {
-        if (!optionsEnded && argument == QLatin1String("--")) {
+    bool batch = false;
+    int sources = 0; // segment sources named by options
+    std::optional<std::pair<QString, QString>> sameRange;
+    QString splitPoints;
+    static const QRegularExpression silenceValue(QStringLiteral("^-?\\d+(\\.\\d+)?(,\\d+(\\.\\d+)?)?$"));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments[i];
+        if (optionsEnded || !looksLikeOption(argument)) {
+            operands.append(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && looksLikeOption(argument))
-            return usage(Texts::cutUnknownOption(argument));
-        operands.append(argument);
+        std::optional<QString> attached; // --name=value
+        if (argument.startsWith(QLatin1String("--")) && argument.contains(QLatin1Char('='))) {
+            attached = argument.section(QLatin1Char('='), 1);
+            argument = argument.section(QLatin1Char('='), 0, 0);
+        }
+        const auto value = [&](QString *out) {
+            if (attached) {
+                *out = *attached;
+                return true;
+            }
+            if (i + 1 >= arguments.size())
+                return false;
+            *out = arguments[++i];
+            return true;
+        };
+        const auto option = [&](const char *name) { return argument == QLatin1String(name); };
+        QString text;
+        if (option("--no-verify") && !attached) {
+            result.verify = false;
+        } else if (option("--dry-run") && !attached) {
+            result.dryRun = batch = true;
+        } else if (option("--json") && !attached) {
+            result.json = batch = true;
+        } else if (option("--force") && !attached) {
+            result.force = batch = true;
+        } else if (option("--chapters") && !attached) {
+            result.source = CutArguments::Source::Chapters;
+            ++sources;
+            batch = true;
+        } else if (option("--silence")) {
+            result.source = CutArguments::Source::Silence;
+            ++sources;
+            batch = true;
+            // The value is optional: taken when attached or when the next argument has its form.
+            if (!attached && i + 1 < arguments.size() && silenceValue.match(arguments[i + 1]).hasMatch())
+                attached = arguments[++i];
+            if (attached && !parseSilenceArgument(*attached, &result.silenceDb, &result.silenceMinLength))
+                return usage(Texts::cutInvalidSilence(*attached));
+        } else if (option("-o") || option("-d") || option("-j") || option("--split-at") || option("--cue")
+                   || option("--segments")) {
+            if (!value(&text))
+                return usage(Texts::cutOptionNeedsValue(argument));
+            batch = true;
+            if (option("-o")) {
+                result.pattern = text;
+            } else if (option("-d")) {
+                result.folder = text;
+            } else if (option("-j")) {
+                bool ok = false;
+                result.jobs = text.toInt(&ok);
+                if (!ok || result.jobs < 1 || result.jobs > 64)
+                    return usage(Texts::cutInvalidJobs(text));
+            } else if (option("--split-at")) {
+                result.source = CutArguments::Source::SplitAt;
+                splitPoints = text;
+                ++sources;
+            } else {
+                result.source = option("--cue") ? CutArguments::Source::Cue : CutArguments::Source::Segments;
+                result.sourceFile = text;
+                ++sources;
+            }
+        } else if (option("--range") && !attached) {
+            if (i + 2 >= arguments.size())
+                return usage(Texts::cutOptionNeedsValue(argument));
+            sameRange = std::make_pair(arguments[i + 1], arguments[i + 2]);
+            i += 2;
+            result.source = CutArguments::Source::SameRange;
+            ++sources;
+            batch = true;
+        } else {
+            return usage(Texts::cutUnknownOption(arguments[i]));
+        }
     }
-    if (operands.size() != 4)
-        return usage(Texts::cutArgumentCount());
+    if (sources > 1)
+        return usage(Texts::cutOneSegmentSource());
 
-    const std::optional<REFERENCE_TIME> start = parseCutTime(operands[2]);
-    if (!start)
-        return usage(Texts::cutInvalidTime(operands[2]));
-    const std::optional<REFERENCE_TIME> end = parseCutTime(operands[3]);
-    if (!end)
-        return usage(Texts::cutInvalidTime(operands[3]));
-    if (*end <= *start)
-        return usage(Texts::cutEndNotAfterStart());
+    if (!batch) {
+        // The one excerpt, as it always was.
+        if (operands.size() != 4)
+            return usage(Texts::cutArgumentCount());
+        const std::optional<REFERENCE_TIME> start = parseTimeText(operands[2]);
+        if (!start)
+            return usage(Texts::cutInvalidTime(operands[2]));
+        const std::optional<REFERENCE_TIME> end = parseTimeText(operands[3]);
+        if (!end)
+            return usage(Texts::cutInvalidTime(operands[3]));
+        if (*end <= *start)
+            return usage(Texts::cutEndNotAfterStart());
+        result.action = CutArguments::Action::Cut;
+        result.input = operands[0];
+        result.output = operands[1];
+        result.start = *start;
+        result.end = *end;
+        return result;
+    }
 
-    CutArguments result;
-    result.action = CutArguments::Action::Cut;
-    result.input = operands[0];
-    result.output = operands[1];
-    result.start = *start;
-    result.end = *end;
+    if (!result.pattern.isEmpty()) {
+        if (const std::optional<QString> unknown = checkNamePattern(result.pattern))
+            return usage(*unknown);
+    }
+    QString error;
+    switch (result.source) {
+    case CutArguments::Source::SameRange: {
+        if (result.folder.isEmpty() || operands.isEmpty())
+            return usage(Texts::cutRangeNeedsFolder());
+        const std::optional<REFERENCE_TIME> start = parseTimeText(sameRange->first);
+        if (!start)
+            return usage(Texts::cutInvalidTime(sameRange->first));
+        const std::optional<REFERENCE_TIME> end = parseTimeText(sameRange->second);
+        if (!end)
+            return usage(Texts::cutInvalidTime(sameRange->second));
+        if (*end <= *start)
+            return usage(Texts::cutEndNotAfterStart());
+        Segment segment;
+        segment.start = *start;
+        segment.end = *end;
+        result.segments = {segment};
+        result.inputs = operands;
+        break;
+    }
+    case CutArguments::Source::Ranges: {
+        if (operands.isEmpty())
+            return usage(Texts::cutBatchNeedsInput());
+        if (operands.size() == 1)
+            return usage(Texts::cutNoSegments());
+        for (qsizetype k = 1; k < operands.size(); ++k) {
+            const std::optional<Segment> segment = parseRangeText(operands[k], &error);
+            if (!segment)
+                return usage(error);
+            result.segments.push_back(*segment);
+        }
+        // Typed ranges are closed: their overlap is known without the input.
+        std::vector<Segment> closed = result.segments;
+        if (const std::optional<QString> overlap = closeAndCheckSegments(closed, std::numeric_limits<REFERENCE_TIME>::max()))
+            return usage(*overlap);
+        result.inputs = {operands[0]};
+        break;
+    }
+    case CutArguments::Source::SplitAt: {
+        const auto segments = segmentsFromSplitPoints(splitPoints, &error);
+        if (!segments)
+            return usage(error);
+        result.segments = *segments;
+        [[fallthrough]];
+    }
+    case CutArguments::Source::Cue:
+    case CutArguments::Source::Chapters:
+    case CutArguments::Source::Silence:
+    case CutArguments::Source::Segments:
+        if (operands.size() != 1)
+            return usage(operands.isEmpty() ? Texts::cutBatchNeedsInput() : Texts::cutOneSegmentSource());
+        result.inputs = operands;
+        break;
+    }
+    result.action = CutArguments::Action::Batch;
     return result;
 }

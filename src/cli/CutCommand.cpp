@@ -1,5 +1,6 @@
 #include "cli/CutCommand.h"
 
+#include "cli/BatchCut.h"
 #include "cli/CutArguments.h"
 #include "core/CutFiles.h"
 #include "core/Error.h"
@@ -9,6 +10,7 @@
 #include "cut/CutJob.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,12 +41,20 @@ void printError(const QString &message)
     printLine(stderr, QStringLiteral("quorvane-cut: ") + message);
 }
 
-// Signals reach the event loop through a pipe: the handler only writes the signal's number.
+// Until the cut runs nothing has been written, and a stop signal ends the program at once, whatever it
+// waits on. From then on the handler only writes the signal's number into a pipe that the event loop reads,
+// so that the cut is stopped and its temporary file removed first.
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t signalsToLoop = 0;
+QByteArray interruptedLine; // the message before the cut runs, ready for the handler
 
 extern "C" void onStopSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    if (!signalsToLoop) {
+        [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, interruptedLine.constData(), std::size_t(interruptedLine.size()));
+        ::_exit(128 + signalNumber);
+    }
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -51,6 +62,7 @@ extern "C" void onStopSignal(int signalNumber)
 
 bool installStopSignals()
 {
+    interruptedLine = (QStringLiteral("quorvane-cut: ") + Texts::cutInterrupted() + QLatin1Char('\n')).toLocal8Bit();
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     struct sigaction action {};
@@ -61,12 +73,26 @@ bool installStopSignals()
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
+// The excerpt goes to standard output: never into a terminal, nor into the input itself (">> INPUT").
+void checkStandardOutput(const QString &input)
+{
+    if (::isatty(STDOUT_FILENO) == 1)
+        throw Error(Texts::cutStandardOutputIsTerminal());
+    struct stat out {};
+    struct stat in {};
+    if (::fstat(STDOUT_FILENO, &out) == 0 && ::stat(QFile::encodeName(input).constData(), &in) == 0
+        && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
+        throw Error(Texts::inputOutputMustDiffer());
+}
+
 // Runs one built cut to its end with the application's event loop.
 class CutSession : public QObject {
 public:
-    CutSession(QCoreApplication &app, CutJob &job)
+    CutSession(QCoreApplication &app, CutJob &job, bool inPlace, bool verify)
         : m_app(app)
         , m_job(job)
+        , m_inPlace(inPlace)
+        , m_verify(verify)
         , m_showProgress(::isatty(STDERR_FILENO) == 1)
     {
     }
@@ -76,6 +102,7 @@ public:
         QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
         connect(&stopNotifier, &QSocketNotifier::activated, this, [this] { onStopSignal(); });
 
+        signalsToLoop = 1;
         if (!m_job.run(this)) {
             printError(m_job.failureMessage());
             return CutExitFailed;
@@ -100,7 +127,7 @@ protected:
             return true;
         switch (m_job.takeEvent()) {
         case CutJob::Event::Complete:
-            finish(CutExitComplete);
+            complete();
             break;
         case CutJob::Event::Failed:
             endProgressLine();
@@ -122,12 +149,27 @@ private:
             return;
         // The cut may have ended just before the stop: then the excerpt is complete after all.
         if (m_job.stop() == CutJob::State::Complete) {
-            finish(CutExitComplete);
+            complete();
             return;
         }
         endProgressLine();
-        printError(Texts::cutInterrupted());
+        printError(m_inPlace ? Texts::cutInterruptedIncomplete() : Texts::cutInterrupted());
         finish(128 + signalNumber);
+    }
+
+    // The excerpt is read back before it is called complete; a mismatch keeps the file and fails.
+    void complete()
+    {
+        if (m_verify) {
+            const VerifyResult verified = m_job.verify();
+            if (verified.checked && !verified.ok()) {
+                endProgressLine();
+                printError(verified.mismatch);
+                finish(CutExitFailed);
+                return;
+            }
+        }
+        finish(CutExitComplete);
     }
 
     void finish(int status)
@@ -168,6 +210,8 @@ private:
 
     QCoreApplication &m_app;
     CutJob &m_job;
+    const bool m_inPlace; // the output is written into as it is (a device, a FIFO, standard output)
+    const bool m_verify;
     const bool m_showProgress;
     bool m_finished = false;
     bool m_progressShown = false;
@@ -190,16 +234,10 @@ int runQuorvaneCut(QCoreApplication &app, const QStringList &arguments)
         printLine(stderr, Texts::cutUsage());
         printLine(stderr, Texts::cutTryHelp());
         return CutExitUsage;
+    case CutArguments::Action::Batch:
+        return runBatchCut(args);
     case CutArguments::Action::Cut:
         break;
-    }
-
-    try {
-        checkCutFiles(args.input, args.output);
-        replaceOutputFile(args.output);
-    } catch (const Error &error) {
-        printError(error.message());
-        return CutExitFailed;
     }
 
     // Writing to a closed pipe must fail as a write error, not end the program before it can say so.
@@ -209,11 +247,23 @@ int runQuorvaneCut(QCoreApplication &app, const QStringList &arguments)
         return CutExitFailed;
     }
 
+    // Every refusal comes before anything is written; the build then checks the input.
+    const bool toStandardOutput = args.output == QLatin1String(StandardOutputName);
+    try {
+        checkCutFiles(args.input, args.output);
+        if (toStandardOutput)
+            checkStandardOutput(args.input);
+        checkOutputFile(args.output);
+    } catch (const Error &error) {
+        printError(error.message());
+        return CutExitFailed;
+    }
+
     CutJob job(args.input, args.output, args.start, args.end);
     if (!job.build()) {
         printError(job.failureMessage());
         return CutExitFailed;
     }
-    CutSession session(app, job);
+    CutSession session(app, job, outputTarget(args.output).writtenInPlace(), args.verify);
     return session.run();
 }

@@ -5,6 +5,21 @@
 #include "core/Preferences.h"
 
 #include <memory>
+#include <vector>
+
+// A stretch of the file to play: from `From` up to `To`, where playback ends.
+struct TPlayRange {
+    REFERENCE_TIME From = 0;
+    REFERENCE_TIME To = 0;
+    bool operator==(const TPlayRange &) const = default;
+};
+
+// Both marks at one moment, as the history of their changes keeps them.
+struct TMarks {
+    REFERENCE_TIME SelStart = 0;
+    REFERENCE_TIME SelEnd = 0;
+    bool operator==(const TMarks &) const = default;
+};
 
 // The main window's editing state: the playback graph of the open file, the selection and the cursor.
 // Single-threaded: every operation runs on the UI thread.
@@ -26,8 +41,11 @@ struct TEditState {
     FILTER_STATE GetPlayState();
     // Releases Seeking, then Graph.
     void ReleaseGraph();
-    // ReleaseGraph, then SelStart, SelEnd, Current and Duration := 0. Prefs stay.
+    // ReleaseGraph, then SelStart, SelEnd, Current and Duration := 0, then the marks' history is cleared.
+    // Prefs stay.
     void ResetState();
+    // t within [0, Duration], lower bound first: the clamp of SeekTo.
+    REFERENCE_TIME ClampToFile(REFERENCE_TIME t) const;
 
     // Navigation commands.
     void GotoStart();
@@ -38,6 +56,30 @@ struct TEditState {
     void GotoMarkEnd();
     void MarkStart();
     void MarkEnd();
+    // A mark set to a typed time: clamped into the file as a seek is, then set as MarkStart and MarkEnd set
+    // theirs (no order between the marks is enforced).
+    void SetSelStart(REFERENCE_TIME t);
+    void SetSelEnd(REFERENCE_TIME t);
+
+    // The history of the marks: every change that MarkStart, MarkEnd, SetSelStart and SetSelEnd make can be
+    // undone and redone; setting a mark to the time it holds is no change. Open's SelEnd := Duration is not
+    // recorded, and ResetState (Close) clears the history. A new change clears what could be redone.
+    bool CanUndoMarks() const { return !m_undoMarks.empty(); }
+    bool CanRedoMarks() const { return !m_redoMarks.empty(); }
+    void UndoMarks();
+    void RedoMarks();
+    void ClearMarksHistory();
+    static constexpr std::size_t MarksHistoryLimit = 1000; // the oldest changes are forgotten beyond it
+
+    // The length of the selection; 0 unless it is valid.
+    REFERENCE_TIME SelectionLength() const { return HasValidSelection() ? SelEnd - SelStart : 0; }
+
+    // What Play selection and the previews play, within [0, Duration]. `excerptStart` is where the excerpt
+    // of the selection really begins: SelStart, or for video the key frame before it.
+    static constexpr REFERENCE_TIME PreviewLength = 2 * MediaTime::Second;
+    TPlayRange SelectionRange(REFERENCE_TIME excerptStart) const;    // excerptStart to SelEnd
+    TPlayRange PreviewStartRange(REFERENCE_TIME excerptStart) const; // its first PreviewLength
+    TPlayRange PreviewEndRange(REFERENCE_TIME excerptStart) const;   // its last PreviewLength, to SelEnd
 
     // Enablement rules. OggActionListUpdate is the list-level rule of the ten media commands: while it is
     // false the command is disabled and its own rule is not consulted.
@@ -48,4 +90,14 @@ struct TEditState {
     bool StopUpdate() { return GetPlayState() != State_Paused; }
     static bool AlwaysEnabledUpdate() { return true; }
     bool CloseUpdate() const { return IsFileOpen(); }
+    // Play selection, Preview start and Preview end: a selection to play.
+    bool PlaySelectionUpdate() const { return HasValidSelection(); }
+    bool UndoMarksUpdate() const { return CanUndoMarks(); }
+    bool RedoMarksUpdate() const { return CanRedoMarks(); }
+
+private:
+    void setMarks(TMarks marks); // records the change
+
+    std::vector<TMarks> m_undoMarks; // the marks before each change, oldest first
+    std::vector<TMarks> m_redoMarks; // the marks after each undone change, most recently undone last
 };

@@ -37,9 +37,16 @@ QString ExtractFileName(const QString &fileName)
 
 QString SuggestExcerptName(const QString &fileName)
 {
+    return SuggestExcerptNameIn(ExtractFilePath(fileName), fileName);
+}
+
+QString SuggestExcerptNameIn(const QString &directory, const QString &fileName)
+{
     if (!fileExists(fileName))
         return fileName;
-    const QString dir = ExtractFilePath(fileName);
+    QString dir = directory;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
     const QString name = ExtractFileName(fileName);
     const QString phrase = Texts::excerptPhrase();
     QString candidate = dir + prefixWith(phrase, QStringLiteral(" ")) + QLatin1Char(' ') + name;

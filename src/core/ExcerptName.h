@@ -7,6 +7,8 @@
 // "Excerpt (19) from N" that names no existing file (a directory does not count); "Excerpt (20) from N"
 // when all of those exist; fileName itself when it names no existing file. Opens and changes nothing.
 QString SuggestExcerptName(const QString &fileName);
+// The same proposal with its candidates in another directory (the folder the last excerpt went to).
+QString SuggestExcerptNameIn(const QString &directory, const QString &fileName);
 
 // The directory part of a path, up to and including its last separator, and the name part after it.
 QString ExtractFilePath(const QString &fileName);

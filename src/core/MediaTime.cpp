@@ -1,5 +1,8 @@
 #include "core/MediaTime.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace MediaTime {
 std::optional<REFERENCE_TIME> checkedAdd(REFERENCE_TIME a, REFERENCE_TIME b)
 {
@@ -27,6 +30,26 @@ std::int32_t ToSeconds(REFERENCE_TIME t)
 REFERENCE_TIME FromSeconds(std::int32_t s)
 {
     return static_cast<REFERENCE_TIME>(s) * MediaTime::Second;
+}
+
+std::int32_t ToTrackPosition(REFERENCE_TIME t)
+{
+    const REFERENCE_TIME ms = t / MediaTime::Millisecond;
+    return static_cast<std::int32_t>(std::clamp<REFERENCE_TIME>(ms, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+REFERENCE_TIME FromTrackPosition(std::int32_t position)
+{
+    return static_cast<REFERENCE_TIME>(position) * MediaTime::Millisecond;
+}
+
+std::int32_t TrackMaximum(REFERENCE_TIME duration)
+{
+    if (duration <= 0)
+        return 0;
+    const REFERENCE_TIME ms = duration / MediaTime::Millisecond + (duration % MediaTime::Millisecond != 0);
+    return static_cast<std::int32_t>(std::min<REFERENCE_TIME>(ms, std::numeric_limits<std::int32_t>::max()));
 }
 
 namespace {

@@ -22,5 +22,10 @@ std::optional<REFERENCE_TIME> checkedSub(REFERENCE_TIME a, REFERENCE_TIME b);
 std::int32_t ToSeconds(REFERENCE_TIME t);
 // s seconds as a time; cannot overflow.
 REFERENCE_TIME FromSeconds(std::int32_t s);
+// The trackbar's positions: one per millisecond. ToTrackPosition truncates toward zero and keeps within the
+// 32-bit range; TrackMaximum rounds the length up, so that the last position reaches the end of the file.
+std::int32_t ToTrackPosition(REFERENCE_TIME t);
+REFERENCE_TIME FromTrackPosition(std::int32_t position);
+std::int32_t TrackMaximum(REFERENCE_TIME duration);
 // "HH:MM:SS.mmm" with "%2.2d:%2.2d:%2.2d.%3.3d"; hours have no upper limit, units below 1 ms are dropped.
 QString FormatMediaTime(REFERENCE_TIME t);

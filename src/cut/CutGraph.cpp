@@ -77,7 +77,7 @@ QString streamOf(const std::shared_ptr<IPin> &pin)
 } // namespace
 
 CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, const QString &outputFile,
-                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
+                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd, const CommentOverride &comments)
 {
     // The graph, then the four filters in order.
     const ClassRegistry &classes = cutClasses();
@@ -118,6 +118,15 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
         return failure(E_NOINTERFACE);
     if (hr = properties->Write(QStringLiteral("EnableAllStreams"), QVariant(1)); hr.failed())
         return failure(hr, {splitter.get()});
+    if (!comments.isEmpty()) {
+        std::shared_ptr<IPropertyBag> muxerProperties;
+        if (QueryInterface(muxer, &muxerProperties).failed())
+            return failure(E_NOINTERFACE);
+        if (hr = muxerProperties->Write(QStringLiteral("Comments"), comments.set); hr.failed())
+            return failure(hr, {muxer.get()});
+        if (hr = muxerProperties->Write(QStringLiteral("RemoveComments"), comments.remove); hr.failed())
+            return failure(hr, {muxer.get()});
+    }
 
     // Source to splitter: the splitter reads the input's headers here and says why it refuses it.
     {

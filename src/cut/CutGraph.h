@@ -4,6 +4,7 @@
 // selection. CutJob builds, runs and ends it; only the cut library and its tests see this header.
 
 #include "core/MediaTime.h"
+#include "cut/Comments.h"
 #include "cut/graph/Interfaces.h"
 
 #include <QString>
@@ -43,6 +44,7 @@ struct CutGraphResult {
 // name the writer refuses, a splitter that refuses the input or offers no stream (with its reason: not an
 // Ogg file, a stream kind that cannot be cut, ...), a stream that no multiplexer input accepts (the message
 // names the stream: no stream is ever left out silently), a multiplexer without an output pin, or a writer
-// that refuses the multiplexer's output. Whether the output can be created is known only when the graph runs.
+// that refuses the multiplexer's output (or an output it never writes: a directory, a block device). Whether
+// the output can be created is known only when the graph runs. A comment override goes to the multiplexer.
 CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, const QString &outputFile,
-                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd);
+                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd, const CommentOverride &comments = {});

@@ -1,5 +1,6 @@
 #include "cut/CutJob.h"
 
+#include "core/CutFiles.h"
 #include "cut/CutGraph.h"
 
 struct CutJob::Graph {
@@ -45,7 +46,7 @@ bool CutJob::build()
     if (m_state != State::Created)
         return false;
     m_graph = std::make_unique<Graph>();
-    const CutGraphResult built = buildCutGraph(m_graph->cut, m_inputFile, m_outputFile, m_cutStart, m_cutEnd);
+    const CutGraphResult built = buildCutGraph(m_graph->cut, m_inputFile, m_outputFile, m_cutStart, m_cutEnd, m_comments);
     if (!built.ok()) {
         enter(State::Unbuilt, built.message.isEmpty() ? messageForHResult(built.hr) : built.message);
         return false;
@@ -109,6 +110,16 @@ CutJob::State CutJob::stop()
     if (m_state == State::Running)
         enter(State::Stopped);
     return m_state;
+}
+
+VerifyResult CutJob::verify()
+{
+    Q_ASSERT(m_state == State::Complete);
+    if (m_state != State::Complete || outputTarget(m_outputFile).writtenInPlace())
+        return {};
+    if (m_afterComplete)
+        m_afterComplete(m_outputFile);
+    return verifyExcerpt(m_inputFile, m_outputFile, m_cutStart, m_cutEnd);
 }
 
 std::optional<REFERENCE_TIME> CutJob::position() const

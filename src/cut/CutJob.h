@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/MediaTime.h"
+#include "cut/Comments.h"
+#include "cut/CutVerify.h"
 
 #include <QEvent>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +24,10 @@ class QObject;
 //     per posted event     job.takeEvent(): Complete, Failed (failureMessage()), or nothing that ends the cut
 //     progress             job.position(), the input's time from cutStart rising to cutEnd
 //     cancel               job.stop(), which returns once the streaming thread has ended
-// Destroying the job stops a cut that still runs and releases the graph; what was written stays on disk.
+//     after Complete       job.verify() reads the excerpt back (see verifyExcerpt) before it is called done
+// The output appears only when the excerpt is complete (see FileWriter): until then the excerpt is written to
+// a temporary file beside it. Destroying the job stops a cut that still runs and releases the graph; a cut
+// that did not complete leaves an existing output as it was.
 class CutJob {
 public:
     // The message posted to the receiver for each event the graph queues. It carries nothing: the receiver
@@ -34,8 +40,8 @@ public:
         Built,    // built and seeked to the range; nothing runs
         Running,  // the graph streams on its thread
         Complete, // the excerpt is written and its file closed
-        Failed,   // Run or the running cut failed (failureMessage()); what was written stays
-        Stopped,  // stopped before its end; what was written stays
+        Failed,   // Run or the running cut failed (failureMessage()); an output file is as it was
+        Stopped,  // stopped before its end; an output file is as it was
     };
 
     enum class Event {
@@ -50,6 +56,12 @@ public:
     CutJob(const CutJob &) = delete;
     CutJob &operator=(const CutJob &) = delete;
 
+    // Before build(): the comments each stream of the excerpt gets instead of the input's (for the kinds that
+    // can rewrite them; the others keep theirs).
+    void setCommentOverride(const CommentOverride &comments) { m_comments = comments; }
+    // A seam for tests: called with the output's name once the cut is complete, before verify() reads it.
+    void setAfterComplete(std::function<void(const QString &output)> hook) { m_afterComplete = std::move(hook); }
+
     // Created -> Built, or Unbuilt.
     bool build();
     // Built -> Running, or Failed. Events are posted to `receiver` from now on (none when it is null).
@@ -59,6 +71,9 @@ public:
     // Ends a running cut and returns once its streaming thread has ended. A cut that reached its end (or
     // failed) just before is Complete (or Failed) after all; else it is Stopped. Harmless in any state.
     State stop();
+    // In Complete: reads the excerpt back and compares it with the input's range. An output written in place
+    // (a device, a FIFO, standard output) cannot be read back: then `checked` is false and nothing is said.
+    VerifyResult verify();
 
     // The progress of a built cut in the input's time: cutStart before the first data, rising, cutEnd at the
     // end. Nothing before the graph is built.
@@ -81,4 +96,6 @@ private:
     const REFERENCE_TIME m_cutEnd;
     State m_state = State::Created;
     QString m_failureMessage;
+    CommentOverride m_comments;
+    std::function<void(const QString &)> m_afterComplete;
 };

@@ -3,6 +3,7 @@
 #include "core/Texts.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstSetup.h"
+#include "playback/VideoFrameSource.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,9 +55,23 @@ std::shared_ptr<PlaybackGraph> PlaybackGraph::create(HResult *result)
 
 PlaybackGraph::PlaybackGraph(GstElement *pipeline)
     : m_pipeline(GST_ELEMENT(gst_object_ref_sink(pipeline)))
+    , m_video(std::make_unique<VideoFrameSource>())
 {
-    installSink("audio-sink", "QUORVANE_AUDIO_SINK", "autoaudiosink");
-    installSink("video-sink", "QUORVANE_VIDEO_SINK", "autovideosink");
+    GstElement *audio = sinkFromEnvironment("QUORVANE_AUDIO_SINK", "autoaudiosink");
+    if (!audio)
+        audio = gst_element_factory_make("autoaudiosink", nullptr);
+    if (audio)
+        g_object_set(m_pipeline, "audio-sink", audio, nullptr);
+    // The pictures go into the window; a sink of its own would open a window beside it.
+    GstElement *video = sinkFromEnvironment("QUORVANE_VIDEO_SINK", "the window");
+    if (video)
+        m_video.reset();
+    else if (m_video->sink())
+        video = m_video->sink();
+    else
+        video = gst_element_factory_make("autovideosink", nullptr);
+    if (video)
+        g_object_set(m_pipeline, "video-sink", video, nullptr);
 
     ObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
     gst_bus_set_sync_handler(bus.get(), reinterpret_cast<GstBusSyncHandler>(&PlaybackGraph::onBusMessage), this,
@@ -66,6 +81,8 @@ PlaybackGraph::PlaybackGraph(GstElement *pipeline)
 PlaybackGraph::~PlaybackGraph()
 {
     m_events.setReceiver(nullptr, QEvent::None, 0);
+    if (m_video)
+        m_video->setFrameReceiver(nullptr, QEvent::None);
     // Going to NULL joins every streaming thread; only then can the bus handler go.
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
     ObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
@@ -73,22 +90,18 @@ PlaybackGraph::~PlaybackGraph()
     gst_object_unref(m_pipeline);
 }
 
-void PlaybackGraph::installSink(const char *property, const char *envName, const char *fallback)
+GstElement *PlaybackGraph::sinkFromEnvironment(const char *envName, const char *fallbackName)
 {
     const QByteArray description = qgetenv(envName);
-    GstElement *sink = nullptr;
-    if (!description.isEmpty()) {
-        GError *rawError = nullptr;
-        sink = gst_parse_bin_from_description(description.constData(), TRUE, &rawError);
-        ErrorPtr error(rawError);
-        if (!sink)
-            qWarning("%s: cannot use \"%s\" (%s); using %s", envName, description.constData(),
-                     error ? error->message : "?", fallback);
-    }
+    if (description.isEmpty())
+        return nullptr;
+    GError *rawError = nullptr;
+    GstElement *sink = gst_parse_bin_from_description(description.constData(), TRUE, &rawError);
+    ErrorPtr error(rawError);
     if (!sink)
-        sink = gst_element_factory_make(fallback, nullptr);
-    if (sink)
-        g_object_set(m_pipeline, property, sink, nullptr);
+        qWarning("%s: cannot use \"%s\" (%s); using %s", envName, description.constData(),
+                 error ? error->message : "?", fallbackName);
+    return sink;
 }
 
 int PlaybackGraph::onBusMessage(GstBus *, GstMessage *message, void *self)
@@ -129,8 +142,17 @@ void PlaybackGraph::handleBusMessage(GstMessage *message)
     case GST_MESSAGE_ELEMENT: {
         const GstStructure *s = gst_message_get_structure(message);
         if (s && gst_structure_has_name(s, "missing-plugin")) {
+            // The detail of a missing decoder is the caps of the stream it would decode.
+            GstCaps *rawCaps = nullptr;
+            const gchar *type = gst_structure_get_string(s, "type");
+            if (type && g_str_equal(type, "decoder"))
+                gst_structure_get(s, "detail", GST_TYPE_CAPS, &rawCaps, nullptr);
+            CapsPtr caps(rawCaps);
+            const bool video = caps && gst_caps_get_size(caps.get()) > 0
+                && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)), "video/");
             std::lock_guard lock(m_mutex);
             m_missingDecoder = true;
+            m_missingVideoDecoder = m_missingVideoDecoder || video;
         }
         break;
     }
@@ -197,11 +219,26 @@ HResult PlaybackGraph::RenderFile(const QString &fileName)
     if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &durationNs) && durationNs > 0)
         m_duration = durationNs / NsPerRefTime;
 
+    // playbin answers under its own lock, which a streaming thread may hold while it posts to the bus.
+    const bool video = videoStreamCount() > 0;
     std::lock_guard lock(m_mutex);
+    if (m_video) {
+        if (video)
+            m_video->setKind(IPlaybackVideo::Kind::Frames);
+        else if (m_missingVideoDecoder)
+            m_video->setKind(IPlaybackVideo::Kind::NoDecoder);
+    }
     return m_missingDecoder ? VFW_S_PARTIAL_RENDER : S_OK;
 }
 
 std::shared_ptr<IPlaybackSeeking> PlaybackGraph::QuerySeeking() { return shared_from_this(); }
+
+std::shared_ptr<IPlaybackVideo> PlaybackGraph::QueryVideo()
+{
+    if (!m_video)
+        return nullptr;
+    return std::shared_ptr<IPlaybackVideo>(shared_from_this(), m_video.get());
+}
 
 QString PlaybackGraph::renderFailureReason() const
 {
@@ -240,19 +277,39 @@ FILTER_STATE PlaybackGraph::GetState(int timeoutMs)
 
 void PlaybackGraph::SetPositions(REFERENCE_TIME current)
 {
+    // GStreamer refuses a segment that starts after its stop.
+    if (m_stop != NoStopPosition && current > m_stop)
+        seek(current, true, NoStopPosition);
+    else
+        seek(current, false, NoStopPosition);
+}
+
+void PlaybackGraph::SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME stop)
+{
+    if (stop != NoStopPosition)
+        stop = std::max(stop, std::max<REFERENCE_TIME>(current, 0));
+    seek(current, true, stop);
+}
+
+void PlaybackGraph::seek(REFERENCE_TIME current, bool setStop, REFERENCE_TIME stop)
+{
     if (m_renderState != RenderState::Rendered)
         return;
+    current = std::max<REFERENCE_TIME>(current, 0);
     const Progress seen = progress();
     // A key-unit seek lands on an Ogg page boundary before the target, so a small step forward would
     // never move: the seek is exact.
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                          std::max<REFERENCE_TIME>(current, 0) * NsPerRefTime, GST_SEEK_TYPE_NONE,
-                          GST_CLOCK_TIME_NONE))
+    const GstSeekType stopType = setStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
+    const gint64 stopNs = setStop && stop != NoStopPosition ? stop * NsPerRefTime : gint64(GST_CLOCK_TIME_NONE);
+    if (!gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, current * NsPerRefTime,
+                          stopType, stopNs))
         return;
+    if (setStop)
+        m_stop = stop;
     // Until the flushing seek has prerolled again the position query fails or answers the old position.
     if (waitForAsyncDone(seen, SeekTimeoutMs))
-        m_lastPosition = std::max<REFERENCE_TIME>(current, 0);
+        m_lastPosition = current;
 }
 
 REFERENCE_TIME PlaybackGraph::GetCurrentPosition()
@@ -307,5 +364,12 @@ int PlaybackGraph::audioStreamCount() const
 {
     gint count = 0;
     g_object_get(m_pipeline, "n-audio", &count, nullptr);
+    return count;
+}
+
+int PlaybackGraph::videoStreamCount() const
+{
+    gint count = 0;
+    g_object_get(m_pipeline, "n-video", &count, nullptr);
     return count;
 }

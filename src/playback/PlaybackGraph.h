@@ -14,6 +14,7 @@
 #include <mutex>
 
 class QObject;
+class VideoFrameSource;
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
 typedef struct _GstMessage GstMessage;
@@ -27,7 +28,8 @@ typedef struct _GstMessage GstMessage;
 // stream."); a file that neither prerolls nor fails in time has none.
 //
 // Sinks: the environment variables QUORVANE_AUDIO_SINK and QUORVANE_VIDEO_SINK, when set, hold a
-// GStreamer bin description (e.g. "fakesink sync=true") used instead of autoaudiosink / autovideosink.
+// GStreamer bin description (e.g. "fakesink sync=true") used instead of autoaudiosink and of the program's
+// own video sink, which hands the pictures to the window (QueryVideo) instead of opening a window of its own.
 //
 // All methods are called on the UI thread; GStreamer's threads reach the object only through the event
 // queue (guarded by a mutex) and the preroll and seek completion signals.
@@ -43,6 +45,7 @@ public:
     PlaybackGraph &operator=(const PlaybackGraph &) = delete;
 
     std::shared_ptr<IPlaybackSeeking> QuerySeeking() override;
+    std::shared_ptr<IPlaybackVideo> QueryVideo() override;
 
     // Builds the playback chain for a local file and prerolls it (the graph ends paused at 0). Fails with
     // VFW_E_CANNOT_RENDER, within a bounded wait, for a file that is missing, empty, not a playable format or
@@ -57,9 +60,13 @@ public:
     // The graph's state; while a transition is under way, waits at most timeoutMs and reports its target.
     FILTER_STATE GetState(int timeoutMs) override;
 
-    // Seeks exactly to `current` (100-ns units), leaving the stop position alone, and waits (bounded) until
-    // the pipeline has taken the new position, so that GetCurrentPosition reads that position.
+    // Seeks exactly to `current` (100-ns units), leaving the stop position alone (a `current` beyond it
+    // clears it: the pipeline cannot start after its stop), and waits (bounded) until the pipeline has taken
+    // the new position, so that GetCurrentPosition reads that position.
     void SetPositions(REFERENCE_TIME current) override;
+    // The same with a new stop position: the pipeline's segment ends there, so playing reaches the end of
+    // the stream (EC_COMPLETE) at `stop`, clipped to the sample. NoStopPosition plays to the end of the file.
+    void SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME stop) override;
     // The current position; the last known one while the pipeline cannot answer.
     REFERENCE_TIME GetCurrentPosition() override;
     // The file's length, known once RenderFile succeeded; 0 before.
@@ -72,8 +79,9 @@ public:
     HResult GetEvent(long *code, qintptr *param1, qintptr *param2, int timeoutMs) override;
     HResult FreeEventParams(long code, qintptr param1, qintptr param2) override;
 
-    // Diagnostics: the number of audio streams that reach the audio sink, and the pipeline itself.
+    // Diagnostics: the number of audio and video streams that reach the sinks, and the pipeline itself.
     int audioStreamCount() const;
+    int videoStreamCount() const;
     GstElement *pipeline() const { return m_pipeline; }
 
 private:
@@ -94,12 +102,16 @@ private:
     // Waits until the pipeline completes a state change or seek begun after `seen`; false on an error or
     // when the time runs out.
     bool waitForAsyncDone(Progress seen, int timeoutMs);
-    void installSink(const char *property, const char *envName, const char *fallback);
+    // The sink that the environment variable describes; null when it is unset or unusable.
+    static GstElement *sinkFromEnvironment(const char *envName, const char *fallbackName);
+    void seek(REFERENCE_TIME current, bool setStop, REFERENCE_TIME stop);
 
     GstElement *m_pipeline = nullptr; // owned
+    std::unique_ptr<VideoFrameSource> m_video;
     std::atomic<RenderState> m_renderState = RenderState::Empty; // written on the UI thread only
     REFERENCE_TIME m_duration = 0;
     REFERENCE_TIME m_lastPosition = 0;
+    REFERENCE_TIME m_stop = NoStopPosition; // the stop position of the last seek that set one
 
     GraphEventQueue m_events;
     mutable std::mutex m_mutex; // guards everything below
@@ -107,5 +119,6 @@ private:
     std::uint64_t m_asyncDoneCount = 0;
     std::uint64_t m_errorCount = 0;
     bool m_missingDecoder = false;
+    bool m_missingVideoDecoder = false;
     QString m_renderFailureReason;
 };

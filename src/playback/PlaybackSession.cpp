@@ -22,18 +22,15 @@ PlaybackSession::PlaybackSession(TEditState &state, IPlaybackView &view, Playbac
 
 void PlaybackSession::OpenExecute(const QString &fileName)
 {
-    m_view.executeClose();
-
-    // A factory that fails without saying why still fails.
-    HResult result = E_FAIL;
+    // The new file is rendered in a graph of its own before the open one is closed: a file that cannot
+    // be opened leaves the open file, its caption and its commands as they were.
+    HResult result = E_FAIL; // a factory that fails without saying why still fails
     std::shared_ptr<IPlaybackGraph> graph = m_createGraph ? m_createGraph(&result) : nullptr;
     if (!graph)
         throw Error(messageForHResult(result.failed() ? result : E_FAIL));
-    m_state.Graph = graph;
-    m_state.Seeking = graph->QuerySeeking();
-    if (!m_state.Seeking)
+    std::shared_ptr<IPlaybackSeeking> seeking = graph->QuerySeeking();
+    if (!seeking)
         throw Error(messageForHResult(E_NOINTERFACE));
-
     if (graph->RenderFile(fileName).failed()) {
         QString message = Texts::fileNotSupported(fileName);
         const QString reason = graph->renderFailureReason();
@@ -42,16 +39,23 @@ void PlaybackSession::OpenExecute(const QString &fileName)
         throw Error(message);
     }
 
+    m_view.executeClose();
+    m_state.Graph = graph;
+    m_state.Seeking = seeking;
+
     m_state.Duration = m_state.Seeking->GetDuration();
     m_state.SelEnd = m_state.Duration;
     graph->Pause();
-    if (m_state.Prefs.StopOnEnd)
+    m_stopOnEnd = m_state.Prefs.StopOnEnd;
+    if (m_stopOnEnd) {
         graph->SetNotifyWindow(m_view.eventReceiver(), PlaybackEventType, 1);
+        m_notified = true;
+    }
 
     m_view.setCaption(Texts::title() + QStringLiteral(" - ") + ExtractFileName(fileName));
 
     m_view.setTrackPositionSilently(0);
-    const int trackMax = ToSeconds(m_state.Duration) + 1;
+    const int trackMax = TrackMaximum(m_state.Duration);
     m_view.setTrackMax(trackMax);
     m_view.setTrackSelStart(0);
     m_view.setTrackSelEnd(trackMax);
@@ -63,6 +67,7 @@ void PlaybackSession::CloseExecute()
 {
     m_view.executeStop();
     m_state.ResetState();
+    m_stopOnEnd = m_notified = m_stopSet = m_rangePlaying = false;
     m_view.setCaption(Texts::title());
     m_view.setTrackPositionSilently(0);
     m_view.setTrackSelStart(0);
@@ -73,6 +78,11 @@ void PlaybackSession::CloseExecute()
 
 void PlaybackSession::PlayExecute()
 {
+    if (m_stopSet && m_state.Seeking) {
+        m_state.RefreshCurrent();
+        m_state.Seeking->SetPositionsAndStop(m_state.Current, IPlaybackSeeking::NoStopPosition);
+        m_stopSet = false;
+    }
     if (m_state.Graph)
         m_state.Graph->Run();
     m_view.setPositionTimerEnabled(true);
@@ -80,10 +90,41 @@ void PlaybackSession::PlayExecute()
 
 void PlaybackSession::StopExecute()
 {
+    m_rangePlaying = false;
     if (m_state.Graph)
         m_state.Graph->Pause();
     m_view.setPositionTimerEnabled(false);
     m_state.RefreshCurrent();
+}
+
+void PlaybackSession::PlayRangeExecute(TPlayRange range)
+{
+    if (!m_state.Graph || !m_state.Seeking)
+        return;
+    range = {m_state.ClampToFile(range.From), m_state.ClampToFile(range.To)};
+    if (range.From >= range.To)
+        return;
+    m_state.Seeking->SetPositionsAndStop(range.From, range.To);
+    m_stopSet = true;
+    m_state.RefreshCurrent();
+    // The flushing seek has made every event queued before it stale, an earlier end of stream above all.
+    discardQueuedEvents();
+    if (!m_notified) {
+        m_state.Graph->SetNotifyWindow(m_view.eventReceiver(), PlaybackEventType, 1);
+        m_notified = true;
+    }
+    m_rangePlaying = true;
+    m_state.Graph->Run();
+    m_view.setPositionTimerEnabled(true);
+}
+
+void PlaybackSession::discardQueuedEvents()
+{
+    long code = 0;
+    qintptr param1 = 0;
+    qintptr param2 = 0;
+    while (m_state.Graph->GetEvent(&code, &param1, &param2, 0).succeeded())
+        m_state.Graph->FreeEventParams(code, param1, param2);
 }
 
 void PlaybackSession::PlaybackEvent()
@@ -97,6 +138,6 @@ void PlaybackSession::PlaybackEvent()
     if (m_state.Graph->GetEvent(&code, &param1, &param2, 1).failed())
         return;
     m_state.Graph->FreeEventParams(code, param1, param2);
-    if (code == EC_COMPLETE)
+    if (code == EC_COMPLETE && (m_stopOnEnd || m_rangePlaying))
         m_view.executeStop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EditState.h"
+#include "cut/CutPreview.h"
 #include "playback/PlaybackView.h"
 #include "ui/commands/FileDialog.h"
 
@@ -11,10 +12,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 
 class PlaybackSession;
+class QMenu;
+class RecentFiles;
+class SaveNotifier;
 class QLabel;
+class QLineEdit;
 class QMenuBar;
 class QStatusBar;
 class QTimer;
@@ -26,9 +33,14 @@ class TActionManager;
 class TCommand;
 class TCustomizeDlg;
 class TExplorerDrop;
+class TGotoTimeDlg;
 class TProgress;
 class TQuorvaneOptions;
 class TTrackBar;
+class TVideoView;
+class TViewArea;
+class TWaveformView;
+class ExcerptPreviewer;
 
 // The main window: menu bar, trackbar, toolbar and a status bar of four panels (selection start,
 // selection end, current position, hint). It owns the editing state and, through it, the playback
@@ -47,6 +59,10 @@ public:
 
     // Components, created with the window.
     QMenuBar *MainMenu = nullptr;
+    // Above the trackbar: the picture of a file with video, and the waveform's place (ViewArea.h).
+    TViewArea *ViewArea = nullptr;
+    TVideoView *VideoView = nullptr;
+    TWaveformView *Waveform = nullptr; // the sound of the file, above the trackbar
     TTrackBar *TrackBar = nullptr;
     QToolBar *ToolBar = nullptr;
     QStatusBar *StatusBar = nullptr;
@@ -70,8 +86,22 @@ public:
     TCommand *GotoPrev = nullptr;
     TCommand *GotoMarkStart = nullptr;
     TCommand *GotoMarkEnd = nullptr;
+    TCommand *PlayPause = nullptr;     // Space: Play while not playing, else Stop
+    TCommand *PlaySelection = nullptr; // from the excerpt's start to the end mark
+    TCommand *PreviewStart = nullptr;  // the excerpt's first two seconds
+    TCommand *PreviewEnd = nullptr;    // its last two seconds, to the end mark
+    TCommand *GotoTime = nullptr;      // Ctrl+G: a typed time
+    TCommand *TypeSelStart = nullptr;  // F2: type the start mark into its read-out
+    TCommand *TypeSelEnd = nullptr;    // Shift+F2: the same for the end mark
+    TCommand *Undo = nullptr;          // the marks' last change
+    TCommand *Redo = nullptr;
+    TCommand *ZoomIn = nullptr;       // the waveform, around the position
+    TCommand *ZoomOut = nullptr;
+    TCommand *ZoomWholeFile = nullptr;
+    TCommand *EachChannel = nullptr;  // the waveform's channels each in its own lane, or mixed
     // File commands (FileActionList):
     TCommand *Open = nullptr;
+    TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
     TCommand *SaveAs = nullptr;
     TCommand *Close = nullptr;
     TCommand *FileExit = nullptr;
@@ -96,12 +126,29 @@ public:
     // Status bar: the text of a panel (0..3), and the panels' widgets.
     QString panelText(int panel) const;
     QLabel *panel(int panel) const;
+    // The read-out beside the start and end: the selection's length, or why Save As is off.
+    QLabel *LengthPanel = nullptr;
+    // The editor that TypeSelStart and TypeSelEnd open over a read-out, and the message of a refused text
+    // beside it; both hidden while nobody types.
+    QLineEdit *TimeEditor = nullptr;
+    QLabel *TimeMessage = nullptr;
+    // The Go to time dialog, made at its first use.
+    TGotoTimeDlg *GotoTimeDialog = nullptr;
     // The application's hint (the long part of the hint under the mouse), shown in panel 3.
     QString hint() const { return m_hint; }
     void setHint(const QString &hint);
+    // Shows a note in panel 3 in place of the hint; it stays until the hint under the mouse changes.
+    void showStatusNote(const QString &note);
 
     // The size of the window as designed, grown where the desktop's font needs more room.
     QSize designSize() const;
+
+    // The picture of the open file (QuorvaneMainVideo.cpp). ShowVideo, after Open: a file with video
+    // shows its picture above the waveform and the window grows by the height the picture needs at the
+    // window's width (within the screen), a video without a decoder shows a note instead, a file without
+    // video shows neither. HideVideo, at Close, takes the picture away and gives the height back.
+    void ShowVideo();
+    void HideVideo();
 
     // Display operations.
     void SetStatusTime(int panel, const QString &label, REFERENCE_TIME t);
@@ -126,10 +173,36 @@ public:
     void PlayExecute();
     void StopExecute();
     void OpenExecute();  // opens OpenDialog->FileName (the drop target calls it directly)
+    void OpenRecentExecute(); // shows the list of recent files at the mouse
+    void OpenRecentUpdate();
+    // Opens a file of the list; one that has gone is dropped from the list with a note in the status bar.
+    void OpenRecentFile(const QString &file);
     void CloseExecute();
     void SaveAsBeforeExecute();
     void SaveAsExecute();
     void UpdateDummyActionExecute();
+    void PlayPauseExecute();
+    void PlaySelectionExecute();
+    void PreviewStartExecute();
+    void PreviewEndExecute();
+    void GotoTimeExecute();
+    void TypeSelStartExecute();
+    void TypeSelEndExecute();
+    void UndoExecute();
+    void RedoExecute();
+    void ZoomInExecute();
+    void ZoomOutExecute();
+    void ZoomWholeFileExecute();
+    void EachChannelExecute();
+
+    // Where the excerpt of a selection that starts at `selStart` really begins, which Play selection and the
+    // previews start from: for video (OGM, Theora) the last key frame at or before it, where the cut must
+    // begin (CutPreview, as the cut finds it); selStart itself for sound.
+    REFERENCE_TIME ExcerptStartFor(REFERENCE_TIME selStart) const;
+    // One line on what Save As will write for the marks as the display last showed them: the excerpt's
+    // length and, for video, the key frame it starts at. Empty without a file or a valid selection. It is the
+    // tooltip of the selection (waveform, length read-out) and the status bar's note when the marks change.
+    QString excerptSummary() const { return m_excerptSummary; }
 
     // Rules.
     bool OggActionListUpdate(TCommand &command); // true when it settled the update (no file open)
@@ -137,6 +210,10 @@ public:
 
     // Events.
     void TrackBarChange();
+    // A click or drag in the waveform: the trackbar's rules (Stop on move, then the seek).
+    void WaveformChange(REFERENCE_TIME t);
+    // A mark dragged in the waveform, set as a typed mark is (clamped, recorded for Undo).
+    void WaveformMarkMoved(bool endMark, REFERENCE_TIME t);
     void UpdateTimer();
     void AppShowHint();
     void PlaybackEvent();
@@ -151,6 +228,13 @@ public:
     void AboutExecute();
     void ExplorerDrop1Dropped(QObject *sender, const QStringList &files, int fileCount, int x, int y);
     void ExplorerDrop1FolderNotAllowed(QObject *sender, const QString &fileName);
+
+    // The recent files, what they remember and the folders the dialogs were last used in (loaded by
+    // LoadSettings, saved by SaveSettings), and what tells the desktop about a long save.
+    RecentFiles &recentFiles() const { return *m_recent; }
+    SaveNotifier &saveNotifier() const { return *m_saveNotifier; }
+    // True when no window of this one's family (itself, its dialogs) is the active window.
+    bool isUserAway() const;
 
     // Settings, size policy and layout (QuorvaneMainSettings.cpp).
     void LoadSettings();
@@ -197,9 +281,36 @@ private:
     void createComponents();
     void createDefaultLayout();
     void setPanelText(int panel, const QString &text);
+    void setLengthText();
+    int lengthPanelWidth() const;
+    // The typing of a mark into its read-out (panel 0 or 1): begin, then Enter commits a text that is a
+    // time and shows the parser's message for one that is not; Escape or leaving the field cancels.
+    void beginTimeEdit(int panel);
+    void commitTimeEdit();
+    void endTimeEdit();
+    void showTimeMessage(const QString &message);
+    int m_timeEditPanel = -1; // the panel being typed into; -1: none
     QString hintUnderMouse() const;
     void refreshShortcut(const QKeySequence &pressed);
     static void step(const char *name);
+    // The recent files (QuorvaneMainRecent.cpp).
+    void attachRecentMenus();
+    QMenu *makeRecentMenu();
+    void fillRecentMenu(QMenu *menu);
+    void recentFileOpened(const QString &file);
+    void rememberOpenFile();
+    // The waveform's part of the idle refresh, and what the excerpt of the marks will hold.
+    void ShowWaveform();
+    void excerptAnswered();
+    void showWaveformMenu(QWidget *parent, const QPoint &globalPos);
+
+    // Changes the window's height by `delta`, keeping a locked height locked at the new height and the
+    // window on its screen.
+    void growHeight(int delta);
+    int m_videoGrowth = 0; // the height ShowVideo added, which HideVideo takes away
+    // Where the window was moved up from, and to, to make room for the picture; HideVideo moves it back
+    // unless the user has moved it since.
+    std::optional<std::pair<int, int>> m_videoRaise;
 
     std::unique_ptr<PlaybackSession> m_session;
     SizeConstraints *m_constraints = nullptr; // the size policy of LockSize and UnlockSize
@@ -207,4 +318,17 @@ private:
     QList<QLabel *> m_panels;
     QString m_hint;
     bool m_hintHandlerSet = false;
+    bool m_noteShown = false;   // panel 3 shows a note, not the hint
+    bool m_noteSettled = false; // the hint under the mouse has been taken since the note appeared
+    std::unique_ptr<RecentFiles> m_recent;
+    QString m_openFile; // the file open now, as the recent list names it; empty while none is
+    QMenu *m_recentPopup = nullptr; // for OpenRecent run other than from a bar
+    std::unique_ptr<SaveNotifier> m_saveNotifier;
+    // The open file as the cut sees it, for where excerpts start; the last answer is kept.
+    mutable CutPreview m_cutPreview;
+    mutable std::optional<std::pair<REFERENCE_TIME, REFERENCE_TIME>> m_excerptStartFor; // mark, excerpt start
+    std::optional<TMarks> m_summaryMarks; // the marks last asked about; none since Open or Close
+    bool m_summaryNote = false;           // the answer goes to the status bar too: the user changed the marks
+    QString m_excerptSummary;
+    ExcerptPreviewer *m_previewer = nullptr; // the same questions off the UI thread, for the summary
 };

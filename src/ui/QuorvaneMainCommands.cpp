@@ -6,6 +6,7 @@
 #include "ui/commands/ActionBars.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/WaveformView.h"
 
 #include <QIcon>
 #include <QKeySequence>
@@ -77,6 +78,17 @@ void saveAsWithDialog(TQuorvaneMain &window)
         window.SaveAsExecute();
 }
 
+// The zoom commands are enabled while the waveform can go that way.
+void canZoomIn(TQuorvaneMain &window, TCommand &command)
+{
+    command.setEnabled(window.Waveform->canZoomIn());
+}
+
+void canZoomOut(TQuorvaneMain &window, TCommand &command)
+{
+    command.setEnabled(window.Waveform->canZoomOut());
+}
+
 void closeWindow(TQuorvaneMain &window)
 {
     window.close();
@@ -96,6 +108,7 @@ QString text(const char *source)
 const char *const imageFiles[] = {
     "goto-start", "goto-end", "play", "stop", "mark-start", "mark-end", "save",
     "step-forward", "step-back", "close", "open", "exit", "preferences",
+    "play-pause", "play-selection", "preview-start", "preview-end", "undo", "redo", "goto-time",
 };
 
 QIcon image(int index)
@@ -173,6 +186,76 @@ std::span<const TQuorvaneMain::CommandRow> TQuorvaneMain::commandTable()
          .hint = QT_TR_NOOP("Go to selection end"), .shortcut = key(Qt::SHIFT | Qt::Key_X), .image = 5,
          .execute = call<&T::GotoMarkEndExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
          .menu = R::GoMenu, .menuAt = 4},
+        {.member = &T::PlayPause, .list = &T::OggActionList, .name = "PlayPause",
+         .category = QT_TR_NOOP("Playback"), .caption = QT_TR_NOOP("Play/P&ause"),
+         .hint = QT_TR_NOOP("Play/Pause|Play, or pause while playing"), .shortcut = key(Qt::Key_Space),
+         .image = 13, .execute = call<&T::PlayPauseExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
+         .menu = R::PlaybackMenu, .menuAt = 3},
+        {.member = &T::PlaySelection, .list = &T::OggActionList, .name = "PlaySelection",
+         .category = QT_TR_NOOP("Playback"), .caption = QT_TR_NOOP("Play Se&lection"),
+         .hint = QT_TR_NOOP("Play selection|Play from the start mark and stop at the end mark"),
+         .shortcut = key(Qt::SHIFT | Qt::Key_W), .image = 14,
+         .execute = call<&T::PlaySelectionExecute>, .update = enabledBy<&S::PlaySelectionUpdate>,
+         .menu = R::PlaybackMenu, .menuAt = 5},
+        {.member = &T::PreviewStart, .list = &T::OggActionList, .name = "PreviewStart",
+         .category = QT_TR_NOOP("Playback"), .caption = QT_TR_NOOP("Preview S&tart"),
+         .hint = QT_TR_NOOP("Preview start|Play the first two seconds of the selection"),
+         .shortcut = key(Qt::SHIFT | Qt::Key_A), .image = 15,
+         .execute = call<&T::PreviewStartExecute>, .update = enabledBy<&S::PlaySelectionUpdate>,
+         .menu = R::PlaybackMenu, .menuAt = 6},
+        {.member = &T::PreviewEnd, .list = &T::OggActionList, .name = "PreviewEnd",
+         .category = QT_TR_NOOP("Playback"), .caption = QT_TR_NOOP("Preview &End"),
+         .hint = QT_TR_NOOP("Preview end|Play the last two seconds of the selection"),
+         .shortcut = key(Qt::SHIFT | Qt::Key_S), .image = 16,
+         .execute = call<&T::PreviewEndExecute>, .update = enabledBy<&S::PlaySelectionUpdate>,
+         .menu = R::PlaybackMenu, .menuAt = 7},
+        {.member = &T::GotoTime, .list = &T::OggActionList, .name = "GotoTime",
+         .category = QT_TR_NOOP("Go"), .caption = QT_TR_NOOP("&Go to Time..."),
+         .hint = QT_TR_NOOP("Go to time|Go to a time typed in"), .shortcut = key(Qt::CTRL | Qt::Key_G),
+         .image = 19, .execute = call<&T::GotoTimeExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
+         .menu = R::GoMenu, .menuAt = 8},
+        {.member = &T::TypeSelStart, .list = &T::OggActionList, .name = "TypeSelStart",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("&Type Start Time"),
+         .hint = QT_TR_NOOP("Type start time|Type the time of the selection start"), .shortcut = key(Qt::Key_F2),
+         .execute = call<&T::TypeSelStartExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
+         .menu = R::EditMenu, .menuAt = 7},
+        {.member = &T::TypeSelEnd, .list = &T::OggActionList, .name = "TypeSelEnd",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("Type E&nd Time"),
+         .hint = QT_TR_NOOP("Type end time|Type the time of the selection end"),
+         .shortcut = key(Qt::SHIFT | Qt::Key_F2),
+         .execute = call<&T::TypeSelEndExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
+         .menu = R::EditMenu, .menuAt = 8},
+        {.member = &T::Undo, .list = &T::OggActionList, .name = "Undo",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("&Undo"),
+         .hint = QT_TR_NOOP("Undo|Undo the last change of the selection"),
+         .shortcut = key(Qt::ALT | Qt::Key_Backspace), .image = 17,
+         .execute = call<&T::UndoExecute>, .update = enabledBy<&S::UndoMarksUpdate>,
+         .menu = R::EditMenu, .menuAt = 4},
+        {.member = &T::Redo, .list = &T::OggActionList, .name = "Redo",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("&Redo"),
+         .hint = QT_TR_NOOP("Redo|Redo the change of the selection last undone"),
+         .shortcut = key(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), .image = 18,
+         .execute = call<&T::RedoExecute>, .update = enabledBy<&S::RedoMarksUpdate>,
+         .menu = R::EditMenu, .menuAt = 5},
+        {.member = &T::ZoomIn, .list = &T::OggActionList, .name = "ZoomIn",
+         .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("Zoom &In"),
+         .hint = QT_TR_NOOP("Zoom in|Show less of the sound, around the position"), .shortcut = key(Qt::Key_Plus),
+         .execute = call<&T::ZoomInExecute>, .update = canZoomIn,
+         .menu = R::GoMenu, .menuAt = 10},
+        {.member = &T::ZoomOut, .list = &T::OggActionList, .name = "ZoomOut",
+         .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("Zoom &Out"),
+         .hint = QT_TR_NOOP("Zoom out|Show more of the sound, around the position"), .shortcut = key(Qt::Key_Minus),
+         .execute = call<&T::ZoomOutExecute>, .update = canZoomOut,
+         .menu = R::GoMenu, .menuAt = 11},
+        {.member = &T::ZoomWholeFile, .list = &T::OggActionList, .name = "ZoomWholeFile",
+         .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("&Whole File"),
+         .hint = QT_TR_NOOP("Whole file|Show the sound of the whole file"), .shortcut = key(Qt::Key_0),
+         .execute = call<&T::ZoomWholeFileExecute>, .update = canZoomOut,
+         .menu = R::GoMenu, .menuAt = 12},
+        {.member = &T::EachChannel, .list = &T::OggActionList, .name = "EachChannel",
+         .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("Each &Channel"),
+         .hint = QT_TR_NOOP("Each channel|Show each channel of the sound on its own, not mixed"),
+         .autoCheck = true, .execute = call<&T::EachChannelExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>},
 
         // File commands. SaveAs has no rule of its own: the idle refresh enables it.
         {.member = &T::Open, .list = &T::FileActionList, .name = "Open",
@@ -180,20 +263,25 @@ std::span<const TQuorvaneMain::CommandRow> TQuorvaneMain::commandTable()
          .hint = QT_TR_NOOP("Open|Opens an existing file"), .shortcut = key(Qt::CTRL | Qt::Key_O), .image = 10,
          .execute = openWithDialog,
          .menu = R::FileMenu, .menuAt = 1, .toolBarAt = 1},
+        {.member = &T::OpenRecent, .list = &T::FileActionList, .name = "OpenRecent",
+         .category = QT_TR_NOOP("File"), .caption = QT_TR_NOOP("Open &Recent"),
+         .hint = QT_TR_NOOP("Open Recent|Opens a recently used file"),
+         .execute = call<&T::OpenRecentExecute>, .update = callRule<&T::OpenRecentUpdate>,
+         .menu = R::FileMenu, .menuAt = 2},
         {.member = &T::SaveAs, .list = &T::FileActionList, .name = "SaveAs",
          .category = QT_TR_NOOP("File"), .caption = QT_TR_NOOP("&Save As..."),
          .hint = QT_TR_NOOP("Save As|Saves selection with a new name"), .shortcut = key(Qt::CTRL | Qt::Key_S),
          .image = 6, .execute = saveAsWithDialog,
-         .menu = R::FileMenu, .menuAt = 2, .toolBarAt = 2, .toolBarCaption = QT_TR_NOOP("S&ave As...")},
+         .menu = R::FileMenu, .menuAt = 3, .toolBarAt = 2, .toolBarCaption = QT_TR_NOOP("S&ave As...")},
         {.member = &T::Close, .list = &T::FileActionList, .name = "Close",
          .category = QT_TR_NOOP("File"), .caption = QT_TR_NOOP("&Close"),
          .hint = QT_TR_NOOP("Close|Closes opened file"), .shortcut = key(Qt::CTRL | Qt::Key_K), .image = 9,
          .execute = call<&T::CloseExecute>, .update = enabledBy<&S::CloseUpdate>,
-         .menu = R::FileMenu, .menuAt = 3},
+         .menu = R::FileMenu, .menuAt = 4},
         {.member = &T::FileExit, .list = &T::FileActionList, .name = "FileExit",
          .category = QT_TR_NOOP("File"), .caption = QT_TR_NOOP("&Exit"),
          .hint = QT_TR_NOOP("Exit|Quits the application"), .image = 11, .execute = closeWindow,
-         .menu = R::FileMenu, .menuAt = 5},
+         .menu = R::FileMenu, .menuAt = 6},
 
         // Commands held by the action manager.
         {.member = &T::AlwaysOnTop, .list = nullptr, .name = "AlwaysOnTop",

@@ -1,6 +1,7 @@
 // The main window's settings, size policy and menu/toolbar layout.
 #include "ui/QuorvaneMain.h"
 
+#include "settings/RecentFiles.h"
 #include "settings/SettingsKey.h"
 #include "settings/StoredSettings.h"
 #include "ui/commands/ActionManager.h"
@@ -11,6 +12,10 @@
 #include "ui/SizeConstraints.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QToolBar>
 
 namespace {
@@ -28,19 +33,37 @@ int toolBarIndex(const TActionManager *manager)
 void TQuorvaneMain::LoadSettings()
 {
     State.Prefs = TPreferences();
+    *m_recent = RecentFiles::load(ConfigDirectory::path());
+    // The Open dialog starts where it was last used (a folder that has gone leaves it where Qt puts it);
+    // the Save As dialog always starts at its proposal (SaveAsBeforeExecute).
+    if (QFileInfo(m_recent->openFolder).isDir())
+        OpenDialog->dialog()->setDirectory(m_recent->openFolder);
     const StoredSettings::Loaded stored = StoredSettings::load(ConfigDirectory::path());
     if (!stored.keyFound)
         return;
     State.Prefs = stored.prefs;
+    // A place stored on a screen that is gone, or a size larger than any screen, would keep the
+    // window out of sight run after run: the stored bounds are brought onto the nearest screen.
+    const QRect current = m_constraints->outerBounds();
+    QRect wanted(stored.left.value_or(current.left()), stored.top.value_or(current.top()),
+                 stored.width.value_or(current.width()), stored.height.value_or(current.height()));
+    const bool placed = stored.top || stored.left || stored.width || stored.height;
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    if (placed)
+        wanted = SizeConstraints::placeOnScreens(wanted, screens);
     // Width and height pass through the constraints LockSize has just set.
-    if (stored.top)
-        m_constraints->setTop(*stored.top);
-    if (stored.left)
-        m_constraints->setLeft(*stored.left);
+    if (stored.top || wanted.top() != current.top())
+        m_constraints->setTop(wanted.top());
+    if (stored.left || wanted.left() != current.left())
+        m_constraints->setLeft(wanted.left());
     if (stored.width)
-        m_constraints->setOuterWidth(*stored.width);
+        m_constraints->setOuterWidth(wanted.width());
     if (stored.height)
-        m_constraints->setOuterHeight(*stored.height);
+        m_constraints->setOuterHeight(wanted.height());
+    if (placed)
+        m_constraints->keepOnScreensAtShow();
     if (stored.alwaysOnTop)
         AlwaysOnTop->execute();
     if (stored.toolBarVisible) {
@@ -61,11 +84,12 @@ void TQuorvaneMain::SaveSettings()
     const int bar = toolBarIndex(ActionManager);
     window.toolBarVisible = bar >= 0 ? ActionManager->isBarVisible(bar) : !ToolBar->isHidden();
     StoredSettings::save(ConfigDirectory::path(), window);
+    m_recent->save(ConfigDirectory::path());
 }
 
 void TQuorvaneMain::RestoreDefaultLayout()
 {
-    QFile::remove(LayoutFileName()); // no file to delete is fine
+    StateFile::remove(LayoutFileName()); // no file to delete is fine; a FIFO or a device stays
     ActionManager->setFileName(QString());
     StoredSettings::restoreDefaultGeometry(ConfigDirectory::path());
 }

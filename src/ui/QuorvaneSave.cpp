@@ -8,18 +8,20 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr QSize DesignClientSize(425, 69);
-constexpr int ProgressBarTop = 16;
 constexpr int ProgressBarHeight = 17;
 constexpr QSize CancelSize(89, 25);
-constexpr int UpdateInterval = 1000;
+constexpr int UpdateInterval = 100;
 } // namespace
 
 TProgress::TProgress(QWidget *mainWindow)
@@ -30,9 +32,17 @@ TProgress::TProgress(QWidget *mainWindow)
     // A title bar without a system menu: no close, minimize or maximize box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
+    FileName = new QLabel(this);
+    FileName->setObjectName(QStringLiteral("FileName"));
+    FileName->setTextFormat(Qt::PlainText);
+    FileName->setAlignment(Qt::AlignCenter);
+    FileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, ProgressSteps);
+    ProgressBar->setFormat(QStringLiteral("%p%"));
+    ProgressBar->setTextVisible(true);
     ProgressBar->setMinimumHeight(ProgressBarHeight);
 
     Cancel = new QPushButton(tr("&Cancel"), this);
@@ -50,8 +60,9 @@ TProgress::TProgress(QWidget *mainWindow)
     buttonRow->addWidget(Cancel);
     buttonRow->addStretch();
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, ProgressBarTop, 0, 4);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(7);
+    layout->addWidget(FileName);
     layout->addWidget(ProgressBar);
     layout->addLayout(buttonRow);
     resize(DesignClientSize.expandedTo(minimumSizeHint()));
@@ -63,20 +74,24 @@ TProgress::~TProgress()
     Graph.reset();
 }
 
-void TProgress::SaveExcerpt(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
+bool TProgress::SaveExcerpt(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
                             REFERENCE_TIME cutEnd)
 {
+    // Every refusal comes before anything is written; the older output stays until the excerpt replaces it.
     checkCutFiles(inputFile, outputFile);
-    if (m_remover)
-        replaceOutputFile(outputFile, m_remover);
-    else
-        replaceOutputFile(outputFile);
+    checkOutputFile(outputFile, m_replaceCheck);
     InputFile = inputFile;
     OutputFile = outputFile;
     CutStart = cutStart;
     CutEnd = cutEnd;
-    setWindowTitle(Texts::saving() + QLatin1Char(' ') + ExtractFileName(outputFile) + QStringLiteral("..."));
+    m_complete = false;
+    const QString name = ExtractFileName(outputFile);
+    setWindowTitle(Texts::saving() + QLatin1Char(' ') + name + QStringLiteral("..."));
+    FileName->setText(name);
+    FileName->setToolTip(outputFile);
+    ProgressBar->setValue(0);
     exec();
+    return m_complete;
 }
 
 void TProgress::FormShow()
@@ -85,13 +100,6 @@ void TProgress::FormShow()
     Graph = std::make_unique<CutJob>(InputFile, OutputFile, CutStart, CutEnd);
     if (!Graph->build())
         throw Error(Graph->failureMessage());
-
-    // From minimum 0 first, so that no intermediate range is inverted whatever the last save left.
-    ProgressBar->setMinimum(0);
-    ProgressBar->setMaximum(ToSeconds(CutEnd));
-    ProgressBar->setMinimum(ToSeconds(CutStart));
-    ProgressBar->setValue(ProgressBar->minimum());
-
     if (!Graph->run(this))
         throw Error(Graph->failureMessage());
     Update->start();
@@ -102,7 +110,17 @@ void TProgress::UpdateTimer()
     if (!Graph)
         return;
     if (const std::optional<REFERENCE_TIME> position = Graph->position())
-        ProgressBar->setValue(ToSeconds(*position));
+        showPosition(*position);
+}
+
+void TProgress::showPosition(REFERENCE_TIME position)
+{
+    // The part of the selection written, in steps fine enough to move on a cut of a second.
+    const REFERENCE_TIME length = CutEnd - CutStart;
+    const REFERENCE_TIME done = std::clamp<REFERENCE_TIME>(position - CutStart, 0, length);
+    const int step = length > 0 ? int(double(done) / double(length) * ProgressSteps) : ProgressSteps;
+    if (ProgressBar->value() != step)
+        ProgressBar->setValue(step);
 }
 
 void TProgress::GraphEvent()
@@ -110,11 +128,21 @@ void TProgress::GraphEvent()
     if (!Graph)
         return; // left over from a save that has ended
     switch (Graph->takeEvent()) {
-    case CutJob::Event::Complete:
+    case CutJob::Event::Complete: {
+        // Read back before it is called saved; a mismatch keeps the file and says what differs.
+        const VerifyResult verified = Graph->verify();
+        if (verified.checked && !verified.ok()) {
+            done(QDialog::Rejected);
+            throw Error(verified.mismatch);
+        }
+        m_complete = true;
+        showPosition(CutEnd);
+        FileName->setText(Texts::savedAndVerified());
         done(QDialog::Accepted);
         break;
+    }
     case CutJob::Event::Failed: {
-        // The cut failed while running: the excerpt is incomplete. Say why; what was written stays as it is.
+        // The cut failed while running: no excerpt, and an older output stays as it was. Say why.
         const QString message = Graph->failureMessage();
         done(QDialog::Rejected);
         throw Error(message);
@@ -127,8 +155,9 @@ void TProgress::GraphEvent()
 
 void TProgress::CancelClick()
 {
-    if (Graph)
-        Graph->stop();
+    // A cut that reached its end just before the stop is complete after all.
+    if (Graph && Graph->stop() == CutJob::State::Complete)
+        m_complete = true;
     done(QDialog::Rejected);
 }
 

@@ -9,13 +9,16 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 
 // The save-progress dialog ("Progress"): cuts [CutStart, CutEnd) of InputFile into OutputFile through the
-// cut graph, shows the progress in whole seconds of the input's time once a second, and closes when the
-// graph reports the excerpt complete or when the user presses Cancel (or Esc). It has no close box.
+// cut graph, shows the output's file name and the part of the selection written so far (with its
+// percentage, refreshed ten times a second), and closes when the graph reports the excerpt complete or when
+// the user presses Cancel (or Esc). It has no close box. The output appears only when the excerpt is
+// complete: Cancel or a failure leaves an existing output as it was.
 //
 // States: hidden (no graph); building (FormShow running); running (graph set, Update on); stalled (a
 // failure in FormShow was shown, nothing runs, the dialog waits for Cancel). Created once and reused.
@@ -27,8 +30,9 @@ public:
     ~TProgress() override;
 
     // Components.
-    QProgressBar *ProgressBar = nullptr;
-    QTimer *Update = nullptr; // progress poll, 1000 ms, on only while a cut runs
+    QLabel *FileName = nullptr; // the output's file name
+    QProgressBar *ProgressBar = nullptr; // ProgressSteps steps over the selection, with its percentage
+    QTimer *Update = nullptr; // progress poll, 100 ms, on only while a cut runs
     QPushButton *Cancel = nullptr;
 
     // Fields. Graph is the save graph with its seeking, built, run and read through its job; null while no
@@ -39,11 +43,13 @@ public:
     QString InputFile;
     QString OutputFile;
 
-    // Checks the names (they must not name the same file, by text without regard to case or on disk),
-    // deletes an older output, then shows the dialog modally and returns once it has closed. Throws Error
-    // on the checks, before anything is shown; failures of the cut itself are shown through the error
-    // display.
-    void SaveExcerpt(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
+    static constexpr int ProgressSteps = 1000;
+
+    // Checks the names (they must not name the same file, by text without regard to case or on disk) and
+    // that an existing output may be replaced, then shows the dialog modally and returns once it has
+    // closed: true when the excerpt is complete. Throws Error on the checks, before anything is shown or
+    // written; failures of the cut itself are shown through the error display.
+    bool SaveExcerpt(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
                      REFERENCE_TIME cutEnd);
 
     // Handlers. Each throws Error on failure; the dialog's own event paths hand it to the application's
@@ -54,9 +60,10 @@ public:
     void CancelClick(); // stops the graph; the dialog closes even when this fails
     void FormClose();   // releases the graph
 
-    // Test seam: how an older output file is deleted (true on success); empty restores QFile::remove.
-    using FileRemover = std::function<bool(const QString &path)>;
-    void setFileRemover(FileRemover remover) { m_remover = std::move(remover); }
+    // Test seam: whether the existing regular file an output leads to may be replaced; empty restores the
+    // check of its folder (see checkOutputFile).
+    using ReplaceCheck = std::function<bool(const QString &path)>;
+    void setReplaceCheck(ReplaceCheck check) { m_replaceCheck = std::move(check); }
 
     // Closes the dialog by its own path (after the end of the cut, Cancel or a failed cut).
     void done(int result) override;
@@ -71,6 +78,9 @@ protected:
 private:
     void centreOnMainWindow();
 
-    FileRemover m_remover;
+    void showPosition(REFERENCE_TIME position);
+
+    ReplaceCheck m_replaceCheck;
+    bool m_complete = false; // the last save wrote its whole excerpt
     quint64 m_showCount = 0; // tells a pending FormShow which show it belongs to
 };

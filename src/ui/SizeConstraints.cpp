@@ -1,6 +1,9 @@
 #include "ui/SizeConstraints.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -106,6 +109,37 @@ void SizeConstraints::setOuterHeight(int height)
     m_window->resize(m_window->width(), std::max(1, height - frameExtra().height()));
 }
 
+QRect SizeConstraints::placeOnScreens(const QRect &outer, const QList<QRect> &screens)
+{
+    if (screens.isEmpty())
+        return outer;
+    QRegion visible;
+    for (const QRect &screen : screens)
+        visible += screen;
+    if (QRegion(outer).subtracted(visible).isEmpty())
+        return outer; // wholly in view, across screens too
+    // Most overlap first; without any, the smallest gap between the rectangles.
+    auto gap = [&](const QRect &screen) {
+        const qint64 dx = std::max<qint64>({0, qint64(screen.left()) - outer.right(), qint64(outer.left()) - screen.right()});
+        const qint64 dy = std::max<qint64>({0, qint64(screen.top()) - outer.bottom(), qint64(outer.top()) - screen.bottom()});
+        return dx * dx + dy * dy;
+    };
+    auto overlap = [&](const QRect &screen) {
+        const QRect common = screen.intersected(outer);
+        return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+    };
+    QRect best = screens.first();
+    for (const QRect &screen : screens) {
+        const qint64 a = overlap(screen), b = overlap(best);
+        if (a > b || (a == b && a == 0 && gap(screen) < gap(best)))
+            best = screen;
+    }
+    QRect placed(outer.topLeft(), QSize(std::clamp(outer.width(), 1, best.width()), std::clamp(outer.height(), 1, best.height())));
+    placed.moveLeft(std::clamp(placed.left(), best.left(), best.left() + best.width() - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), best.top(), best.top() + best.height() - placed.height()));
+    return placed;
+}
+
 void SizeConstraints::resizeToPending()
 {
     const QSize frame = frameExtra();
@@ -115,8 +149,23 @@ void SizeConstraints::resizeToPending()
     m_window->resize(std::max(1, width), std::max(1, height));
 }
 
+void SizeConstraints::keepOnScreensAtShow()
+{
+    m_keepOnScreens = true;
+}
+
 bool SizeConstraints::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window && event->type() == QEvent::Show && m_keepOnScreens) {
+        m_keepOnScreens = false;
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        const QRect bounds = outerBounds();
+        const QRect seen = placeOnScreens(bounds, screens);
+        if (seen.topLeft() != bounds.topLeft())
+            m_window->move(seen.topLeft());
+    }
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         // The window manager has framed the window: keep the client limits, fit a size set before.
         if (frameExtra() != m_frame) {

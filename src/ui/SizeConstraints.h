@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -36,6 +37,14 @@ public:
     void setOuterWidth(int width);
     void setOuterHeight(int height);
 
+    // Where stored outer bounds go so that the window can be seen: bounds wholly on the screens stay;
+    // others go onto the screen that holds most of them, or else the nearest one, no larger than that
+    // screen's available area and moved inside it. No screens: the bounds as they are.
+    static QRect placeOnScreens(const QRect &outer, const QList<QRect> &screens);
+    // At the window's next show, with the size its layout really gives it, moves it onto the screens again
+    // (a stored place was checked with the stored size, which the limits may have made larger).
+    void keepOnScreensAtShow();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -46,6 +55,7 @@ private:
 
     QWidget *m_window;
     QSize m_frame;  // frame size the limits were last applied with
+    bool m_keepOnScreens = false;
     int m_minH = 0; // client sizes; 0 means no limit
     int m_maxH = 0;
     int m_minW = 0;

@@ -3,67 +3,14 @@
 
 #include <QTest>
 
-#include <limits>
-
 using Action = CutArguments::Action;
 
 class TestCutArguments : public QObject {
     Q_OBJECT
 private slots:
-    void parseCutTime_data();
-    void parseCutTime();
     void parseCutArguments_data();
     void parseCutArguments();
 };
-
-void TestCutArguments::parseCutTime_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<qint64>("expected");
-
-    const qint64 max = std::numeric_limits<qint64>::max();
-    QTest::newRow("zero") << QStringLiteral("0") << true << qint64(0);
-    QTest::newRow("whole seconds") << QStringLiteral("12") << true << qint64(120'000'000);
-    QTest::newRow("one decimal") << QStringLiteral("12.5") << true << qint64(125'000'000);
-    QTest::newRow("100 ns") << QStringLiteral("0.0000001") << true << qint64(1);
-    QTest::newRow("seven decimals") << QStringLiteral("1.2345678") << true << qint64(12'345'678);
-    // Binary floating point reads 0.3 as 0.29999...; the digits must give exactly 3,000,000 units.
-    QTest::newRow("no float rounding") << QStringLiteral("4.3") << true << qint64(43'000'000);
-    QTest::newRow("leading zeros") << QStringLiteral("007") << true << qint64(70'000'000);
-    QTest::newRow("an hour in seconds") << QStringLiteral("3600.000") << true << qint64(36'000'000'000);
-    QTest::newRow("MM:SS.mmm") << QStringLiteral("01:30.250") << true << qint64(902'500'000);
-    QTest::newRow("MM:SS") << QStringLiteral("1:05") << true << qint64(650'000'000);
-    QTest::newRow("many minutes") << QStringLiteral("90:00") << true << qint64(54'000'000'000);
-    QTest::newRow("H:MM:SS.f") << QStringLiteral("1:02:03.5") << true << qint64(37'235'000'000);
-    QTest::newRow("HH:MM:SS.mmm as shown") << QStringLiteral("00:00:00.001") << true << qint64(10'000);
-    QTest::newRow("many hours") << QStringLiteral("100:00:00") << true << qint64(3'600'000'000'000);
-    QTest::newRow("largest in seconds") << QStringLiteral("922337203685.4775807") << true << max;
-    QTest::newRow("largest in hours") << QStringLiteral("256204778:48:05.4775807") << true << max;
-
-    const char *bad[] = {
-        "", " 1", "1 ", "+1", "-1", "1e3", ".5", "5.", "1.23456789", "1,5", "0x10", "1:5", "1:60", "1:00:60",
-        "1:60:00", "1::00", ":30", "12:", "1:02:03:04", "00:1a", "1.-5", "1..5", "1:2:3", "922337203685.4775808",
-        "256204778:48:05.4775808", "99999999999999999999", "99999999999999999999:00",
-    };
-    for (const char *text : bad)
-        QTest::newRow(qPrintable(QStringLiteral("bad '%1'").arg(QLatin1String(text))))
-            << QString::fromLatin1(text) << false << qint64(0);
-    // Digits of other scripts are digits to QChar, not to a time.
-    QTest::newRow("bad arabic-indic digits") << QStringLiteral("\u0661\u0662") << false << qint64(0);
-    QTest::newRow("bad full-width digits") << QStringLiteral("\uff11\uff12") << false << qint64(0);
-}
-
-void TestCutArguments::parseCutTime()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(qint64, expected);
-    const std::optional<REFERENCE_TIME> time = ::parseCutTime(text);
-    QCOMPARE(time.has_value(), valid);
-    if (valid)
-        QCOMPARE(*time, expected);
-}
 
 void TestCutArguments::parseCutArguments_data()
 {

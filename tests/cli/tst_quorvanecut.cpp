@@ -4,10 +4,16 @@
 #include "cli/CutArguments.h"
 #include "core/BuildConfig.h"
 #include "core/Texts.h"
+#include "core/TimeText.h"
+#include "fixtures/FlacFixture.h"
+#include "fixtures/OpusFixture.h"
+#include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +26,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +69,20 @@ bool isCharacterDevice(const char *path)
     return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+bool makeNode(const QString &path, mode_t mode, dev_t device = 0)
+{
+    return ::mknod(QFile::encodeName(path).constData(), mode, device) == 0;
+}
+
+QStringList hiddenFiles(const QString &folder)
+{
+    QStringList hidden;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(QLatin1Char('.')))
+            hidden << name;
+    return hidden;
+}
+
 QString errorLine(const QString &message)
 {
     return QStringLiteral("quorvane-cut: ") + message;
@@ -80,10 +101,16 @@ private slots:
     void sameFileRefused();
     void exactExcerpt_data();
     void exactExcerpt();
+    void everyCodecVerified_data();
+    void everyCodecVerified();
     void progressOnTerminal();
     void cutFailures_data();
     void cutFailures();
+    void standardOutput();
+    void standardOutputNotATerminal();
+    void interruptStopsTheCut_data();
     void interruptStopsTheCut();
+    void cleanupTestCase();
 
 private:
     QTemporaryDir m_dir;
@@ -207,6 +234,65 @@ void TestQuorvaneCut::exactExcerpt_data()
                                                    << QStringLiteral("2.2001") << true;
 }
 
+// An excerpt of each kind of input is written and passes the check that reads it back (exit 0, nothing on
+// standard error): the check must know every codec the cut writes.
+void TestQuorvaneCut::everyCodecVerified_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Vorbis") << QStringLiteral("vorbis") << QStringLiteral("1.234") << QStringLiteral("4.321");
+    QTest::newRow("Opus") << QStringLiteral("opus") << QStringLiteral("1.234") << QStringLiteral("4.321");
+    QTest::newRow("Opus from the start") << QStringLiteral("opus") << QStringLiteral("0") << QStringLiteral("2.5");
+    QTest::newRow("FLAC") << QStringLiteral("flac") << QStringLiteral("1.234") << QStringLiteral("4.321");
+    QTest::newRow("Ogg Media") << QStringLiteral("ogm") << QStringLiteral("1") << QStringLiteral("3");
+    QTest::newRow("Theora") << QStringLiteral("theora") << QStringLiteral("1.234") << QStringLiteral("4.321");
+    QTest::newRow("Theora and Vorbis") << QStringLiteral("theora-vorbis") << QStringLiteral("1.234")
+                                       << QStringLiteral("4.321");
+    QTest::newRow("Theora and Opus") << QStringLiteral("theora-opus") << QStringLiteral("1.234")
+                                     << QStringLiteral("4.321");
+    QTest::newRow("Theora and FLAC") << QStringLiteral("theora-flac") << QStringLiteral("1.234")
+                                     << QStringLiteral("4.321");
+}
+
+void TestQuorvaneCut::everyCodecVerified()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString input;
+    QString error;
+    if (kind == QLatin1String("vorbis")) {
+        input = dir.filePath(QStringLiteral("in.ogg"));
+        QVERIFY2(writeVorbisFixture(input, 44100, 2, 6.0, {}, &error), qPrintable(error));
+    } else if (kind == QLatin1String("opus")) {
+        input = dir.filePath(QStringLiteral("in.opus"));
+        QVERIFY2(writeOpusFixture(input, 2, 6.0, {}, nullptr, &error), qPrintable(error));
+    } else if (kind == QLatin1String("flac")) {
+        input = dir.filePath(QStringLiteral("in.oga"));
+        QVERIFY2(writeOggFlacFixture(input, 44100, 2, 6.0, {}, nullptr, &error), qPrintable(error));
+    } else if (kind.startsWith(QLatin1String("theora"))) {
+        input = dir.filePath(QStringLiteral("in.ogv"));
+        TheoraFixtureOptions opt;
+        if (kind.endsWith(QLatin1String("-vorbis")))
+            opt.sound = TheoraSound::Vorbis;
+        else if (kind.endsWith(QLatin1String("-opus")))
+            opt.sound = TheoraSound::Opus;
+        else if (kind.endsWith(QLatin1String("-flac")))
+            opt.sound = TheoraSound::Flac;
+        QVERIFY2(writeTheoraFixture(input, 6.0, opt, nullptr, &error), qPrintable(error));
+    } else {
+        input = qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/xvid-vorbis-text.ogm");
+    }
+    const QString output = dir.filePath(QStringLiteral("excerpt.") + QFileInfo(input).suffix());
+    const CutRun run = runCut({input, output, start, end});
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFileInfo(output).size() > 0);
+}
+
 void TestQuorvaneCut::exactExcerpt()
 {
     QFETCH(int, rate);
@@ -232,8 +318,8 @@ void TestQuorvaneCut::exactExcerpt()
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err)); // no progress bar when standard error is no terminal
     QVERIFY(run.out.isEmpty());
 
-    const qint64 s0 = *parseCutTime(start) * rate / 10'000'000;
-    const qint64 s1 = *parseCutTime(end) * rate / 10'000'000;
+    const qint64 s0 = *parseTimeText(start) * rate / 10'000'000;
+    const qint64 s1 = *parseTimeText(end) * rate / 10'000'000;
     const std::vector<float> whole = decodeWithVorbisfile(input);
     const std::vector<float> excerpt = decodeWithVorbisfile(output, nullptr, nullptr, &error);
     QVERIFY2(!excerpt.empty(), qPrintable(error));
@@ -279,6 +365,9 @@ void TestQuorvaneCut::cutFailures_data()
     QTest::addColumn<QString>("message"); // empty: any message
 
     QTest::newRow("not an Ogg file") << QStringLiteral("text.txt") << QStringLiteral("out.ogg") << Texts::notAnOggFile();
+    // INPUT and OUTPUT swapped by mistake: the real file is the output, and stays.
+    QTest::newRow("names swapped") << QStringLiteral("new.ogg") << QStringLiteral("real.ogg")
+                                   << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("missing input") << QStringLiteral("missing.ogg") << QStringLiteral("out.ogg")
                                    << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("input is a folder") << QStringLiteral(".") << QStringLiteral("out.ogg")
@@ -289,7 +378,11 @@ void TestQuorvaneCut::cutFailures_data()
                                            << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("output folder is a file") << QStringLiteral("input.ogg") << QStringLiteral("text.txt/out.ogg")
                                              << QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    QTest::newRow("disk full") << QStringLiteral("input.ogg") << QStringLiteral("/dev/full")
+    QTest::newRow("output is a folder") << QStringLiteral("input.ogg") << QStringLiteral("folder")
+                                        << Texts::cannotReplaceOutput();
+    QTest::newRow("output is a block device") << QStringLiteral("input.ogg") << QStringLiteral("block")
+                                              << Texts::cannotReplaceOutput();
+    QTest::newRow("disk full") << QStringLiteral("input.ogg") << QStringLiteral("full")
                                << QString::fromLocal8Bit(std::strerror(ENOSPC));
 }
 
@@ -299,19 +392,29 @@ void TestQuorvaneCut::cutFailures()
     QFETCH(QString, output);
     QFETCH(QString, message);
 
-    const bool deviceOutput = output.startsWith(QLatin1String("/dev/"));
-    if (deviceOutput && !isCharacterDevice("/dev/full"))
-        QSKIP("this machine has no /dev/full");
-    const QString textFile = m_dir.filePath(QStringLiteral("text.txt"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::copy(m_input, dir.filePath(QStringLiteral("input.ogg"))));
     {
-        QFile file(textFile);
+        QFile file(dir.filePath(QStringLiteral("text.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("This is a text file, not a sound.\n").repeated(100));
     }
-    const QString in = m_dir.filePath(input);
-    const QString out = deviceOutput ? output : m_dir.filePath(output);
-    if (!deviceOutput)
-        QFile::remove(out);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    // Device nodes of the test's own: a full device (c 1 7) and a block device that is never opened.
+    const QString full = dir.filePath(QStringLiteral("full"));
+    const QString block = dir.filePath(QStringLiteral("block"));
+    const bool devices = makeNode(full, S_IFCHR | 0600, makedev(1, 7)) && makeNode(block, S_IFBLK | 0600, makedev(7, 0));
+    if (!devices && (output == QLatin1String("full") || output == QLatin1String("block")))
+        QSKIP("device nodes cannot be made here");
+
+    const QString in = dir.filePath(input);
+    const QString out = dir.filePath(output);
+    // An output that already exists as a file is as it was after the failure.
+    const bool olderOutput = QFileInfo(out).absoluteDir().exists() && !QFileInfo::exists(out);
+    if (olderOutput)
+        QVERIFY(QFile::copy(m_input, out));
+    const QByteArray before = olderOutput ? fileHash(out) : QByteArray();
     const bool afterTheEnd = QTest::currentDataTag() == QByteArray("selection after the end");
     const CutRun run = runCut({in, out, afterTheEnd ? QStringLiteral("10") : QStringLiteral("1"),
                                afterTheEnd ? QStringLiteral("11") : QStringLiteral("5")});
@@ -319,65 +422,139 @@ void TestQuorvaneCut::cutFailures()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("quorvane-cut: ")), qPrintable(run.err));
     QVERIFY2(run.err.endsWith(QLatin1Char('\n')) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
-    if (!message.isEmpty())
-        QCOMPARE(run.err, errorLine(message) + QLatin1Char('\n'));
-    else
-        QVERIFY(run.err.size() > int(qstrlen("quorvane-cut: \n")));
-    if (deviceOutput)
-        QVERIFY2(isCharacterDevice("/dev/full"), "the device was replaced"); // never deleted nor overwritten
+    QCOMPARE(run.err, errorLine(message) + QLatin1Char('\n'));
+    if (olderOutput)
+        QCOMPARE(fileHash(out), before);
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
+    struct stat st {};
+    if (devices) {
+        QVERIFY2(::lstat(QFile::encodeName(full).constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 7),
+                 "the device was replaced");
+        QVERIFY(::lstat(QFile::encodeName(block).constData(), &st) == 0 && S_ISBLK(st.st_mode));
+    }
 }
 
-// The writer blocks on a pipe that the test reads: Ctrl+C arrives while the cut is surely running, and the
-// cut must end without writing the rest.
+// OUTPUT "-": the excerpt on standard output, byte for byte what a file gets; never into a terminal.
+void TestQuorvaneCut::standardOutput()
+{
+    const QString file = m_dir.filePath(QStringLiteral("stdout-reference.ogg"));
+    QCOMPARE(runCut({m_input, file, QStringLiteral("1"), QStringLiteral("4.5")}).exitCode, 0);
+    QFile reference(file);
+    QVERIFY(reference.open(QIODevice::ReadOnly));
+
+    QProcess process;
+    process.start(QStringLiteral(QUORVANE_CUT_BINARY), {m_input, QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("4.5")});
+    QVERIFY(process.waitForFinished(120'000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.readAllStandardOutput(), reference.readAll());
+    QVERIFY(!QFile::exists(QStringLiteral("-")));
+}
+
+void TestQuorvaneCut::standardOutputNotATerminal()
+{
+    int master = -1;
+    int slave = -1;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    QProcess process;
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    process.start(QStringLiteral(QUORVANE_CUT_BINARY), {m_input, QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("2")});
+    QVERIFY(process.waitForFinished(120'000));
+    ::close(slave);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+             errorLine(Texts::cutStandardOutputIsTerminal()) + QLatin1Char('\n'));
+    QByteArray terminal;
+    char buffer[4096];
+    pollfd pfd{master, POLLIN, 0};
+    while (::poll(&pfd, 1, 200) > 0 && (pfd.revents & POLLIN)) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        terminal.append(buffer, n);
+    }
+    ::close(master);
+    QCOMPARE(terminal, QByteArray());
+}
+
+// SIGINT or SIGTERM ends the cutter whatever it waits on: a FIFO nobody opens for reading, or a pipe that
+// is full because its reader stopped reading. Nothing is drained after the signal.
+void TestQuorvaneCut::interruptStopsTheCut_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("Ctrl+C, full pipe") << int(SIGINT) << true;
+    QTest::newRow("SIGTERM, full pipe") << int(SIGTERM) << true;
+    QTest::newRow("SIGTERM, FIFO without a reader") << int(SIGTERM) << false;
+    QTest::newRow("Ctrl+C, FIFO without a reader") << int(SIGINT) << false;
+}
+
 void TestQuorvaneCut::interruptStopsTheCut()
 {
+    QFETCH(int, signalNumber);
+    QFETCH(bool, reader);
+
     const QString input = m_dir.filePath(QStringLiteral("long.ogg"));
-    VorbisFixtureOptions options;
-    options.quality = 1.0f;
-    QString error;
-    QVERIFY2(writeVorbisFixture(input, 48000, 2, 60.0, options, &error), qPrintable(error));
+    if (!QFile::exists(input)) {
+        VorbisFixtureOptions options;
+        options.quality = 1.0f;
+        QString error;
+        QVERIFY2(writeVorbisFixture(input, 48000, 2, 60.0, options, &error), qPrintable(error));
+    }
     const qint64 inputBytes = QFileInfo(input).size();
     QVERIFY(inputBytes > 3 * 1024 * 1024); // more than the writer's buffer and the pipe hold together
 
-    const QString fifo = m_dir.filePath(QStringLiteral("out.fifo"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("out.fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    QVERIFY(reader >= 0);
+    const int readEnd = reader ? ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK) : -1;
+    QVERIFY(!reader || readEnd >= 0);
 
     QProcess process;
     process.start(QStringLiteral(QUORVANE_CUT_BINARY), {input, fifo, QStringLiteral("0"), QStringLiteral("59")});
     QVERIFY(process.waitForStarted());
 
     qint64 received = 0;
-    char buffer[65536];
-    const auto readSome = [&](qint64 atLeast, int timeoutMs) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired() && (atLeast < 0 || received < atLeast)) {
-            pollfd pfd{reader, POLLIN, 0};
+    if (reader) {
+        // Some of the excerpt arrives, then the test stops reading: the pipe fills and the writer waits.
+        char buffer[65536];
+        QDeadlineTimer deadline(60'000);
+        while (!deadline.hasExpired() && received < 16 * 1024) {
+            pollfd pfd{readEnd, POLLIN, 0};
             if (::poll(&pfd, 1, 100) <= 0)
                 continue;
-            const ssize_t n = ::read(reader, buffer, sizeof buffer);
-            if (n > 0)
+            if (const ssize_t n = ::read(readEnd, buffer, sizeof buffer); n > 0)
                 received += n;
-            else if (n == 0 && received > 0)
-                return true; // the writer closed the pipe
         }
-        return atLeast >= 0 && received >= atLeast;
-    };
-    QVERIFY(readSome(16 * 1024, 60'000));
-
-    ::kill(process.processId(), SIGINT);
-    // Let the program take the signal while its writer waits on the full pipe; then drain the pipe so that
-    // the writer can return and see the stop.
+        QVERIFY(received >= 16 * 1024);
+    }
     QTest::qSleep(300);
-    readSome(-1, 60'000);
-    QVERIFY(process.waitForFinished(60'000));
-    ::close(reader);
+    ::kill(process.processId(), signalNumber);
+    const bool ended = process.waitForFinished(30'000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (readEnd >= 0)
+        ::close(readEnd);
+    QVERIFY2(ended, "the signal did not end the cut");
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 128 + SIGINT);
-    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), errorLine(Texts::cutInterrupted()) + QLatin1Char('\n'));
+    QCOMPARE(process.exitCode(), 128 + signalNumber);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+             errorLine(Texts::cutInterruptedIncomplete()) + QLatin1Char('\n'));
     QVERIFY2(received < inputBytes * 3 / 4, qPrintable(QString::number(received)));
+    struct stat st {};
+    QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("out.fifo")});
+}
+
+void TestQuorvaneCut::cleanupTestCase()
+{
+    for (const char *device : {"/dev/null", "/dev/zero", "/dev/full"})
+        QVERIFY2(isCharacterDevice(device), device);
 }
 
 QTEST_GUILESS_MAIN(TestQuorvaneCut)

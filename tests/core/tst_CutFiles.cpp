@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -44,10 +47,13 @@ private slots:
     void init();
     void sameFile_data();
     void sameFile();
-    void replaceOutput_data();
-    void replaceOutput();
-    void replaceRefusesWhenDeletionFails();
-    void replaceLeavesDevicesInPlace();
+    void outputKinds_data();
+    void outputKinds();
+    void fileWithoutNameIsWrittenInto();
+    void replaceRefusedWhenNotAllowed();
+    void temporaryName_data();
+    void temporaryName();
+    void cleanupTestCase();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -103,64 +109,134 @@ void TestCutFiles::sameFile()
     QCOMPARE(readFile(path(QStringLiteral("in.ogg"))), QByteArray("input"));
 }
 
-void TestCutFiles::replaceOutput_data()
+// How an output is written, by what its name leads to now. Nodes are made inside the test's folder only.
+void TestCutFiles::outputKinds_data()
 {
     QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("existsAfter");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path"); // what is written, in the test's folder ("" for the output itself)
 
-    QTest::newRow("missing file") << "new.ogg" << QString() << false;
-    QTest::newRow("regular file") << "other.ogg" << QString() << false;
-    QTest::newRow("symbolic link") << "link.ogg" << QString() << false;
-    QTest::newRow("directory") << "sub" << Texts::cannotReplaceOutput() << true;
-    QTest::newRow("inside a missing directory") << "none/x.ogg" << QString() << false;
+    using K = OutputTarget::Kind;
+    QTest::newRow("missing file") << "new.ogg" << int(K::Create) << "";
+    QTest::newRow("inside a missing folder") << "none/x.ogg" << int(K::Create) << "";
+    QTest::newRow("regular file") << "other.ogg" << int(K::Replace) << "";
+    QTest::newRow("symbolic link: its target") << "link.ogg" << int(K::Replace) << "in.ogg";
+    QTest::newRow("chain of relative links") << "chain.ogg" << int(K::Replace) << "in.ogg";
+    QTest::newRow("dangling link: the name it leads to") << "dangling.ogg" << int(K::Create) << "sub/new.ogg";
+    QTest::newRow("loop of links") << "loop-a" << int(K::Refused) << "";
+    QTest::newRow("directory") << "sub" << int(K::Refused) << "";
+    QTest::newRow("link to a directory") << "link-to-sub" << int(K::Refused) << "";
+    QTest::newRow("FIFO") << "fifo" << int(K::WriteInto) << "";
+    QTest::newRow("link to a FIFO") << "link-to-fifo" << int(K::WriteInto) << "";
+    QTest::newRow("character device") << "null" << int(K::WriteInto) << "";
+    QTest::newRow("block device") << "block" << int(K::Refused) << "";
+    QTest::newRow("standard output") << "-" << int(K::StandardOutput) << "";
 }
 
-void TestCutFiles::replaceOutput()
+void TestCutFiles::outputKinds()
 {
     QFETCH(QString, output);
-    QFETCH(QString, error);
-    QFETCH(bool, existsAfter);
+    QFETCH(int, kind);
+    QFETCH(QString, path);
 
-    QCOMPARE(errorOf([&] { replaceOutputFile(path(output)); }), error);
-    QCOMPARE(QFileInfo(path(output)).isSymLink() || QFileInfo::exists(path(output)), existsAfter);
-    // Deleting a link never touches the file it points to.
-    QCOMPARE(readFile(path(QStringLiteral("in.ogg"))), QByteArray("input"));
+    const auto node = [this](const char *name, mode_t mode, dev_t device) {
+        return ::mknod(QFile::encodeName(this->path(QString::fromLatin1(name))).constData(), mode, device) == 0;
+    };
+    QVERIFY(QFile::link(QStringLiteral("link.ogg"), this->path(QStringLiteral("chain.ogg"))));
+    QVERIFY(QFile::link(QStringLiteral("sub/new.ogg"), this->path(QStringLiteral("dangling.ogg"))));
+    QVERIFY(QFile::link(QStringLiteral("loop-b"), this->path(QStringLiteral("loop-a"))));
+    QVERIFY(QFile::link(QStringLiteral("loop-a"), this->path(QStringLiteral("loop-b"))));
+    QVERIFY(QFile::link(QStringLiteral("sub"), this->path(QStringLiteral("link-to-sub"))));
+    QVERIFY(node("fifo", S_IFIFO | 0600, 0));
+    QVERIFY(QFile::link(QStringLiteral("fifo"), this->path(QStringLiteral("link-to-fifo"))));
+    const bool devices = node("null", S_IFCHR | 0600, makedev(1, 3)) && node("block", S_IFBLK | 0600, makedev(7, 0));
+    if (!devices && (output == QLatin1String("null") || output == QLatin1String("block")))
+        QSKIP("device nodes cannot be made here");
+
+    const QString name = output == QLatin1String("-") ? output : this->path(output);
+    const OutputTarget target = outputTarget(name);
+    QCOMPARE(int(target.kind), kind);
+    if (target.kind != OutputTarget::Kind::Refused)
+        QCOMPARE(QFileInfo(target.path).absoluteFilePath(),
+                 path.isEmpty() ? QFileInfo(name).absoluteFilePath() : QFileInfo(this->path(path)).absoluteFilePath());
+    const QString refusal = kind == int(OutputTarget::Kind::Refused) ? Texts::cannotReplaceOutput() : QString();
+    QCOMPARE(errorOf([&] { checkOutputFile(name); }), refusal);
+    // Looking never changes anything.
+    QCOMPARE(readFile(this->path(QStringLiteral("in.ogg"))), QByteArray("input"));
+    QVERIFY(QFileInfo(this->path(QStringLiteral("link.ogg"))).isSymLink());
 }
 
-void TestCutFiles::replaceRefusesWhenDeletionFails()
+// A file reached through /proc/self/fd has no name of its own to be replaced under once it is deleted.
+void TestCutFiles::fileWithoutNameIsWrittenInto()
 {
-    int calls = 0;
-    const auto failing = [&](const QString &) {
-        ++calls;
+    QFile file(path(QStringLiteral("gone.ogg")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QString viaProc = QStringLiteral("/proc/self/fd/%1").arg(file.handle());
+    if (!QFileInfo::exists(viaProc))
+        QSKIP("no /proc");
+    QCOMPARE(outputTarget(viaProc).kind, OutputTarget::Kind::Replace);
+    QVERIFY(QFile::remove(path(QStringLiteral("gone.ogg"))));
+    QCOMPARE(outputTarget(viaProc).kind, OutputTarget::Kind::WriteInto);
+}
+
+void TestCutFiles::replaceRefusedWhenNotAllowed()
+{
+    QStringList asked;
+    const auto refusing = [&](const QString &target) {
+        asked << QFileInfo(target).absoluteFilePath();
         return false;
     };
-    QCOMPARE(errorOf([&] { replaceOutputFile(path(QStringLiteral("other.ogg")), failing); }),
+    QCOMPARE(errorOf([&] { checkOutputFile(path(QStringLiteral("other.ogg")), refusing); }),
              Texts::cannotReplaceOutput());
-    QCOMPARE(calls, 1);
+    // Asked about the file a link leads to; a new file is not asked about.
+    QCOMPARE(errorOf([&] { checkOutputFile(path(QStringLiteral("link.ogg")), refusing); }),
+             Texts::cannotReplaceOutput());
+    QCOMPARE(errorOf([&] { checkOutputFile(path(QStringLiteral("new.ogg")), refusing); }), QString());
+    QCOMPARE(asked, QStringList({QFileInfo(path(QStringLiteral("other.ogg"))).absoluteFilePath(),
+                                 QFileInfo(path(QStringLiteral("in.ogg"))).absoluteFilePath()}));
     QCOMPARE(readFile(path(QStringLiteral("other.ogg"))), QByteArray("other"));
 
-    // A deletion that reports failure but leaves no file behind made room all the same.
-    const auto removesButFails = [](const QString &p) {
-        QFile::remove(p);
-        return false;
-    };
-    QCOMPARE(errorOf([&] { replaceOutputFile(path(QStringLiteral("other.ogg")), removesButFails); }), QString());
+    // By default the folder decides; as root every folder lets a file be replaced.
+    if (::geteuid() != 0) {
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        const QString refused = errorOf([&] { checkOutputFile(path(QStringLiteral("other.ogg"))); });
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(refused, Texts::cannotReplaceOutput());
+    }
+    QCOMPARE(errorOf([&] { checkOutputFile(path(QStringLiteral("other.ogg"))); }), QString());
 }
 
-void TestCutFiles::replaceLeavesDevicesInPlace()
+void TestCutFiles::temporaryName_data()
 {
-    if (!QFileInfo::exists(QStringLiteral("/dev/null")))
-        QSKIP("no /dev/null");
-    int calls = 0;
-    QCOMPARE(errorOf([&] {
-                 replaceOutputFile(QStringLiteral("/dev/null"), [&](const QString &) {
-                     ++calls;
-                     return true;
-                 });
-             }),
-             QString());
-    QCOMPARE(calls, 0);
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short") << "song.ogg";
+    QTest::newRow("longest name") << QString(255, QLatin1Char('a'));
+    QTest::newRow("long name of two-byte characters") << QString(127, QChar(0x00e9)) + QStringLiteral(".ogg");
+    QTest::newRow("long name of four-byte characters") << QString::fromUcs4(std::u32string(63, U'\U0001F3B5').c_str()) + QStringLiteral(".ogg");
+}
+
+void TestCutFiles::temporaryName()
+{
+    QFETCH(QString, name);
+    const QString target = path(QStringLiteral("sub/") + name);
+    const QString temporary = temporaryFileName(target, QStringLiteral("Ab3xYz"));
+    const QFileInfo info(temporary);
+    // Beside the target, hidden, a valid name that can be created.
+    QCOMPARE(info.absolutePath(), QFileInfo(target).absolutePath());
+    QVERIFY(info.fileName().startsWith(QLatin1Char('.')));
+    QVERIFY(info.fileName().endsWith(QStringLiteral(".Ab3xYz")));
+    QVERIFY(QFile::encodeName(info.fileName()).size() <= 255);
+    QVERIFY(QFile::decodeName(QFile::encodeName(info.fileName())) == info.fileName());
+    QVERIFY(writeFile(temporary, "x"));
+    QVERIFY(QFile::remove(temporary));
+}
+
+void TestCutFiles::cleanupTestCase()
+{
+    // The nodes the tests made stayed in their folders.
+    struct stat st {};
+    for (const char *device : {"/dev/null", "/dev/zero", "/dev/full"})
+        QVERIFY2(::stat(device, &st) == 0 && S_ISCHR(st.st_mode), device);
 }
 
 QTEST_GUILESS_MAIN(TestCutFiles)

@@ -57,6 +57,7 @@ struct FakeSeeking : IPlaybackSeeking {
         seeks.push_back(current);
         position = land(current);
     }
+    void SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME) override { SetPositions(current); }
     REFERENCE_TIME GetCurrentPosition() override
     {
         ++positionReads;
@@ -105,6 +106,13 @@ private slots:
     void enablementWithFileOpen();
     void noFileDisablesMediaCommandsWithoutAskingGraph();
     void resetStateReleasesSeekingBeforeGraph();
+    void typedMarksClampLikeASeek_data();
+    void typedMarksClampLikeASeek();
+    void marksHistory_data();
+    void marksHistory();
+    void marksHistoryIsBounded();
+    void playRanges_data();
+    void playRanges();
 };
 
 void TestEditState::seekToClamps_data()
@@ -403,6 +411,181 @@ void TestEditState::resetStateReleasesSeekingBeforeGraph()
     // A second reset (window creation, then Close without a file) is harmless.
     state.ResetState();
     QCOMPARE(log.size(), size_t(2));
+}
+
+void TestEditState::typedMarksClampLikeASeek_data()
+{
+    QTest::addColumn<qint64>("typed");
+    QTest::addColumn<qint64>("mark");
+    QTest::newRow("inside") << 12 * Sec + 345 << 12 * Sec + 345;
+    QTest::newRow("the end") << 30 * Sec << 30 * Sec;
+    QTest::newRow("beyond the end") << 31 * Sec << 30 * Sec;
+    QTest::newRow("largest time") << Max64 << 30 * Sec;
+    QTest::newRow("before the start") << qint64(-1) << qint64(0);
+}
+
+void TestEditState::typedMarksClampLikeASeek()
+{
+    QFETCH(qint64, typed);
+    QFETCH(qint64, mark);
+    OpenState f(30 * Sec);
+    f.state.SetSelStart(typed);
+    QCOMPARE(f.state.SelStart, mark);
+    QCOMPARE(f.state.SelEnd, 30 * Sec);
+    f.state.SetSelStart(0);
+    f.state.SetSelEnd(typed);
+    QCOMPARE(f.state.SelEnd, mark);
+    // Typing moves no cursor and asks the graph nothing.
+    QVERIFY(f.seeking->seeks.empty());
+    QCOMPARE(f.seeking->positionReads, 0);
+}
+
+void TestEditState::marksHistory_data()
+{
+    // Steps: "s<sec>" / "e<sec>" type a mark, "m<sec>" marks the start and "n<sec>" the end at that
+    // position, "u" undoes, "r" redoes, "close" resets the state.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<bool>("canUndo");
+    QTest::addColumn<bool>("canRedo");
+
+    const auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+    QTest::newRow("nothing to undo after open") << QStringList() << qint64(0) << 60 * Sec << false << false;
+    QTest::newRow("one change undone") << steps("s5 u") << qint64(0) << 60 * Sec << false << true;
+    QTest::newRow("undone and redone") << steps("s5 u r") << 5 * Sec << 60 * Sec << true << false;
+    QTest::newRow("undo goes back step by step")
+        << steps("s5 e8 s6 u") << 5 * Sec << 8 * Sec << true << true;
+    QTest::newRow("undo twice") << steps("s5 e8 s6 u u") << 5 * Sec << 60 * Sec << true << true;
+    QTest::newRow("undo all, redo all")
+        << steps("s5 e8 s6 u u u r r r") << 6 * Sec << 8 * Sec << true << false;
+    QTest::newRow("more undos than changes") << steps("s5 u u u") << qint64(0) << 60 * Sec << false << true;
+    QTest::newRow("more redos than undos") << steps("s5 e8 u r r") << 5 * Sec << 8 * Sec << true << false;
+    QTest::newRow("a new change drops the redo")
+        << steps("s5 e8 u s7") << 7 * Sec << 60 * Sec << true << false;
+    QTest::newRow("undo after the dropped redo")
+        << steps("s5 e8 u s7 u") << 5 * Sec << 60 * Sec << true << true;
+    QTest::newRow("a mark set to its own time is no change")
+        << steps("s5 s5 e60 u") << qint64(0) << 60 * Sec << false << true;
+    QTest::newRow("marks at the cursor are changes too")
+        << steps("m3 n9 m4 u") << 3 * Sec << 9 * Sec << true << true;
+    QTest::newRow("an inverted selection is undone like any other")
+        << steps("s50 e10 u") << 50 * Sec << 60 * Sec << true << true;
+    QTest::newRow("a clamped time that changes nothing is no change")
+        << steps("e61 e99") << qint64(0) << 60 * Sec << false << false;
+    QTest::newRow("close clears the history") << steps("s5 e8 u close") << qint64(0) << qint64(0) << false << false;
+}
+
+void TestEditState::marksHistory()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(bool, canUndo);
+    QFETCH(bool, canRedo);
+
+    OpenState f(60 * Sec);
+    for (const QString &step : steps) {
+        const qint64 at = step.mid(1).toLongLong() * Sec;
+        if (step == QLatin1String("u")) {
+            f.state.UndoMarks();
+        } else if (step == QLatin1String("r")) {
+            f.state.RedoMarks();
+        } else if (step == QLatin1String("close")) {
+            f.state.ResetState();
+        } else if (step.startsWith(QLatin1Char('s'))) {
+            f.state.SetSelStart(at);
+        } else if (step.startsWith(QLatin1Char('e'))) {
+            f.state.SetSelEnd(at);
+        } else if (step.startsWith(QLatin1Char('m'))) {
+            f.seeking->position = at;
+            f.state.MarkStart();
+        } else if (step.startsWith(QLatin1Char('n'))) {
+            f.seeking->position = at;
+            f.state.MarkEnd();
+        } else {
+            QFAIL(qPrintable(step));
+        }
+    }
+    QCOMPARE(f.state.SelStart, start);
+    QCOMPARE(f.state.SelEnd, end);
+    QCOMPARE(f.state.CanUndoMarks(), canUndo);
+    QCOMPARE(f.state.UndoMarksUpdate(), canUndo);
+    QCOMPARE(f.state.CanRedoMarks(), canRedo);
+    QCOMPARE(f.state.RedoMarksUpdate(), canRedo);
+}
+
+void TestEditState::marksHistoryIsBounded()
+{
+    OpenState f(10'000 * Sec);
+    const int changes = int(TEditState::MarksHistoryLimit) + 5;
+    for (int i = 1; i <= changes; ++i)
+        f.state.SetSelStart(i * Sec);
+    int undone = 0;
+    while (f.state.CanUndoMarks()) {
+        f.state.UndoMarks();
+        ++undone;
+    }
+    QCOMPARE(undone, int(TEditState::MarksHistoryLimit));
+    // The oldest changes are the ones forgotten.
+    QCOMPARE(f.state.SelStart, 5 * Sec);
+}
+
+void TestEditState::playRanges_data()
+{
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<qint64>("selStart");
+    QTest::addColumn<qint64>("selEnd");
+    QTest::addColumn<qint64>("excerptStart");
+    QTest::addColumn<qint64>("selectionTo");   // the selection: from excerptStart
+    QTest::addColumn<qint64>("previewStartTo"); // Preview start: from excerptStart
+    QTest::addColumn<qint64>("previewEndFrom"); // Preview end: up to selEnd
+
+    const qint64 ms = MediaTime::Millisecond;
+    QTest::newRow("long selection") << 60 * Sec << 10 * Sec << 20 * Sec << 10 * Sec
+                                    << 20 * Sec << 12 * Sec << 18 * Sec;
+    QTest::newRow("milliseconds kept") << 60 * Sec << 10 * Sec + 7 * ms << 20 * Sec + 3 * ms << 10 * Sec + 7 * ms
+                                       << 20 * Sec + 3 * ms << 12 * Sec + 7 * ms << 18 * Sec + 3 * ms;
+    QTest::newRow("shorter than a preview") << 60 * Sec << 10 * Sec << 11 * Sec << 10 * Sec
+                                            << 11 * Sec << 11 * Sec << 10 * Sec;
+    QTest::newRow("exactly a preview") << 60 * Sec << 10 * Sec << 12 * Sec << 10 * Sec
+                                       << 12 * Sec << 12 * Sec << 10 * Sec;
+    // For video the excerpt starts at the key frame before the start mark: both previews hear it.
+    QTest::newRow("key frame before the mark") << 60 * Sec << 10 * Sec << 11 * Sec << 9 * Sec
+                                               << 11 * Sec << 11 * Sec << 9 * Sec;
+    QTest::newRow("key frame far before") << 60 * Sec << 10 * Sec << 30 * Sec << 4 * Sec
+                                          << 30 * Sec << 6 * Sec << 28 * Sec;
+    QTest::newRow("whole file") << 4038 * ms << qint64(0) << 4038 * ms << qint64(0)
+                                << 4038 * ms << 2 * Sec << 2038 * ms;
+    QTest::newRow("file shorter than a preview") << 276 * ms << qint64(0) << 276 * ms << qint64(0)
+                                                 << 276 * ms << 276 * ms << qint64(0);
+    QTest::newRow("end mark beyond the file") << 5 * Sec << qint64(0) << 9 * Sec << qint64(0)
+                                              << 5 * Sec << 2 * Sec << 3 * Sec;
+    QTest::newRow("near the 64-bit end") << Max64 << Max64 - Sec << Max64 << Max64 - Sec
+                                         << Max64 << Max64 << Max64 - Sec;
+}
+
+void TestEditState::playRanges()
+{
+    QFETCH(qint64, duration);
+    QFETCH(qint64, selStart);
+    QFETCH(qint64, selEnd);
+    QFETCH(qint64, excerptStart);
+    QFETCH(qint64, selectionTo);
+    QFETCH(qint64, previewStartTo);
+    QFETCH(qint64, previewEndFrom);
+
+    OpenState f(duration);
+    f.state.SelStart = selStart;
+    f.state.SelEnd = selEnd;
+    QVERIFY(f.state.PlaySelectionUpdate());
+    QCOMPARE(f.state.SelectionRange(excerptStart), (TPlayRange{excerptStart, selectionTo}));
+    QCOMPARE(f.state.PreviewStartRange(excerptStart), (TPlayRange{excerptStart, previewStartTo}));
+    QCOMPARE(f.state.PreviewEndRange(excerptStart), (TPlayRange{previewEndFrom, selectionTo}));
+
+    // Without a valid selection there is nothing to play.
+    f.state.SelEnd = f.state.SelStart;
+    QVERIFY(!f.state.PlaySelectionUpdate());
 }
 
 QTEST_GUILESS_MAIN(TestEditState)

@@ -47,6 +47,8 @@ private slots:
     void init();
     void proposal_data();
     void proposal();
+    void keepsTheExtension_data();
+    void keepsTheExtension();
     void inputNotAFile_data();
     void inputNotAFile();
     void specialCharactersCarriedLiterally();
@@ -99,6 +101,29 @@ void TestExcerptName::proposal_data()
         << numbered(1, QStringLiteral("Song.ogg"));
     QTest::newRow("other extension does not count")
         << QStringList{QStringLiteral("Excerpt from Song.ogm")} << plain;
+}
+
+// The proposal keeps the input's extension, whichever Ogg flavour it names.
+void TestExcerptName::keepsTheExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ogg FLAC") << QStringLiteral("Live Set.oga");
+    QTest::newRow("upper case") << QStringLiteral("TAKE.OGA");
+    QTest::newRow("Opus") << QStringLiteral("Voice message.opus");
+    QTest::newRow("Opus named .ogg") << QStringLiteral("Podcast.ogg");
+    QTest::newRow("Opus, upper case") << QStringLiteral("MEMO.OPUS");
+    QTest::newRow("Ogg video") << QStringLiteral("Clip.ogv");
+    QTest::newRow("no extension") << QStringLiteral("Clip");
+}
+
+void TestExcerptName::keepsTheExtension()
+{
+    QFETCH(QString, name);
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    QVERIFY(touch(dir + name));
+    QCOMPARE(SuggestExcerptName(dir + name), dir + QStringLiteral("Excerpt from ") + name);
+    QVERIFY(touch(dir + QStringLiteral("Excerpt from ") + name));
+    QCOMPARE(SuggestExcerptName(dir + name), dir + numbered(1, name));
 }
 
 void TestExcerptName::proposal()

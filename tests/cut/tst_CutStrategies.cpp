@@ -29,9 +29,11 @@ public:
 
 class Recorder final : public CutOutput {
 public:
-    HResult startSegment(std::int64_t base, Granule::Position end) override
+    HResult startSegment(std::int64_t base, Granule::Position end, std::vector<QByteArray> headers) override
     {
         log << QStringLiteral("segment %1 %2").arg(base).arg(end ? QString::number(*end) : QStringLiteral("-"));
+        if (!headers.empty())
+            log << QStringLiteral("headers %1").arg(headers.size());
         return S_OK;
     }
     HResult deliver(const unsigned char *, std::size_t, std::int64_t granule, std::int64_t, bool preroll) override

@@ -276,6 +276,7 @@ private slots:
     void emptyStream();
     void invalidGranulesRefused_data();
     void invalidGranulesRefused();
+    void replacedHeaders();
 };
 
 void TestOggMuxer::layout_data()
@@ -521,6 +522,59 @@ void TestOggMuxer::invalidGranulesRefused()
     QVERIFY(hr.failed());
     QCOMPARE(rig.sink->ends, 0);
     QCOMPARE(rig.mux->ErrorText(), Texts::invalidGranules(f->displayName()));
+}
+
+void TestOggMuxer::replacedHeaders()
+{
+    // A kind whose strategy gives the excerpt headers of its own: nothing goes out until its segment brings
+    // them; what the other stream sent meanwhile (packets, even its end) follows the headers in its order.
+    static StreamKindRow rewriting = *formatOf(QStringLiteral("vorbis"), 1)->row;
+    rewriting.rewritesHeaders = true;
+    const auto own = formatOf(QStringLiteral("vorbis"), 20);
+    own->row = &rewriting;
+    const auto other = formatOf(QStringLiteral("audio"), 21);
+    Rig rig;
+    QVERIFY(rig.connect({own, other}));
+    QVERIFY(rig.segment(1, 0).succeeded());
+    const std::vector<QByteArray> early = {ogmData(true, 0, 0, "a0"), ogmData(true, 0, 0, "a1")};
+    QVERIFY(rig.send(1, early[0], 0).succeeded());
+    QVERIFY(rig.send(1, early[1], 1152).succeeded());
+    QVERIFY(rig.end(1).succeeded());
+    QCOMPARE(rig.sink->bytes.size(), qsizetype(0));
+
+    const std::vector<QByteArray> replaced = {QByteArray("\x01vorbis-excerpt", 16), own->headers[1], own->headers[2]};
+    SegmentInfo segment;
+    segment.stop = 10 * MediaTime::Second;
+    segment.headers = replaced;
+    QVERIFY(rig.inputs[0]->NewSegment(segment).succeeded());
+    QVERIFY(rig.sink->bytes.size() > 0);
+    QVERIFY(rig.send(0, QByteArray("\0p0", 3), 1024).succeeded());
+    QVERIFY(rig.send(0, QByteArray("\0p1", 3), 2048).succeeded());
+    QVERIFY(rig.end(0).succeeded());
+    QCOMPARE(rig.sink->ends, 1);
+
+    bool ok = false;
+    const auto pages = readPages(rig.sink->bytes, &ok);
+    QVERIFY(ok);
+    QVERIFY(pages.size() >= 2);
+    QVERIFY(pages[0].bos && pages[1].bos);
+    QCOMPARE(pages[0].packets, std::vector<QByteArray>{replaced[0]});
+    QCOMPARE(pages[1].packets, std::vector<QByteArray>{other->headers[0]});
+    std::map<int, std::vector<QByteArray>> packets;
+    std::map<int, int> eos;
+    for (const auto &page : pages) {
+        packets[page.serial].insert(packets[page.serial].end(), page.packets.begin(), page.packets.end());
+        eos[page.serial] += page.eos;
+    }
+    std::vector<QByteArray> ownExpected = replaced;
+    ownExpected.push_back(QByteArray("\0p0", 3));
+    ownExpected.push_back(QByteArray("\0p1", 3));
+    QCOMPARE(packets[own->serial], ownExpected);
+    std::vector<QByteArray> otherExpected = other->headers;
+    otherExpected.insert(otherExpected.end(), early.begin(), early.end());
+    QCOMPARE(packets[other->serial], otherExpected);
+    QCOMPARE(eos[own->serial], 1);
+    QCOMPARE(eos[other->serial], 1);
 }
 
 QTEST_GUILESS_MAIN(TestOggMuxer)

@@ -5,6 +5,8 @@
 
 #include "cut/ogg/StreamKinds.h"
 
+#include "fixtures/OpusFixture.h"
+#include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
 #include "TestFormats.h"
@@ -32,10 +34,16 @@ private slots:
     void ogmDuration();
     void vorbisDurationsMatchTheEncoder_data();
     void vorbisDurationsMatchTheEncoder();
+    void opusPackets_data();
+    void opusPackets();
     void granuleAndTime_data();
     void granuleAndTime();
     void keyFrames_data();
     void keyFrames();
+    void theoraGranules_data();
+    void theoraGranules();
+    void theoraPackets_data();
+    void theoraPackets();
 };
 
 void TestStreamKinds::recognise_data()
@@ -82,10 +90,21 @@ void TestStreamKinds::recognise_data()
     QTest::newRow("OGM of an unknown type") << ogmHeader(unknownType) << StreamKind::Unsupported << QString();
     QTest::newRow("Theora") << QByteArray("\x80theora\3\2\1", 10) << StreamKind::Unsupported
                             << QStringLiteral("Theora");
-    QTest::newRow("Opus") << QByteArray("OpusHead\1\2") << StreamKind::Unsupported << QStringLiteral("Opus");
+    QTest::newRow("Opus stereo") << QByteArray("OpusHead\1\2\x38\1\x80\xbb\0\0\0\0\0", 19) << StreamKind::Opus
+                                 << QStringLiteral("Opus");
+    QTest::newRow("Opus 5.1, mapping family 1")
+        << QByteArray("OpusHead\1\6\x38\1\x80\xbb\0\0\0\0\1\4\2\0\4\1\2\3\5", 27) << StreamKind::Opus
+        << QStringLiteral("Opus");
+    QTest::newRow("Opus header cut short") << QByteArray("OpusHead\1\2") << StreamKind::Unsupported
+                                           << QStringLiteral("Opus");
+    QTest::newRow("Opus of an unknown major version")
+        << QByteArray("OpusHead\x10\2\x38\1\x80\xbb\0\0\0\0\0", 19) << StreamKind::Unsupported << QStringLiteral("Opus");
+    QTest::newRow("Opus 5.1 without its mapping")
+        << QByteArray("OpusHead\1\6\x38\1\x80\xbb\0\0\0\0\1\4\2", 21) << StreamKind::Unsupported
+        << QStringLiteral("Opus");
     QTest::newRow("FLAC in Ogg") << QByteArray("\x7f"
                                                "FLAC\1\0")
-                                 << StreamKind::Unsupported << QStringLiteral("FLAC");
+                                 << StreamKind::Flac << QStringLiteral("FLAC");
     QTest::newRow("bare FLAC") << QByteArray("fLaC\0\0") << StreamKind::Unsupported << QStringLiteral("FLAC");
     QTest::newRow("Speex") << QByteArray("Speex   1.2") << StreamKind::Unsupported << QStringLiteral("Speex");
     QTest::newRow("Vorbis magic cut short") << QByteArray("\x01vorbi") << StreamKind::Unsupported << QString();
@@ -257,6 +276,66 @@ void TestStreamKinds::vorbisDurationsMatchTheEncoder()
     QCOMPARE(qint64(packets.back().granulePos), vorbisFixtureFrames(rate, 1.5));
 }
 
+// Opus: the two headers by their magic, the pre-skip as the start skip, and every data packet's duration from
+// its TOC byte, also where that byte has bit 0 set (two or more frames in the packet), so that the samples
+// counted reach each page's granule position.
+void TestStreamKinds::opusPackets_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("frameMs");
+    QTest::addColumn<int>("application");
+    QTest::newRow("stereo 20 ms") << 2 << 20.0 << 2049;
+    QTest::newRow("mono 2.5 ms") << 1 << 2.5 << 2051;
+    QTest::newRow("stereo 40 ms (two frames a packet)") << 2 << 40.0 << 2049;
+    QTest::newRow("5.1, 60 ms (three frames a packet)") << 6 << 60.0 << 2049;
+}
+
+void TestStreamKinds::opusPackets()
+{
+    QFETCH(int, channels);
+    QFETCH(double, frameMs);
+    QFETCH(int, application);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("o.opus"));
+    OpusFixtureOptions opt;
+    opt.frameMs = frameMs;
+    opt.application = application;
+    opt.packetsPerPage = 3;
+    OpusFixtureInfo info;
+    QVERIFY(writeOpusFixture(path, channels, 1.5, opt, &info));
+    std::vector<TestStream> streams;
+    QVERIFY(readTestStreams(path, &streams));
+    const auto &packets = streams[0].packets;
+    OggStreamFormat f;
+    const StreamKindRow &row = identifyStream(packetOf(packets[0].data), f);
+    QCOMPARE(row.kind, StreamKind::Opus);
+    QCOMPARE(f.startSkip, qint64(info.preSkip));
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(row.isHeader(f, packetOf(packets[std::size_t(i)].data), i));
+        QVERIFY(!row.isData(packetOf(packets[std::size_t(i)].data)));
+        QVERIFY(row.takeHeader(f, packetOf(packets[std::size_t(i)].data)));
+        f.headers.push_back(packets[std::size_t(i)].data);
+        QCOMPARE(row.headersDone(f, i + 1), i == 1);
+    }
+    QVERIFY(!row.isHeader(f, packetOf(packets[2].data), 2));
+    qint64 total = 0;
+    int oddToc = 0;
+    for (std::size_t i = 2; i < packets.size(); ++i) {
+        const ogg_packet p = packetOf(packets[i].data);
+        QVERIFY(row.isData(p));
+        oddToc += p.packet[0] & 1;
+        const qint64 d = row.packetDuration(f, p, nullptr);
+        QCOMPARE(d, qint64(std::lround(frameMs * 48)));
+        total += d;
+        if (packets[i].granulePos >= 0 && i + 1 < packets.size())
+            QCOMPARE(total, qint64(packets[i].granulePos));
+    }
+    QVERIFY(packets.back().granulePos <= total);
+    QCOMPARE(oddToc > 0, frameMs > 20);
+    QCOMPARE(*row.granuleToTime(f, 48000), MediaTime::Second);
+    QCOMPARE(*row.timeToGranule(f, MediaTime::Second - 1), qint64(47999));
+}
+
 void TestStreamKinds::granuleAndTime_data()
 {
     QTest::addColumn<QString>("kind");
@@ -329,6 +408,98 @@ void TestStreamKinds::keyFrames()
     QFETCH(QByteArray, packet);
     const auto f = kind == QLatin1String("vorbis") ? vorbisFormat(44100, 1) : ogmFormat(OgmHeaderFields{}, 1);
     QTEST(f->row->isKeyFrame(packetOf(packet)), "key");
+}
+
+namespace {
+// A Theora identification header: bitstream 3.2.`revision`, 160x120, the frame rate and the key-frame shift.
+QByteArray theoraId(int revision, int shift, quint32 fpsNumerator, quint32 fpsDenominator)
+{
+    QByteArray h("\x80theora\x03\x02", 9);
+    h.append(char(revision));
+    auto be = [&](quint32 v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            h.append(char((v >> (8 * i)) & 0xff));
+    };
+    be(10, 2), be(8, 2), be(160, 3), be(120, 3), be(0, 1), be(0, 1);
+    be(fpsNumerator, 4), be(fpsDenominator, 4), be(1, 3), be(1, 3), be(0, 1), be(0, 3);
+    be(quint32(48 << 10 | shift << 5), 2); // quality 48, the shift, pixel format 4:2:0
+    return h;
+}
+} // namespace
+
+void TestStreamKinds::theoraGranules_data()
+{
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<int>("fpsNumerator");
+    QTest::addColumn<int>("fpsDenominator");
+    QTest::addColumn<QString>("keys"); // frames 0, 1, ...: K a key frame, p not, 0 an empty (repeated) frame
+    QTest::newRow("3.2.1, shift 6") << 1 << 6 << 25 << 1 << "KppppKpp0pKKp";
+    QTest::newRow("3.2.0, shift 6") << 0 << 6 << 25 << 1 << "KppppKpp0pKKp";
+    QTest::newRow("3.2.1, shift 0: every frame a key") << 1 << 0 << 30000 << 1001 << "KKKKK";
+    QTest::newRow("3.2.0, shift 2, full offsets") << 0 << 2 << 24 << 1 << "KpppKpppKp";
+    QTest::newRow("3.2.1, starts without a key frame") << 1 << 3 << 25 << 1 << "ppKpp";
+}
+
+// Frame numbers as the cut counts them, against the form a page stores (key frame << shift | offset, counted
+// from 0 or 1 by the version), read back by the fixtures' own reader.
+void TestStreamKinds::theoraGranules()
+{
+    QFETCH(int, revision);
+    QFETCH(int, shift);
+    QFETCH(int, fpsNumerator);
+    QFETCH(int, fpsDenominator);
+    QFETCH(QString, keys);
+    OggStreamFormat f;
+    const QByteArray id = theoraId(revision, shift, quint32(fpsNumerator), quint32(fpsDenominator));
+    QCOMPARE(identifyStream(packetOf(id), f).kind, StreamKind::Theora);
+    QCOMPARE(f.codec, QStringLiteral("Theora"));
+    QCOMPARE(f.keyFrameShift, shift);
+    QCOMPARE(f.frameNumberBias, revision >= 1 ? 1 : 0);
+    QVERIFY(f.row->takeHeader(f, packetOf(id)));
+    std::int64_t state = 0;
+    std::int64_t lastKey = 0;
+    for (int i = 0; i < keys.size(); ++i) {
+        const bool key = keys.at(i) == QLatin1Char('K');
+        if (key)
+            lastKey = i;
+        const std::int64_t stored = f.row->toStored(f, i, key, &state);
+        QCOMPARE(stored >> shift, lastKey + f.frameNumberBias);
+        QCOMPARE(stored & ((1 << shift) - 1), i - lastKey);
+        QCOMPARE(theoraGranuleFrame(stored, shift, revision), qint64(i));
+        QCOMPARE(OptTime(f.row->fromStored(f, stored)), OptTime(i));
+        // A page stands for the end of its last frame from 3.2.1 on, for its start before.
+        const qint64 frames = i + f.frameNumberBias;
+        QCOMPARE(OptTime(f.row->pageTime(f, stored)),
+                 OptTime(frames * MediaTime::Second * fpsDenominator / fpsNumerator));
+        QCOMPARE(OptTime(streamTime(f, i)), OptTime(qint64(i) * MediaTime::Second * fpsDenominator / fpsNumerator));
+    }
+    QCOMPARE(OptTime(f.row->fromStored(f, -1)), OptTime());
+}
+
+void TestStreamKinds::theoraPackets_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<bool>("data");
+    QTest::addColumn<bool>("key");
+    QTest::newRow("key frame") << QByteArray("\x00\x12", 2) << true << true;
+    QTest::newRow("key frame, bit 0 set") << QByteArray("\x01\x12", 2) << true << true;
+    QTest::newRow("delta frame") << QByteArray("\x40\x12", 2) << true << false;
+    QTest::newRow("delta frame, bit 0 set") << QByteArray("\x7f", 1) << true << false;
+    QTest::newRow("empty: the previous frame again") << QByteArray() << true << false;
+    QTest::newRow("comment header") << QByteArray("\x81theora", 7) << false << false;
+    QTest::newRow("setup header") << QByteArray("\x82theora", 7) << false << false;
+}
+
+void TestStreamKinds::theoraPackets()
+{
+    QFETCH(QByteArray, packet);
+    OggStreamFormat f;
+    QCOMPARE(identifyStream(packetOf(theoraId(1, 6, 25, 1)), f).kind, StreamKind::Theora);
+    QTEST(f.row->isData(packetOf(packet)), "data");
+    if (f.row->isData(packetOf(packet)))
+        QTEST(f.row->isKeyFrame(packetOf(packet)), "key");
+    QCOMPARE(f.row->packetDuration(f, packetOf(packet), nullptr), std::int64_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestStreamKinds)

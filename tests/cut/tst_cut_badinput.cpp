@@ -3,10 +3,17 @@
 
 #include "core/Texts.h"
 #include "CutTestSupport.h"
+#include "fixtures/CodecVariants.h"
 #include "fixtures/DamagedOgg.h"
+#include "fixtures/ExternalChecks.h"
+#include "fixtures/FlacFixture.h"
+#include "fixtures/OpusFixture.h"
+#include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,16 +50,23 @@ private slots:
     void refused();
     void damagedData_data();
     void damagedData();
+    void damagedFlac_data();
+    void damagedFlac();
     void skeletonIsLeftOut();
     void missingPages_data();
     void missingPages();
     void unusualInputs_data();
     void unusualInputs();
+    void damagedOpus_data();
+    void damagedOpus();
+    void damagedTheora_data();
+    void damagedTheora();
 
 private:
     QString make(const QString &kind);
     QTemporaryDir m_dir;
     QString m_vorbis; // 3 s, 44.1 kHz stereo, small pages
+    QString m_flac;   // 3 s, 44.1 kHz stereo, 16 bits, frames of 1152 samples
 };
 
 void TestCutBadInput::initTestCase()
@@ -62,6 +76,10 @@ void TestCutBadInput::initTestCase()
     VorbisFixtureOptions opt;
     opt.packetsPerPage = 8;
     QVERIFY(writeVorbisFixture(m_vorbis, 44100, 2, 3.0, opt));
+    m_flac = m_dir.filePath(QStringLiteral("good.oga"));
+    FlacFixtureOptions flac;
+    flac.blockSize = 1152;
+    QVERIFY(writeOggFlacFixture(m_flac, 44100, 2, 3.0, flac));
 }
 
 // Builds the damaged variant `kind` of the good file.
@@ -146,6 +164,10 @@ void TestCutBadInput::damagedData()
         QCOMPARE(outcome.complete, 0);
         QCOMPARE(outcome.errors, 1);
         QVERIFY(!outcome.message.isEmpty());
+        // No partial excerpt under the output's name, and no temporary file beside it.
+        QVERIFY(!QFileInfo::exists(output));
+        for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
         return;
     }
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
@@ -158,6 +180,69 @@ void TestCutBadInput::damagedData()
     QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
     const QString problems = validateOgg(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// Damaged Ogg FLAC: cut short in the middle of a page, a page whose checksum fails, the metadata pages gone.
+// A cut across the damage fails with an error event; one that does not reach it is exact; a stream without
+// its metadata is refused when the graph is built.
+void TestCutBadInput::damagedFlac_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<int>("outcome"); // 0 exact, 1 error event, 2 refused
+    QTest::newRow("truncated mid page, cut to the end") << "mid-page" << 500LL << 3000LL << 0;
+    QTest::newRow("truncated mid page, cut before it") << "mid-page" << 100LL << 900LL << 0;
+    QTest::newRow("bad checksum, cut across it") << "bad-crc" << 500LL << 2500LL << 1;
+    QTest::newRow("bad checksum, cut before it") << "bad-crc" << 100LL << 900LL << 0;
+    QTest::newRow("bad checksum, cut after it") << "bad-crc" << 2200LL << 2900LL << 0;
+    QTest::newRow("metadata pages missing") << "missing-headers" << 500LL << 1500LL << 2;
+}
+
+void TestCutBadInput::damagedFlac()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(int, outcome);
+    const QString input = m_dir.filePath(QStringLiteral("flac-%1.oga").arg(kind));
+    QString error;
+    QVERIFY2(writeDamagedCodecFile(m_flac, kind, input, &error), qPrintable(error));
+    const QString output = m_dir.filePath(QStringLiteral("out-flac-%1-%2.oga").arg(kind).arg(startMs));
+    const CutOutcome cut = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY(!cut.timedOut);
+    if (outcome == 2) {
+        QVERIFY(!cut.built);
+        QCOMPARE(cut.message, Texts::inputDamaged());
+        return;
+    }
+    if (outcome == 1) {
+        QVERIFY(cut.built && !cut.runFailed);
+        QCOMPARE(cut.complete, 0);
+        QCOMPARE(cut.errors, 1);
+        QVERIFY(!cut.message.isEmpty());
+        return;
+    }
+    QVERIFY2(cut.ok(), qPrintable(cut.message));
+    // The selection of the good file, as far as the damaged one holds it: a file cut short ends with its last
+    // complete page.
+    FlacDecoded good, damaged, excerpt;
+    QVERIFY2(decodeWithLibFlac(m_flac, &good, &error), qPrintable(error));
+    QVERIFY2(decodeWithLibFlac(output, &excerpt, &error), qPrintable(error));
+    // The samples up to the last page of the good file that the damaged one holds whole.
+    std::vector<OggPageInfo> pages;
+    QVERIFY2(readOggPages(m_flac, &pages, &error), qPrintable(error));
+    const qint64 size = QFileInfo(input).size();
+    qint64 held = 0;
+    for (const auto &p : pages)
+        if (p.offsetBytes + p.sizeBytes <= size && p.granulePos > 0)
+            held = p.granulePos;
+    const qint64 s0 = ms(startMs) * 44100 / MediaTime::Second;
+    const qint64 s1 = std::min<qint64>(ms(endMs) * 44100 / MediaTime::Second, held);
+    QCOMPARE(qint64(excerpt.samples.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.samples.begin(), excerpt.samples.end(), good.samples.begin() + s0 * 2));
+    const QString problems = flacTestProblems(output) + oggzValidateProblems(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
@@ -287,6 +372,140 @@ void TestCutBadInput::unusualInputs()
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
     if (kind == QLatin1String("huge-comment"))
         QCOMPARE(vorbisfileComments(output), vorbisfileComments(input));
+}
+
+// A damaged Opus file (4 s, 96 kbit/s stereo, a page every 160 ms; the damage lies in the page of granule positions
+// 1.92 s to 2.08 s, the pre-skip before the output's 0). A page missing inside the excerpt's one-second pre-roll only shortens the pre-roll: the excerpt is
+// still exact in length and start, its first samples within the decoder's settling.
+void TestCutBadInput::damagedOpus_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<QString>("outcome"); // "refused", "error", "identical" or "settling"
+    QTest::newRow("Opus truncated mid page, cut to the end") << "mid-page" << 500LL << 4000LL << "identical";
+    QTest::newRow("Opus truncated mid page, cut before it") << "mid-page" << 100LL << 700LL << "identical";
+    QTest::newRow("Opus bad checksum, cut across it") << "bad-crc" << 500LL << 3000LL << "error";
+    QTest::newRow("Opus bad checksum, in the pre-roll") << "bad-crc" << 2300LL << 3300LL << "settling";
+    QTest::newRow("Opus bad checksum, cut after it") << "bad-crc" << 3200LL << 3900LL << "identical";
+    QTest::newRow("Opus without OpusTags") << "missing-headers" << 500LL << 1500LL << "refused";
+}
+
+void TestCutBadInput::damagedOpus()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(QString, outcome);
+    const QString good = m_dir.filePath(QStringLiteral("good.opus"));
+    OpusFixtureOptions opt;
+    opt.bitrate = 96000;
+    opt.packetsPerPage = 8;
+    OpusFixtureInfo info;
+    QVERIFY(writeOpusFixture(good, 2, 4.0, opt, &info));
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(good, &pages));
+    const OggPageInfo &damaged = pages[pages.size() / 2];
+    QCOMPARE(pages[pages.size() / 2 - 1].granulePos, 1920 * 48);
+    QCOMPARE(damaged.granulePos, 2080 * 48);
+
+    const QString input = m_dir.filePath(QStringLiteral("damaged-") + kind + QStringLiteral(".opus"));
+    QString error;
+    QVERIFY2(writeDamagedCodecFile(good, kind, input, &error), qPrintable(error));
+    const QString output = m_dir.filePath(QStringLiteral("out-%1-%2.opus").arg(kind).arg(startMs));
+    const CutOutcome cut = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY(!cut.timedOut);
+    if (outcome == QLatin1String("refused")) {
+        QVERIFY(!cut.built);
+        QCOMPARE(cut.message, Texts::inputDamaged());
+        return;
+    }
+    if (outcome == QLatin1String("error")) {
+        QVERIFY(cut.built && !cut.runFailed);
+        QCOMPARE(cut.complete, 0);
+        QCOMPARE(cut.errors, 1);
+        QCOMPARE(cut.message, Texts::inputDamagedAt(damaged.offsetBytes));
+        return;
+    }
+    QVERIFY2(cut.ok(), qPrintable(cut.message));
+    // A file cut short ends with its last complete page.
+    const qint64 s0 = startMs * 48;
+    const qint64 s1 = std::min<qint64>(endMs * 48, kind == QLatin1String("mid-page") ? 1920 * 48 - info.preSkip : info.frames);
+    QCOMPARE(opusfilePcmTotal(output), s1 - s0);
+    const std::vector<qint16> range = opusSourceRange16(good, s0, s1 - s0);
+    const std::vector<qint16> excerpt = decodeWithOpusfile16(output);
+    QCOMPARE(excerpt.size(), range.size());
+    if (outcome == QLatin1String("identical")) {
+        QVERIFY(excerpt == range);
+    } else {
+        QVERIFY(excerpt != range);
+        QVERIFY(snrDb(range, excerpt, 2, 0, 960) >= 30);
+        QVERIFY(snrDb(range, excerpt, 2, 0, s1 - s0) >= 40);
+    }
+    for (const QString &problems : {oggzValidateProblems(output), opusinfoProblems(output)})
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// A Theora file with Vorbis sound, cut short or with a bad page halfway (3.2 s of 6.4 s): a cut that reaches the
+// damage fails, or ends with the last complete page; one before it is a correct excerpt.
+void TestCutBadInput::damagedTheora_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("truncated mid page, cut to the end") << "mid-page" << 1717LL << 6400LL << true;
+    QTest::newRow("truncated mid page, cut before it") << "mid-page" << 500LL << 1500LL << true;
+    QTest::newRow("bad checksum, cut across it") << "bad-crc" << 1717LL << 5000LL << false;
+    QTest::newRow("bad checksum, cut before it") << "bad-crc" << 500LL << 1500LL << true;
+    QTest::newRow("bad checksum, cut after it") << "bad-crc" << 5100LL << 6000LL << true;
+}
+
+void TestCutBadInput::damagedTheora()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(bool, complete);
+    const QString good = m_dir.filePath(QStringLiteral("good.ogv"));
+    if (!QFile::exists(good)) {
+        TheoraFixtureOptions opt;
+        opt.sound = TheoraSound::Vorbis;
+        QString error;
+        QVERIFY2(writeTheoraFixture(good, 6.4, opt, nullptr, &error), qPrintable(error));
+    }
+    const QString input = m_dir.filePath(QStringLiteral("theora-%1.ogv").arg(kind));
+    QString error;
+    QVERIFY2(writeDamagedCodecFile(good, kind, input, &error), qPrintable(error));
+    const QString output = m_dir.filePath(QStringLiteral("out-theora-%1-%2.ogv").arg(kind).arg(startMs));
+    const CutOutcome outcome = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY(!outcome.timedOut);
+    if (!complete) {
+        QVERIFY(outcome.built && !outcome.runFailed);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        QString damagedAt = Texts::inputDamagedAt(0);
+        damagedAt.chop(1);
+        QVERIFY2(outcome.message.startsWith(damagedAt), qPrintable(outcome.message));
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    // The excerpt starts on a key frame and holds the good file's frames from there, as far as the damaged
+    // file holds them whole.
+    TheoraStreamInfo whole, cut, excerpt;
+    QVERIFY(readTheoraStream(good, &whole));
+    readTheoraStream(input, &cut);
+    QVERIFY2(readTheoraStream(output, &excerpt, &error), qPrintable(error));
+    QCOMPARE(excerpt.firstFrameNumber, 0);
+    QVERIFY2(excerpt.granuleProblem.isEmpty(), qPrintable(excerpt.granuleProblem));
+    QVERIFY(!excerpt.keyFrames.empty() && excerpt.keyFrames.front() == 0);
+    const qint64 first = (ms(startMs) * 25 / MediaTime::Second) / 12 * 12;
+    const qint64 wanted = (ms(endMs) * 25 + MediaTime::Second - 1) / MediaTime::Second - first;
+    QVERIFY2(excerpt.frames <= wanted && excerpt.frames > 0, qPrintable(QString::number(excerpt.frames)));
+    if (kind != QLatin1String("mid-page") || endMs < 3200)
+        QCOMPARE(excerpt.frames, std::min(wanted, whole.frames - first));
+    const QString problems = oggzValidateProblems(output) + ogginfoProblems(output) + ffprobeProblems(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(TestCutBadInput)

@@ -280,8 +280,6 @@ void TestCutEncoders::otherCodec_data()
 {
     QTest::addColumn<QString>("encoder");
     QTest::addColumn<QString>("codec");
-    QTest::newRow("Opus") << "libopus" << "Opus";
-    QTest::newRow("FLAC") << "flac" << "FLAC";
     QTest::newRow("Speex") << "libspeex" << "Speex";
 }
 

@@ -19,6 +19,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(CutJob::State)
@@ -40,6 +46,62 @@ bool start(Running &r, const QString &input, const QString &output, REFERENCE_TI
     r.receiver.job = r.job.get();
     return r.job->build() && r.job->run(&r.receiver);
 }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The files of a folder whose names start with a dot: the writer's temporary files.
+QStringList hiddenFiles(const QString &folder)
+{
+    QStringList hidden;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(QLatin1Char('.')))
+            hidden << name;
+    return hidden;
+}
+
+bool makeNode(const QString &path, mode_t mode, dev_t device = 0)
+{
+    return ::mknod(QFile::encodeName(path).constData(), mode, device) == 0;
+}
+
+bool isCharacterDevice(const QString &path, dev_t device)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
+}
+
+// Reads a FIFO on its own thread until the writer closes it.
+struct FifoReader {
+    explicit FifoReader(const QString &path)
+        : thread([this, name = QFile::encodeName(path)] {
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                bytes.append(buffer, n);
+            ::close(fd);
+        })
+    {
+    }
+    QByteArray take()
+    {
+        thread.join();
+        return bytes;
+    }
+    QByteArray bytes;
+    std::thread thread;
+};
 } // namespace
 
 class TestCutGraph : public QObject {
@@ -50,10 +112,19 @@ private slots:
     void buildFailures_data();
     void buildFailures();
     void writeFailureIsAnErrorEvent();
+    void failedCutLeavesOutput_data();
+    void failedCutLeavesOutput();
+    void completeCutReplaces_data();
+    void completeCutReplaces();
+    void intoDeviceOrFifo_data();
+    void intoDeviceOrFifo();
+    void stopWhileWaitingOnFifo_data();
+    void stopWhileWaitingOnFifo();
     void missingOutputFolderFailsRun();
     void failureToldAtOnce_data();
     void failureToldAtOnce();
     void progressRisesToTheEnd();
+    void stopInTheMiddle_data();
     void stopInTheMiddle();
     void releaseWhileRunning();
     void getEventWaitsBriefly();
@@ -62,6 +133,7 @@ private slots:
     void costWithAStreamEndingEarly_data();
     void costWithAStreamEndingEarly();
     void inputTruncatedWhileCut();
+    void cleanupTestCase();
 
 private:
     QTemporaryDir m_dir;
@@ -118,13 +190,189 @@ void TestCutGraph::buildFailures()
 
 void TestCutGraph::writeFailureIsAnErrorEvent()
 {
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full");
-    const CutOutcome outcome = runCut(m_short, QStringLiteral("/dev/full"), sec(0.5), sec(2.5));
+    // A full device of the test's own: written into, failing, and never replaced.
+    const QString full = m_dir.filePath(QStringLiteral("full"));
+    if (!makeNode(full, S_IFCHR | 0600, makedev(1, 7)))
+        QSKIP("device nodes cannot be made here");
+    const CutOutcome outcome = runCut(m_short, full, sec(0.5), sec(2.5));
     QVERIFY(outcome.built && !outcome.runFailed && !outcome.timedOut);
     QCOMPARE(outcome.complete, 0);
     QCOMPARE(outcome.errors, 1);
     QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOSPC)));
+    QVERIFY(isCharacterDevice(full, makedev(1, 7)));
+    QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
+    QVERIFY(QFile::remove(full));
+}
+
+// A cut that fails, wherever it fails, leaves an existing output as it was and no temporary file; swapping
+// INPUT and OUTPUT by mistake cannot destroy the real file.
+void TestCutGraph::failedCutLeavesOutput_data()
+{
+    QTest::addColumn<QString>("input"); // in the folder; "<short>": the good input
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("names swapped: input missing") << "missing.ogg" << 0.5 << 2.5
+                                                  << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("input not Ogg") << "text.txt" << 0.5 << 2.5 << Texts::notAnOggFile();
+    QTest::newRow("selection after the end") << "<short>" << 10.0 << 11.0 << Texts::selectionOutsideFile();
+}
+
+void TestCutGraph::failedCutLeavesOutput()
+{
+    QFETCH(QString, input);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("text.txt")), QByteArray("Not a sound at all.\n").repeated(50)));
+    const QString output = dir.filePath(QStringLiteral("real.ogg"));
+    QVERIFY(QFile::copy(m_short, output));
+    const QByteArray before = readAll(output);
+
+    const QString in = input == QLatin1String("<short>") ? m_short : dir.filePath(input);
+    const CutOutcome outcome = runCut(in, output, sec(from), sec(to));
+    QVERIFY(!outcome.ok());
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(readAll(output), before);
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
+}
+
+// A complete excerpt replaces the file an output leads to, with the permissions of a new file; a link
+// stays a link.
+void TestCutGraph::completeCutReplaces_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("new file") << "new";
+    QTest::newRow("existing file") << "existing";
+    QTest::newRow("symbolic link to a file") << "link";
+    QTest::newRow("dangling symbolic link") << "dangling";
+}
+
+void TestCutGraph::completeCutReplaces()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString output = dir.filePath(QStringLiteral("out.ogg"));
+    const QString target = kind == QLatin1String("link") || kind == QLatin1String("dangling")
+        ? dir.filePath(QStringLiteral("elsewhere/kept.ogg"))
+        : output;
+    if (kind != QLatin1String("new") && kind != QLatin1String("dangling")) {
+        QVERIFY(writeAll(target, "an older excerpt"));
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    if (kind == QLatin1String("link") || kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(QStringLiteral("elsewhere/kept.ogg"), output));
+
+    const mode_t umaskBefore = ::umask(027);
+    const CutOutcome outcome = runCut(m_short, output, sec(0.5), sec(2.5));
+    ::umask(umaskBefore);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+
+    const QString problems = validateOgg(target);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
+    QVERIFY(S_ISREG(st.st_mode));
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    if (target != output) {
+        QVERIFY(QFileInfo(output).isSymLink());
+        QCOMPARE(QFileInfo(output).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    }
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
+    QCOMPARE(hiddenFiles(dir.filePath(QStringLiteral("elsewhere"))), QStringList());
+}
+
+// A device or a FIFO is written into as it is: the same bytes as a file gets, the node left in place.
+void TestCutGraph::intoDeviceOrFifo_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("null device") << "null";
+    QTest::newRow("FIFO with a reader") << "fifo";
+    QTest::newRow("symbolic link to a FIFO") << "link to fifo";
+}
+
+void TestCutGraph::intoDeviceOrFifo()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("file.ogg"));
+    QVERIFY(runCut(m_short, file, sec(0.5), sec(2.5)).ok());
+
+    const QString node = dir.filePath(QStringLiteral("node"));
+    QString output = node;
+    if (kind == QLatin1String("null")) {
+        if (!makeNode(node, S_IFCHR | 0600, makedev(1, 3)))
+            QSKIP("device nodes cannot be made here");
+    } else {
+        QVERIFY(makeNode(node, S_IFIFO | 0600));
+        if (kind == QLatin1String("link to fifo")) {
+            output = dir.filePath(QStringLiteral("link"));
+            QVERIFY(QFile::link(node, output));
+        }
+    }
+    std::optional<FifoReader> reader;
+    if (kind != QLatin1String("null"))
+        reader.emplace(node);
+    const CutOutcome outcome = runCut(m_short, output, sec(0.5), sec(2.5));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    if (reader)
+        QCOMPARE(reader->take(), readAll(file));
+
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(node).constData(), &st), 0);
+    QVERIFY(kind == QLatin1String("null") ? isCharacterDevice(node, makedev(1, 3)) : S_ISFIFO(st.st_mode));
+    if (output != node)
+        QVERIFY(QFileInfo(output).isSymLink());
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
+}
+
+// A FIFO that nobody reads, or a reader that stops reading: a stop ends the cut all the same.
+void TestCutGraph::stopWhileWaitingOnFifo_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("no reader") << false;
+    QTest::newRow("reader that reads nothing") << true;
+}
+
+void TestCutGraph::stopWhileWaitingOnFifo()
+{
+    QFETCH(bool, reader);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QVERIFY(makeNode(fifo, S_IFIFO | 0600));
+    int fd = -1;
+    if (reader) {
+        fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+    }
+    Running r;
+    QVERIFY(start(r, m_long, fifo, sec(0), sec(1190)));
+    // Long enough for the writer to wait on the FIFO: for a reader, or with the pipe full.
+    QTest::qWait(300);
+    QCOMPARE(r.receiver.complete + r.receiver.errors, 0);
+    QCOMPARE(r.job->stop(), CutJob::State::Stopped);
+    if (fd >= 0)
+        ::close(fd);
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("fifo")});
+}
+
+void TestCutGraph::cleanupTestCase()
+{
+    struct stat st {};
+    for (const char *device : {"/dev/null", "/dev/zero", "/dev/full"})
+        QVERIFY2(::stat(device, &st) == 0 && S_ISCHR(st.st_mode), device);
 }
 
 void TestCutGraph::missingOutputFolderFailsRun()
@@ -230,30 +478,48 @@ void TestCutGraph::progressRisesToTheEnd()
     QCOMPARE(r.job->position(), std::optional<REFERENCE_TIME>(to));
 }
 
+void TestCutGraph::stopInTheMiddle_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new output") << false;
+    QTest::newRow("existing output") << true;
+}
+
 void TestCutGraph::stopInTheMiddle()
 {
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = dir.filePath(QStringLiteral("stopped.ogg"));
+    if (existing)
+        QVERIFY(writeAll(output, "an older excerpt"));
+
     ScopedClassOverride slow(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
     SourceStats::delayMs = 40;
-    const QString output = m_dir.filePath(QStringLiteral("stopped.ogg"));
     Running r;
     QVERIFY(start(r, m_long, output, sec(10), sec(1190)));
     QTest::qWait(150);
     QCOMPARE(r.receiver.complete, 0);
-    // The streaming thread has ended when stop returns: the output's size no longer changes.
+    // While it runs, the excerpt grows in a temporary file beside the output; the output is as it was.
+    const QStringList temporary = hiddenFiles(dir.path());
+    QCOMPARE(temporary.size(), 1);
+    QVERIFY2(temporary.front().startsWith(QStringLiteral(".stopped.ogg.")), qPrintable(temporary.front()));
+    QCOMPARE(QFileInfo::exists(output), existing);
     QCOMPARE(r.job->stop(), CutJob::State::Stopped);
     SourceStats::delayMs = 0;
-    const qint64 written = QFileInfo(output).size();
-    QTest::qWait(100);
-    QCOMPARE(QFileInfo(output).size(), written);
     QCOMPARE(r.job->takeEvent(), CutJob::Event::None);
     QCOMPARE(r.receiver.complete, 0);
     QCOMPARE(r.job->state(), CutJob::State::Stopped);
-    // What was written stays; it is not the whole excerpt.
-    QVERIFY(QFileInfo::exists(output));
-    QVERIFY(QFileInfo(output).size() < QFileInfo(m_long).size() / 2);
+    // Nothing of the stopped cut is left: no temporary file, and an older output untouched.
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
+    if (existing)
+        QCOMPARE(readAll(output), QByteArray("an older excerpt"));
+    else
+        QVERIFY(!QFileInfo::exists(output));
     // Stopping again, and releasing, are harmless.
     QCOMPARE(r.job->stop(), CutJob::State::Stopped);
     r.job.reset();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), existing ? 1 : 0);
 }
 
 void TestCutGraph::releaseWhileRunning()

@@ -46,18 +46,30 @@ expect() {
 ogg_files=(media/B.OGG media/a.ogg media/c.Ogm media/d.oga media/e.ogv media/f.opus media/g.ogx "media/h i.ogg"
     media/sub.d)
 
-expect 'quorvane-cut -' -h --help --version --
-expect 'quorvane-cut --' --help --version --
+all_options=(-o -d -j --split-at --cue --chapters --silence --segments --range --dry-run --json --force --no-verify
+    -h --help --version --)
+expect 'quorvane-cut -' "${all_options[@]}"
+expect 'quorvane-cut --' $(printf '%s\n' "${all_options[@]}" | grep -- '^--')
 expect 'quorvane-cut --v' --version
 expect 'quorvane-cut media/' "${ogg_files[@]}"
 expect 'quorvane-cut media/a.ogg media/' "${ogg_files[@]}"
 expect 'quorvane-cut --help media/a.ogg media/' "${ogg_files[@]}"
 expect 'quorvane-cut media/a.ogg media/x.ogg '
 expect 'quorvane-cut media/a.ogg media/x.ogg 1:00 '
-expect 'quorvane-cut media/a.ogg media/x.ogg 0 -' -h --help --version --
+expect 'quorvane-cut media/a.ogg media/x.ogg 0 -' "${all_options[@]}"
 expect 'quorvane-cut media/a.ogg media/x.ogg -0:0'
 expect 'quorvane-cut -- -' -odd.ogg
 # After "--", a second "--" is an operand (OUTPUT here), so the times follow.
 expect 'quorvane-cut -- a.ogg -- media/a'
 expect 'quorvane-cut -- -x.ogg media/a' media/a.ogg
+# Batches: one INPUT, nothing for ranges or option values, a cue sheet, a folder, every FILE of --range.
+touch media/show.cue
+expect 'quorvane-cut -o %n.ogg media/a.ogg '
+expect 'quorvane-cut -o ' 
+expect 'quorvane-cut media/a.ogg --cue media/' media/show.cue media/sub.d
+expect 'quorvane-cut media/a.ogg -d media/' media/sub.d
+expect 'quorvane-cut --range 1 2 -d out media/a.ogg media/' "${ogg_files[@]}"
+expect 'quorvane-cut --range 1 '
+expect 'quorvane-cut --silence -40,1 media/' "${ogg_files[@]}"
+expect 'quorvane-cut --silence media/a.ogg media/'
 echo "the completion of quorvane-cut offers its options and Ogg files"

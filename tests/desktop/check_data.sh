@@ -31,6 +31,8 @@ metainfo_types=$(sed -n 's:.*<mediatype>\(.*\)</mediatype>.*:\1:p' "$metainfo" |
 [ "$desktop_types" = "$metainfo_types" ] || fail "media types differ: desktop [$desktop_types] metainfo [$metainfo_types]"
 grep -qx 'audio/x-vorbis+ogg' <<<"$desktop_types" || fail "Ogg Vorbis is not among the media types"
 grep -qx 'video/x-ogm+ogg' <<<"$desktop_types" || fail "Ogg Media is not among the media types"
+grep -qx 'audio/x-opus+ogg' <<<"$desktop_types" || fail "Ogg Opus is not among the media types"
+grep -qx 'audio/x-flac+ogg' <<<"$desktop_types" || fail "Ogg FLAC is not among the media types"
 
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||

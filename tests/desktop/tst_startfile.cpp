@@ -9,6 +9,7 @@
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
+#include "ui/WaveformView.h"
 #include "ui/commands/FileDialog.h"
 
 #include <QAbstractEventDispatcher>
@@ -63,6 +64,7 @@ void TstStartFile::initTestCase()
 {
     QVERIFY(m_config.isValid() && m_media.isValid());
     ConfigDirectory::setOverride(m_config.path());
+    TWaveformView::setCacheFolderOverride(m_config.filePath(QStringLiteral("waveforms")));
     TApplication::setErrorReporter([this](const QString &text) { m_errors << text; });
     QString error;
     QVERIFY2(writeVorbisFixture(path(QStringLiteral("Morning Song.ogg")), 44100, 2, 3.5, {}, &error), qPrintable(error));
@@ -102,7 +104,7 @@ void TstStartFile::opensOnceTheEventLoopRuns()
     QCOMPARE(main().panelText(0), Texts::start() + QStringLiteral(": 00:00:00.000"));
     QCOMPARE(main().panelText(2), Texts::current() + QStringLiteral(": 00:00:00.000"));
     QVERIFY(main().TrackBar->isEnabled());
-    QCOMPARE(main().TrackBar->maximum(), ToSeconds(main().State.Duration) + 1);
+    QCOMPARE(main().TrackBar->maximum(), TrackMaximum(main().State.Duration));
 }
 
 void TstStartFile::refusedFileGivesTheMessageOfOpen_data()

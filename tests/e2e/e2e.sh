@@ -84,8 +84,13 @@ keys() {
     xdotool windowfocus --sync "$window"
     xdotool key --delay 60 "$@"
 }
-# The look of the Play and Stop buttons, which are enabled or not as the file plays or is paused.
-play_buttons() { import -window "$main" -crop 64x24+84+70 +repage rgb:- | md5sum; }
+# The look of the Play and Stop buttons, which are enabled or not as the file plays or is paused. The toolbar
+# sits right above the status bar, whatever the window's height: the buttons lie 57 pixels above its bottom.
+play_buttons() {
+    local HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$main" | grep '^HEIGHT=')"
+    import -window "$main" -crop "64x24+84+$((HEIGHT - 57))" +repage rgb:- | md5sum
+}
 buttons_are() { [ "$(play_buttons)" = "$1" ]; }
 buttons_are_not() { [ "$(play_buttons)" != "$1" ]; }
 

@@ -119,6 +119,11 @@ public:
         m_log << m_name + QStringLiteral("SetPositions %1").arg(current);
         position = current;
     }
+    void SetPositionsAndStop(REFERENCE_TIME current, REFERENCE_TIME stop) override
+    {
+        m_log << m_name + QStringLiteral("SetPositionsAndStop %1 %2").arg(current).arg(stop);
+        position = current;
+    }
     REFERENCE_TIME GetCurrentPosition() override
     {
         m_log << m_name + QStringLiteral("GetCurrentPosition");
@@ -258,6 +263,15 @@ private slots:
     void realTruncatedInTheAudioPlaysWhatIsThere();
     void realUnusualFileNames_data();
     void realUnusualFileNames();
+    void realRangePausesAtItsEnd_data();
+    void realRangePausesAtItsEnd();
+    void realPlayAfterARangeGoesOn();
+
+    // Ranges on the fake graph.
+    void rangeRegistersForTheEndOnce_data();
+    void rangeRegistersForTheEndOnce();
+    void rangeDropsStaleEvents();
+    void emptyRangeDoesNothing();
 
 private:
     QString makeFile(const QString &name, double seconds);
@@ -369,12 +383,14 @@ void TestPlaybackSession::openShowsFilePausedAtStart_data()
     QTest::addColumn<bool>("stopOnEnd");
     QTest::addColumn<int>("trackMax");
 
-    QTest::newRow("59.5 s") << qint64(595'000'000) << S_OK.code() << false << 60;
-    QTest::newRow("under a second") << qint64(4'000'000) << S_OK.code() << false << 1;
-    QTest::newRow("2.25 s, stop on end") << qint64(22'500'000) << S_OK.code() << true << 3;
-    QTest::newRow("exactly 2 s") << qint64(20'000'000) << S_OK.code() << false << 3;
-    QTest::newRow("no length") << qint64(0) << S_OK.code() << true << 1;
-    QTest::newRow("partly rendered") << qint64(595'000'000) << VFW_S_PARTIAL_RENDER.code() << false << 60;
+    // The trackbar counts milliseconds; its last position is the end, rounded up to the next one.
+    QTest::newRow("59.5 s") << qint64(595'000'000) << S_OK.code() << false << 59'500;
+    QTest::newRow("under a second") << qint64(4'000'000) << S_OK.code() << false << 400;
+    QTest::newRow("2.25 s, stop on end") << qint64(22'500'000) << S_OK.code() << true << 2'250;
+    QTest::newRow("exactly 2 s") << qint64(20'000'000) << S_OK.code() << false << 2'000;
+    QTest::newRow("between two milliseconds") << qint64(40'380'001) << S_OK.code() << false << 4'039;
+    QTest::newRow("no length") << qint64(0) << S_OK.code() << true << 0;
+    QTest::newRow("partly rendered") << qint64(595'000'000) << VFW_S_PARTIAL_RENDER.code() << false << 59'500;
 }
 
 void TestPlaybackSession::openShowsFilePausedAtStart()
@@ -496,9 +512,14 @@ void TestPlaybackSession::openWhilePlayingReleasesFirst()
     m_session->OpenExecute(second);
     QCOMPARE(m_view->closeRuns, 1);
     QCOMPARE(m_view->stopRuns, 1); // Close ran Stop: the first file was playing
-    const QStringList expected = QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
-                                             QStringLiteral("#1 GetCurrentPosition"), QStringLiteral("#1 released")}
-        + closeCalls() + openCalls(2, second, 5, m_state.Prefs.StopOnEnd);
+    // The second file is rendered before the first is closed.
+    QStringList opened = openCalls(2, second, 4000, m_state.Prefs.StopOnEnd);
+    const QStringList rendered = opened.mid(0, 3);
+    opened.remove(0, 3);
+    const QStringList expected = rendered
+        + QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"), QStringLiteral("#1 GetCurrentPosition"),
+                      QStringLiteral("#1 released")}
+        + closeCalls() + opened;
     QCOMPARE(m_log, expected);
     QCOMPARE(m_view->caption, QStringLiteral("Quorvane - second.ogg"));
     QCOMPARE(m_state.Duration, 4 * MediaTime::Second);
@@ -554,40 +575,37 @@ void TestPlaybackSession::refusedFile()
     }
     const int graph = afterOpenFile ? 2 : 1;
     const QString g = QStringLiteral("#%1 ").arg(graph);
-    QStringList expected;
-    if (afterOpenFile)
-        expected << QStringLiteral("#1 released") << closeCalls();
-    // Open ends at the refusal: no duration, no pause, no event window, nothing shown.
-    expected << QStringLiteral("create #%1").arg(graph) << g + QStringLiteral("QuerySeeking")
-             << g + QStringLiteral("RenderFile ") + path;
+    // Open ends at the refusal and releases the refused graph: no duration, no pause, no event window,
+    // nothing shown, and the file that was open is not closed.
+    const QStringList expected{QStringLiteral("create #%1").arg(graph), g + QStringLiteral("QuerySeeking"),
+                               g + QStringLiteral("RenderFile ") + path, g + QStringLiteral("released")};
     QCOMPARE(m_log, expected);
+    QCOMPARE(m_view->closeRuns, 0);
 
-    // Failed open: the graph stays, nothing else shows the file.
-    QVERIFY(m_state.Graph && m_state.Seeking);
-    QCOMPARE(m_state.Duration, 0);
-    QCOMPARE(m_state.SelStart, 0);
-    QCOMPARE(m_state.SelEnd, 0);
-    QCOMPARE(m_state.Current, 0);
-    QCOMPARE(m_view->caption, Texts::title());
-    QVERIFY(!m_view->trackEnabled);
-    QVERIFY(m_state.CloseUpdate());
-    QVERIFY(m_state.PlayUpdate());
-    QVERIFY(m_state.StopUpdate());
-    QVERIFY(!m_state.HasValidSelection());
-
-    // Commands on the refused graph do no harm.
-    m_view->executePlay();
-    m_state.GotoNext();
-    QCOMPARE(m_state.Current, 0);
-
-    m_log.clear();
-    m_view->executeClose();
-    // The refused graph is stopped, so Stop is enabled and runs.
-    expected = QStringList{g + QStringLiteral("Pause"), QStringLiteral("timer off"),
-                           g + QStringLiteral("GetCurrentPosition"), g + QStringLiteral("released")}
-        + closeCalls();
-    QCOMPARE(m_log, expected);
-    QVERIFY(!m_state.IsFileOpen());
+    if (afterOpenFile) {
+        // The open file stays as it was: its graph, times, caption, trackbar and commands.
+        QVERIFY(m_state.Graph && m_state.Seeking);
+        QCOMPARE(m_state.Duration, 30 * MediaTime::Second);
+        QCOMPARE(m_state.SelEnd, 30 * MediaTime::Second);
+        QCOMPARE(m_view->caption, QStringLiteral("Quorvane - good.ogg"));
+        QVERIFY(m_view->trackEnabled);
+        QVERIFY(m_state.CloseUpdate());
+        QVERIFY(m_state.PlayUpdate());
+        QVERIFY(!m_state.StopUpdate());
+        QVERIFY(m_state.HasValidSelection());
+        m_log.clear();
+        m_view->executeClose();
+        QCOMPARE(m_log.first(), QStringLiteral("#1 released"));
+    } else {
+        // Nothing was open and nothing is: every file command but Open stays disabled.
+        QVERIFY(!m_state.Graph && !m_state.Seeking);
+        QVERIFY(!m_state.IsFileOpen());
+        QCOMPARE(m_state.Duration, 0);
+        QCOMPARE(m_view->caption, Texts::title());
+        QVERIFY(!m_view->trackEnabled);
+        QVERIFY(!m_state.CloseUpdate());
+        QVERIFY(!m_state.HasValidSelection());
+    }
 }
 
 void TestPlaybackSession::graphCannotBeCreated_data()
@@ -620,15 +638,11 @@ void TestPlaybackSession::graphCannotBeCreated()
     } catch (const Error &e) {
         QCOMPARE(e.message(), message);
     }
-    QStringList expected;
-    if (afterOpenFile)
-        expected << QStringLiteral("#1 released") << closeCalls();
-    expected << QStringLiteral("create failed");
-    QCOMPARE(m_log, expected);
-    // The Close command ran first: no file is open.
-    QVERIFY(!m_state.Graph && !m_state.Seeking);
-    QVERIFY(!m_state.CloseUpdate());
-    QCOMPARE(m_view->caption, Texts::title());
+    QCOMPARE(m_log, QStringList{QStringLiteral("create failed")});
+    // The file that was open, if any, stays open.
+    QCOMPARE(bool(m_state.Graph && m_state.Seeking), afterOpenFile);
+    QCOMPARE(m_state.CloseUpdate(), afterOpenFile);
+    QCOMPARE(m_view->caption, afterOpenFile ? QStringLiteral("Quorvane - good.ogg") : Texts::title());
 }
 
 void TestPlaybackSession::graphWithoutSeeking()
@@ -641,21 +655,16 @@ void TestPlaybackSession::graphWithoutSeeking()
     } catch (const Error &e) {
         QCOMPARE(e.message(), Texts::interfaceNotSupported());
     }
-    QCOMPARE(m_log, (QStringList{QStringLiteral("create #1"), QStringLiteral("#1 QuerySeeking")}));
-    QVERIFY(m_state.Graph);
-    QVERIFY(!m_state.Seeking);
+    QCOMPARE(m_log, (QStringList{QStringLiteral("create #1"), QStringLiteral("#1 QuerySeeking"),
+                                 QStringLiteral("#1 released")}));
+    QVERIFY(!m_state.Graph && !m_state.Seeking);
     QCOMPARE(m_view->caption, Texts::title());
 
-    // The position commands read nothing, and Close releases the graph.
+    // The position commands read nothing.
     m_state.GotoNext();
     m_state.MarkEnd();
     QCOMPARE(m_state.Current, 0);
-    m_log.clear();
-    m_view->executeClose();
-    const QStringList expected = QStringList{QStringLiteral("#1 Pause"), QStringLiteral("timer off"),
-                                             QStringLiteral("#1 released")}
-        + closeCalls();
-    QCOMPARE(m_log, expected);
+    QVERIFY(!m_state.CloseUpdate());
 }
 
 void TestPlaybackSession::playbackEvent_data()
@@ -803,7 +812,7 @@ void TestPlaybackSession::realOpenSeekPlayToEnd()
     QCOMPARE(m_state.SelEnd, m_state.Duration);
     QCOMPARE(m_state.GetPlayState(), State_Paused);
     QCOMPARE(m_state.Seeking->GetCurrentPosition(), 0);
-    QVERIFY(m_log.contains(QStringLiteral("max 60")));
+    QVERIFY(m_log.contains(QStringLiteral("max 59500")));
     QVERIFY(m_state.PlayUpdate());
     QVERIFY(!m_state.StopUpdate());
 
@@ -868,6 +877,181 @@ void TestPlaybackSession::realOpenSeekPlayToEnd()
     QCOMPARE(m_state.Graph->GetEvent(&code, &p1, &p2, 0), E_ABORT);
 }
 
+void TestPlaybackSession::realRangePausesAtItsEnd_data()
+{
+    QTest::addColumn<bool>("stopOnEnd");
+    QTest::addColumn<qint64>("selStart");
+    QTest::addColumn<qint64>("selEnd");
+    QTest::addColumn<int>("which"); // 0 the selection, 1 Preview start, 2 Preview end
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+
+    const qint64 ms = MediaTime::Millisecond;
+    for (const bool stopOnEnd : {false, true}) {
+        const char *suffix = stopOnEnd ? ", stop on end" : "";
+        QTest::addRow("selection%s", suffix) << stopOnEnd << 1'250 * ms << 2'730 * ms << 0 << 1'250 * ms << 2'730 * ms;
+        QTest::addRow("preview start%s", suffix) << stopOnEnd << 1'100 * ms << 3'900 * ms << 1 << 1'100 * ms
+                                                 << 3'100 * ms;
+        QTest::addRow("preview end%s", suffix) << stopOnEnd << 100 * ms << 3'517 * ms << 2 << 1'517 * ms
+                                               << 3'517 * ms;
+        // At the end of the file the stop is the file's own end.
+        QTest::addRow("preview end at the file's end%s", suffix) << stopOnEnd << qint64(0) << qint64(-1) << 2
+                                                                 << qint64(-2) << qint64(-1);
+    }
+}
+
+void TestPlaybackSession::realRangePausesAtItsEnd()
+{
+    QFETCH(bool, stopOnEnd);
+    QFETCH(qint64, selStart);
+    QFETCH(qint64, selEnd);
+    QFETCH(int, which);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+
+    useRealGraphs();
+    m_state.Prefs.StopOnEnd = stopOnEnd;
+    m_session->OpenExecute(m_second); // 4 s
+    QVERIFY(m_state.IsFileOpen());
+    const REFERENCE_TIME duration = m_state.Duration;
+    m_state.SelStart = selStart;
+    m_state.SelEnd = selEnd < 0 ? duration : selEnd;
+    from = from == -2 ? duration - TEditState::PreviewLength : from;
+    to = to < 0 ? duration : to;
+
+    const TPlayRange ranges[] = {m_state.SelectionRange(m_state.SelStart), m_state.PreviewStartRange(m_state.SelStart),
+                                 m_state.PreviewEndRange(m_state.SelStart)};
+    const TPlayRange range = ranges[which];
+    QCOMPARE(range, (TPlayRange{from, to}));
+
+    QSignalSpy handled(m_view.get(), &RecordingView::playbackEventHandled);
+    m_session->PlayRangeExecute(range);
+    QVERIFY2(qAbs(m_state.Current - from) < MediaTime::Millisecond, qPrintable(FormatMediaTime(m_state.Current)));
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+    QVERIFY(m_view->timerEnabled);
+
+    // The end of the range is an end of stream that pauses, as Stop on end does, whether or not it is set.
+    QVERIFY(waitUntil([&] { return m_view->stopRuns > 0; }, 10000));
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+    QVERIFY(!m_view->timerEnabled);
+    QVERIFY2(qAbs(m_state.Current - to) <= 5 * MediaTime::Millisecond,
+             qPrintable(FormatMediaTime(m_state.Current) + QStringLiteral(" for ") + FormatMediaTime(to)));
+    // It stays there.
+    spinEventLoop(300);
+    QVERIFY2(qAbs(m_state.Seeking->GetCurrentPosition() - to) <= 5 * MediaTime::Millisecond,
+             qPrintable(FormatMediaTime(m_state.Seeking->GetCurrentPosition())));
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+    QCOMPARE(m_view->stopRuns, 1);
+}
+
+void TestPlaybackSession::realPlayAfterARangeGoesOn()
+{
+    useRealGraphs();
+    m_state.Prefs.StopOnEnd = false;
+    m_session->OpenExecute(m_second); // 4 s
+    m_session->PlayRangeExecute({500 * MediaTime::Millisecond, 900 * MediaTime::Millisecond});
+    QVERIFY(waitUntil([&] { return m_view->stopRuns > 0; }, 10000));
+    const REFERENCE_TIME pausedAt = m_state.Current;
+
+    // Play goes on past the range's end, from where it paused.
+    m_view->executePlay();
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+    QVERIFY(waitUntil([&] { return m_state.Seeking->GetCurrentPosition() > pausedAt + 600 * MediaTime::Millisecond; }));
+    QCOMPARE(m_view->stopRuns, 1);
+
+    // Without Stop on end the end of the file leaves the graph playing, as before any range.
+    m_state.SeekTo(m_state.Duration - 200 * MediaTime::Millisecond);
+    QVERIFY(waitUntil([&] { return m_view->eventsReceived > 1; }, 10000));
+    spinEventLoop(200);
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+
+    // A seek beyond a range's stop lifts it: the new range plays although it starts after the old one's end.
+    m_view->executeStop();
+    m_session->PlayRangeExecute({100 * MediaTime::Millisecond, 300 * MediaTime::Millisecond});
+    QVERIFY(waitUntil([&] { return m_view->stopRuns > 2; }, 10000));
+    m_state.SeekTo(2 * MediaTime::Second);
+    QVERIFY2(qAbs(m_state.Current - 2 * MediaTime::Second) < MediaTime::Millisecond,
+             qPrintable(FormatMediaTime(m_state.Current)));
+}
+
+void TestPlaybackSession::rangeRegistersForTheEndOnce_data()
+{
+    QTest::addColumn<bool>("stopOnEnd");
+    QTest::newRow("stop on end") << true;
+    QTest::newRow("no stop on end") << false;
+}
+
+void TestPlaybackSession::rangeRegistersForTheEndOnce()
+{
+    QFETCH(bool, stopOnEnd);
+    m_state.Prefs.StopOnEnd = stopOnEnd;
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_log.clear();
+
+    // The range is clamped into the file; the window is told of the graph's events from the first range on.
+    m_session->PlayRangeExecute({-5, 20 * MediaTime::Second});
+    QStringList expected = {QStringLiteral("#1 SetPositionsAndStop 0 100000000"),
+                            QStringLiteral("#1 GetCurrentPosition"), QStringLiteral("#1 GetEvent 0")};
+    if (!stopOnEnd)
+        expected << QStringLiteral("#1 SetNotifyWindow %1 1").arg(int(PlaybackEventType));
+    expected << QStringLiteral("#1 Run") << QStringLiteral("timer on");
+    QCOMPARE(m_log, expected);
+
+    // Its end pauses.
+    lastGraph()->queue(EC_COMPLETE);
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+
+    // A second range registers nothing more; Play first lifts the stop, then the end of the file is the end
+    // of the file again: with Stop on end clear it does not pause.
+    m_log.clear();
+    m_session->PlayRangeExecute({1 * MediaTime::Second, 2 * MediaTime::Second});
+    QVERIFY(!m_log.join(QLatin1Char(' ')).contains(QStringLiteral("SetNotifyWindow")));
+    m_view->executeStop();
+    m_log.clear();
+    m_view->executePlay();
+    QCOMPARE(m_log.first(), QStringLiteral("#1 GetCurrentPosition"));
+    QCOMPARE(m_log.at(1), QStringLiteral("#1 SetPositionsAndStop 10000000 -1"));
+    lastGraph()->queue(EC_COMPLETE);
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+    QCOMPARE(m_view->stopRuns, stopOnEnd ? 3 : 2);
+    // Once lifted, the stop is not lifted again.
+    m_view->executeStop();
+    m_log.clear();
+    m_view->executePlay();
+    QVERIFY(!m_log.join(QLatin1Char(' ')).contains(QStringLiteral("SetPositionsAndStop")));
+}
+
+void TestPlaybackSession::rangeDropsStaleEvents()
+{
+    // An end of stream queued before the range's seek (a play to the end with nobody told) must not pause it.
+    m_state.Prefs.StopOnEnd = false;
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_view->executePlay();
+    lastGraph()->queue(EC_COMPLETE);
+    m_view->executeStop();
+    m_session->PlayRangeExecute({1 * MediaTime::Second, 2 * MediaTime::Second});
+    QCoreApplication::sendPostedEvents(m_view.get(), PlaybackEventType);
+    QCOMPARE(m_view->stopRuns, 1);
+    QCOMPARE(m_state.GetPlayState(), State_Running);
+}
+
+void TestPlaybackSession::emptyRangeDoesNothing()
+{
+    m_next.duration = 10 * MediaTime::Second;
+    m_session->OpenExecute(QStringLiteral("/a.ogg"));
+    m_log.clear();
+    m_session->PlayRangeExecute({3 * MediaTime::Second, 3 * MediaTime::Second});
+    m_session->PlayRangeExecute({12 * MediaTime::Second, 15 * MediaTime::Second}); // all beyond the end
+    QCOMPARE(m_log, QStringList());
+    QCOMPARE(m_state.GetPlayState(), State_Paused);
+}
+
 void TestPlaybackSession::realRefusedFile_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -923,26 +1107,24 @@ void TestPlaybackSession::realRefusedFile()
         m_session->OpenExecute(path);
         QFAIL("the file was accepted");
     } catch (const Error &e) {
-        const QString reason = m_state.Graph->renderFailureReason();
+        const qsizetype blank = e.message().indexOf(QStringLiteral("\n\n"));
+        const QString reason = blank < 0 ? QString() : e.message().mid(blank + 2);
         QVERIFY2(reasons.contains(reason), qPrintable(reason));
         const QString expected = reason.isEmpty() ? Texts::fileNotSupported(path)
                                                   : Texts::fileNotSupported(path) + QStringLiteral("\n\n") + reason;
         QCOMPARE(e.message(), expected);
     }
-    QVERIFY(first.expired());
-
-    // Failed open: the graph stays, nothing else shows the file.
-    QVERIFY(m_state.Graph && m_state.Seeking);
-    QCOMPARE(m_state.GetPlayState(), State_Stopped);
-    QCOMPARE(m_state.Duration, 0);
-    QCOMPARE(m_view->caption, Texts::title());
-    QVERIFY(!m_view->trackEnabled);
+    // The file that was open stays open and shown; with none, nothing is open.
+    QCOMPARE(first.expired(), !afterOpenFile);
+    QCOMPARE(m_state.IsFileOpen(), afterOpenFile);
+    QCOMPARE(m_view->caption, afterOpenFile ? QStringLiteral("Quorvane - second.ogg") : Texts::title());
+    QCOMPARE(m_view->trackEnabled, afterOpenFile);
     QVERIFY(!m_log.contains(QStringLiteral("enabled 1")));
-
-    const std::weak_ptr<IPlaybackGraph> refused = m_state.Graph;
-    m_view->executeClose();
-    QVERIFY(refused.expired());
-    QVERIFY(!m_state.IsFileOpen());
+    QVERIFY(!m_log.contains(QStringLiteral("enabled 0")));
+    if (afterOpenFile) {
+        QCOMPARE(m_state.GetPlayState(), State_Paused);
+        QVERIFY(qAbs(m_state.Duration - 4 * MediaTime::Second) < MediaTime::Millisecond);
+    }
 }
 
 void TestPlaybackSession::realCaptureStartingLateCountsFromZero()

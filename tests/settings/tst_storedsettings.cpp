@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <limits>
 
 using namespace StoredSettings;
@@ -259,16 +260,18 @@ private slots:
         QVERIFY(!QFile::exists(empty.filePath(QStringLiteral("none"))));
     }
 
-    void closeThatCannotWriteNamesTheFirstValue()
+    void closeThatCannotWriteNamesTheFileAndTheReason()
     {
         QTemporaryDir tmp;
         QFile plain(tmp.filePath(QStringLiteral("plain")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
+        const QString folder = tmp.filePath(QStringLiteral("plain/Quorvane"));
         try {
-            save(tmp.filePath(QStringLiteral("plain/Quorvane")), window({0, 0, 10, 10}));
+            save(folder, window({0, 0, 10, 10}));
             QFAIL("the close was reported as saved");
         } catch (const Error &e) {
-            QCOMPARE(e.message(), Texts::failedToSetData(QStringLiteral("DefTop")));
+            QCOMPARE(e.message(), Texts::settingsSaveFailed(folder + QLatin1Char('/') + QLatin1String(SettingsKey::FileName),
+                                                            qt_error_string(ENOTDIR)));
         }
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the ui and playback tests share: media time in milliseconds, waits on the event loop, and the
-// small file helpers. QtCore and QtTest only.
+// small file helpers, and special files made inside a test's folder. QtCore and QtTest only.
 //
 // Two kinds of wait, because they differ in what runs meanwhile: aboutToBlock, which drives the main
 // window's idle refresh, fires inside a QEventLoop (spinEventLoop, waitUntil, waitForIdle) but never
@@ -20,6 +20,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace TestSupport {
 
@@ -86,6 +88,31 @@ inline bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// The kinds of file a state file can be, made only inside the test's own folder. True when made.
+enum class Node { Fifo, NullDevice, ZeroDevice };
+inline bool makeNode(const QString &path, Node kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == Node::Fifo)
+        return ::mkfifo(name.constData(), 0644) == 0;
+    const dev_t device = kind == Node::NullDevice ? makedev(1, 3) : makedev(1, 5);
+    return ::mknod(name.constData(), S_IFCHR | 0666, device) == 0;
+}
+
+inline bool isCharDevice(const QString &path, unsigned major, unsigned minor)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode)
+           && ::major(info.st_rdev) == major && ::minor(info.st_rdev) == minor;
+}
+
+// The system's /dev/null, /dev/zero and /dev/full are what they were: no test may ever replace them.
+inline bool systemDevicesIntact()
+{
+    return isCharDevice(QStringLiteral("/dev/null"), 1, 3) && isCharDevice(QStringLiteral("/dev/zero"), 1, 5)
+           && isCharDevice(QStringLiteral("/dev/full"), 1, 7);
 }
 
 } // namespace TestSupport

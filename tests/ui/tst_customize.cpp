@@ -1,7 +1,9 @@
+#include "core/Translations.h"
 #include "settings/SettingsKey.h"
 #include "support/TestSupport.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/commands/FileDialog.h"
 #include "ui/commands/RecentlyUsed.h"
 #include "ui/customize/CustomizeDlg.h"
 #include "ui/customize/LayoutEdit.h"
@@ -27,6 +29,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include "ui/ExplorerDrop.h"
+#include <QScopeGuard>
 #include <QtTest>
 
 using LayoutEdit::Path;
@@ -43,6 +46,34 @@ QStringList toolBarNames(const QToolBar *bar)
     for (const QAction *action : bar->actions())
         names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     return names;
+}
+QWidget *dropMarker(QWidget *host)
+{
+    return host->findChild<QWidget *>(QStringLiteral("DropMarker"));
+}
+// A drag over a widget, as the window passes it on: it enters, moves, then is dropped or leaves.
+bool dragOver(QWidget *target, const QPoint &at, const QMimeData *mime)
+{
+    QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    return enter.isAccepted() && move.isAccepted();
+}
+bool dropOn(QWidget *target, const QPoint &at, const QMimeData *mime)
+{
+    QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+void leave(QWidget *target)
+{
+    QDragLeaveEvent left;
+    QCoreApplication::sendEvent(target, &left);
+}
+QStringList names(const QString &list)
+{
+    return list.isEmpty() ? QStringList{} : list.split(QLatin1Char(' '));
 }
 } // namespace
 
@@ -127,6 +158,7 @@ private slots:
     void editsKeepThePlaceOfEveryItem()
     {
         QList<TActionBar> bars = manager()->defaultBars();
+        const qsizetype editEntries = bars[0].items[1].items.size();
         // Move Play (toolbar 3) to the end, then Open (0) before Stop.
         QVERIFY(LayoutEdit::move(bars, {1, {3}}, {1, {13}}));
         QCOMPARE(bars[1].items.last().command, QStringLiteral("Play"));
@@ -139,7 +171,7 @@ private slots:
         // Out of a menu onto the toolbar, and into another menu.
         QVERIFY(LayoutEdit::move(bars, {0, {1, 0}}, {1, {0}}));
         QCOMPARE(bars[1].items[0].command, QStringLiteral("MarkStart"));
-        QCOMPARE(bars[0].items[1].items.size(), 1);
+        QCOMPARE(bars[0].items[1].items.size(), editEntries - 1);
         QVERIFY(LayoutEdit::move(bars, {0, {2, 0}}, {0, {3, 2}}));
         QCOMPARE(bars[0].items[3].items[2].command, QStringLiteral("GotoStart"));
         QVERIFY(!LayoutEdit::insert(bars, {1, {99}}, TActionBarItem::separatorItem()));
@@ -165,9 +197,10 @@ private slots:
         // Onto a menu's title on the menu bar: at the end of that menu.
         QMenuBar *menuBar = m_window->MainMenu;
         QAction *playback = menuBar->actions().at(3);
+        const int playbackEntries = int(manager()->bars()[0].items[3].items.size());
         std::unique_ptr<QMimeData> separator(TCustomizeDlg::separatorMime());
         const QPoint at = menuBar->actionGeometry(playback).center();
-        QCOMPARE(m_dialog->barDropPoint(menuBar, at), (Path{0, {3, 2}}));
+        QCOMPARE(m_dialog->barDropPoint(menuBar, at), (Path{0, {3, playbackEntries}}));
         QVERIFY(menuBar->acceptDrops());
         QDragEnterEvent enterMenu(at, Qt::CopyAction, separator.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(menuBar, &enterMenu);
@@ -176,7 +209,7 @@ private slots:
         QCoreApplication::sendEvent(menuBar, &onMenu);
         QVERIFY(onMenu.isAccepted());
         QVERIFY(manager()->bars()[0].items[3].items.last().isSeparator());
-        QCOMPARE(menuBar->actions().at(3)->menu()->actions().size(), 3);
+        QCOMPARE(menuBar->actions().at(3)->menu()->actions().size(), playbackEntries + 1);
 
         // Anything else is refused, and the bars take no drops once the dialog is closed.
         QMimeData files;
@@ -186,6 +219,260 @@ private slots:
         QVERIFY(!other.isAccepted());
         m_dialog->close();
         QVERIFY(!tools->acceptDrops());
+    }
+
+    // A command or a button released on the toolbar lands before the button under it or nearest to it
+    // along the bar when left of that button's middle, after it when right of it: also in the gap
+    // between two buttons and below them. While it is dragged a vertical line stands between the
+    // buttons it will land between.
+    void toolBarDropLandsWhereReleased_data()
+    {
+        QTest::addColumn<QString>("layout");  // the toolbar before, "-" a separator
+        QTest::addColumn<QString>("dragged"); // a button of it, or a command from the dialog's list
+        QTest::addColumn<int>("onButton");    // the toolbar button released on or beside; -1: the empty bar
+        QTest::addColumn<QString>("where");   // "left", "right" (halves), "gap" (right of it), "below" (right half)
+        QTest::addColumn<QString>("order");   // the toolbar after
+        const QString five = QStringLiteral("Open SaveAs - Play Stop MarkStart");
+        QTest::newRow("left by two") << five << "Stop" << 1 << "left"
+                                     << "Open Stop SaveAs - Play MarkStart";
+        QTest::newRow("left by one, right half") << five << "Stop" << 2 << "right"
+                                                 << "Open SaveAs - Stop Play MarkStart";
+        QTest::newRow("right by one, left half of the next but one") << five << "Play" << 5 << "left"
+                                                                     << "Open SaveAs - Stop Play MarkStart";
+        QTest::newRow("right by one, right half of the next") << five << "Play" << 4 << "right"
+                                                              << "Open SaveAs - Stop Play MarkStart";
+        QTest::newRow("right by one, in the gap after the next") << five << "Play" << 4 << "gap"
+                                                                 << "Open SaveAs - Stop Play MarkStart";
+        QTest::newRow("right by several") << five << "Open" << 4 << "right"
+                                          << "SaveAs - Play Stop Open MarkStart";
+        QTest::newRow("right by several, below the button") << five << "Open" << 4 << "below"
+                                                            << "SaveAs - Play Stop Open MarkStart";
+        QTest::newRow("right by several, in a gap") << five << "SaveAs" << 3 << "gap"
+                                                    << "Open - Play SaveAs Stop MarkStart";
+        QTest::newRow("first button, left half") << five << "MarkStart" << 0 << "left"
+                                                 << "MarkStart Open SaveAs - Play Stop";
+        QTest::newRow("first button, right half") << five << "MarkStart" << 0 << "right"
+                                                  << "Open MarkStart SaveAs - Play Stop";
+        QTest::newRow("last button, left half") << five << "Open" << 5 << "left"
+                                                << "SaveAs - Play Stop Open MarkStart";
+        QTest::newRow("last button, right half") << five << "Open" << 5 << "right"
+                                                 << "SaveAs - Play Stop MarkStart Open";
+        QTest::newRow("last button, in the gap after it") << five << "SaveAs" << 5 << "gap"
+                                                          << "Open - Play Stop MarkStart SaveAs";
+        QTest::newRow("new command, right half") << five << "About" << 3 << "right"
+                                                 << "Open SaveAs - Play About Stop MarkStart";
+        QTest::newRow("new command, in a gap") << five << "About" << 0 << "gap"
+                                               << "Open About SaveAs - Play Stop MarkStart";
+        QTest::newRow("onto an empty toolbar") << QString() << "About" << -1 << "left"
+                                               << "About";
+    }
+    void toolBarDropLandsWhereReleased()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, dragged);
+        QFETCH(int, onButton);
+        QFETCH(QString, where);
+        QFETCH(QString, order);
+        QList<TActionBarItem> items;
+        for (const QString &name : names(layout))
+            items << (name == QLatin1String("-") ? TActionBarItem::separatorItem() : TActionBarItem::commandItem(name));
+        manager()->bars()[1].items = items;
+        manager()->rebuild();
+        QToolBar *tools = m_window->ToolBar;
+        tools->layout()->activate();
+        QCOMPARE(toolBarNames(tools), names(layout));
+
+        QPoint at = tools->contentsRect().center();
+        if (onButton >= 0) {
+            const QRect button = tools->actionGeometry(tools->actions().at(onButton));
+            const int y = where == QLatin1String("below") ? tools->height() - 2 : button.center().y();
+            if (where == QLatin1String("left"))
+                at = QPoint(button.left() + 2, y);
+            else if (where == QLatin1String("gap"))
+                at = QPoint(button.right() + 3, y);
+            else
+                at = QPoint(button.right() - 2, y);
+            QVERIFY(where != QLatin1String("gap") || !tools->actionAt(at));
+            QVERIFY(where != QLatin1String("below") || !tools->actionAt(at));
+        }
+        const int from = int(names(layout).indexOf(dragged));
+        std::unique_ptr<QMimeData> mime(from >= 0 ? TCustomizeDlg::itemMime({1, {from}})
+                                                  : TCustomizeDlg::commandMime(dragged));
+        QVERIFY(dragOver(tools, at, mime.get()));
+
+        // The marker stands between the buttons that will be the dropped one's neighbours, as they are now.
+        QWidget *marker = dropMarker(tools);
+        QVERIFY(marker);
+        QVERIFY(marker->isVisible());
+        const QRect line = marker->geometry();
+        QVERIFY2(line.width() < line.height(), "a vertical line");
+        QVERIFY(tools->rect().contains(line));
+        const QStringList after = names(order);
+        const qsizetype landed = after.indexOf(dragged);
+        // Separators share a name: the neighbours are found by their place among the buttons that stay.
+        QList<QRect> neighbours;
+        QStringList rest = names(layout);
+        if (from >= 0)
+            rest.removeAt(from);
+        auto geometryOfRest = [&](qsizetype restIndex) {
+            const qsizetype original = from >= 0 && restIndex >= from ? restIndex + 1 : restIndex;
+            return tools->actionGeometry(tools->actions().at(int(original)));
+        };
+        if (landed > 0) {
+            const QRect previous = geometryOfRest(landed - 1);
+            QVERIFY2(line.center().x() >= previous.right(), "right of the button before it");
+            neighbours << previous;
+        }
+        if (landed + 1 < after.size()) {
+            const QRect next = geometryOfRest(landed);
+            QVERIFY2(line.center().x() <= next.left(), "left of the button after it");
+            neighbours << next;
+        }
+        for (const QRect &neighbour : std::as_const(neighbours))
+            QVERIFY2(line.top() <= neighbour.top() && line.bottom() >= neighbour.bottom(), "as high as the buttons");
+        if (neighbours.isEmpty())
+            QVERIFY2(line.left() <= tools->contentsRect().left() + 2 && line.height() > 0, "at the start of the bar");
+
+        QVERIFY(dropOn(tools, at, mime.get()));
+        QVERIFY(!dropMarker(tools));
+        QCOMPARE(toolBarNames(tools), after);
+    }
+
+    // A drag that leaves the toolbar takes its marker along, and one that cannot land there shows none.
+    void dropMarkerGoesWhenTheDragLeaves()
+    {
+        QToolBar *tools = m_window->ToolBar;
+        tools->layout()->activate();
+        const QByteArray before = saved(manager()->bars());
+        const QRect play = tools->actionGeometry(tools->actions().at(3));
+        std::unique_ptr<QMimeData> mime(TCustomizeDlg::itemMime({1, {0}}));
+        QVERIFY(dragOver(tools, play.center() + QPoint(3, 0), mime.get()));
+        QVERIFY(dropMarker(tools));
+        const QRect first = dropMarker(tools)->geometry();
+        QVERIFY(dragOver(tools, play.center() - QPoint(3, 0), mime.get())); // it follows the pointer
+        QVERIFY(dropMarker(tools));
+        QVERIFY(dropMarker(tools)->geometry().center().x() < first.center().x());
+        leave(tools);
+        QVERIFY(!dropMarker(tools));
+        QCOMPARE(saved(manager()->bars()), before);
+
+        std::unique_ptr<QMimeData> menu(TCustomizeDlg::itemMime({0, {1}}));
+        QVERIFY(dragOver(tools, play.center(), menu.get())); // taken, so that it stays on the menu bar
+        QVERIFY(!dropMarker(tools));
+        std::unique_ptr<QMimeData> command(TCustomizeDlg::commandMime(QStringLiteral("About")));
+        QVERIFY(dragOver(tools, play.center(), command.get()));
+        QVERIFY(dropMarker(tools));
+        m_dialog->close(); // the dialog closing mid-drag takes it too
+        QVERIFY(!dropMarker(tools));
+    }
+
+    // The menu bar places a drop the same way: the middle of a menu's title takes it into the menu, at its
+    // end, with a line under the title; the outer quarters put it between the menus.
+    void menuBarDropLandsWhereReleased_data()
+    {
+        QTest::addColumn<double>("across"); // where on the Playback title, 0 its left edge, 1 its right
+        QTest::addColumn<Path>("landing");
+        QTest::addColumn<bool>("vertical"); // the marker
+        QTest::newRow("left quarter") << 0.1 << Path{0, {3}} << true;
+        QTest::newRow("middle") << 0.5 << Path{0, {3, -1}} << false;
+        QTest::newRow("right quarter") << 0.9 << Path{0, {4}} << true;
+    }
+    void menuBarDropLandsWhereReleased()
+    {
+        QFETCH(double, across);
+        QFETCH(Path, landing);
+        QFETCH(bool, vertical);
+        QMenuBar *menuBar = m_window->MainMenu;
+        if (landing.indices.size() > 1)
+            landing.indices.last() = int(manager()->bars()[0].items[3].items.size());
+        const QRect title = menuBar->actionGeometry(menuBar->actions().at(3));
+        const QPoint at(title.left() + int(title.width() * across), title.center().y());
+        QCOMPARE(m_dialog->barDropPoint(menuBar, at), landing);
+        std::unique_ptr<QMimeData> mime(TCustomizeDlg::commandMime(QStringLiteral("About")));
+        QVERIFY(dragOver(menuBar, at, mime.get()));
+        QWidget *marker = dropMarker(menuBar);
+        QVERIFY(marker);
+        const QRect line = marker->geometry();
+        QCOMPARE(line.width() < line.height(), vertical);
+        if (vertical) {
+            const int edge = across < 0.5 ? title.left() : title.right();
+            QVERIFY(std::abs(line.center().x() - edge)
+                    <= 2 + menuBar->style()->pixelMetric(QStyle::PM_MenuBarItemSpacing));
+        } else {
+            QVERIFY(line.left() >= title.left() && line.right() <= title.right());
+            QVERIFY(line.bottom() <= title.bottom() && line.top() >= title.center().y());
+        }
+        QVERIFY(dropOn(menuBar, at, mime.get()));
+        QVERIFY(!dropMarker(menuBar));
+        QCOMPARE(LayoutEdit::itemAt(manager()->bars(), landing)->command, QStringLiteral("About"));
+    }
+
+    // In the arrangement the marker is a horizontal line between the entries, at the level the item lands on.
+    void arrangementMarksWhereTheDropLands_data()
+    {
+        QTest::addColumn<Path>("onto");    // the entry released on
+        QTest::addColumn<double>("down");  // where on it, 0 its top, 1 its bottom
+        QTest::addColumn<Path>("landing"); // -1: the end of that menu
+        QTest::newRow("upper half of an entry") << Path{0, {3, 1}} << 0.3 << Path{0, {3, 1}};
+        QTest::newRow("lower half of an entry") << Path{0, {3, 1}} << 0.7 << Path{0, {3, 2}};
+        QTest::newRow("lower half of a menu's last entry") << Path{0, {1, -1}} << 0.8 << Path{0, {1, -1}};
+        QTest::newRow("middle of a menu") << Path{0, {2}} << 0.5 << Path{0, {2, -1}};
+        QTest::newRow("top of a menu") << Path{0, {2}} << 0.1 << Path{0, {2}};
+    }
+    void arrangementMarksWhereTheDropLands()
+    {
+        QFETCH(Path, onto);
+        QFETCH(double, down);
+        QFETCH(Path, landing);
+        auto resolve = [this](Path path) {
+            if (path.indices.size() > 1 && path.indices.last() < 0)
+                path.indices.last() = int(manager()->bars()[0].items[path.indices[0]].items.size())
+                    - (path.indices.size() == 2 ? 0 : 1);
+            return path;
+        };
+        if (onto.indices.last() < 0)
+            onto.indices.last() = int(manager()->bars()[0].items[onto.indices[0]].items.size()) - 1;
+        landing = resolve(landing);
+        m_dialog->findChild<QTabWidget *>()->setCurrentIndex(1);
+        m_dialog->resize(600, 700);
+        m_dialog->layout()->activate();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+        m_dialog->arrangedBar()->setCurrentIndex(0);
+        QTreeWidget *tree = m_dialog->arrangement();
+        QTreeWidgetItem *item = tree->topLevelItem(onto.indices[0]);
+        if (onto.indices.size() > 1)
+            item = item->child(onto.indices[1]);
+        tree->scrollToItem(item);
+        const QRect rect = tree->visualItemRect(item);
+        const QPoint at(rect.center().x(), rect.top() + int(rect.height() * down));
+        std::unique_ptr<QMimeData> mime(TCustomizeDlg::separatorMime());
+        QVERIFY(dragOver(tree->viewport(), at, mime.get()));
+        QWidget *marker = dropMarker(tree->viewport());
+        QVERIFY(marker);
+        const QRect line = marker->geometry();
+        QVERIFY2(line.width() > line.height(), "a horizontal line");
+
+        // The line lies on the top edge of what will follow the dropped entry, or under what precedes it.
+        QTreeWidgetItem *parent = landing.indices.size() > 1 ? tree->topLevelItem(landing.indices[0]) : nullptr;
+        const int index = landing.indices.last();
+        const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+        QTreeWidgetItem *neighbour = index < count
+            ? (parent ? parent->child(index) : tree->topLevelItem(index))
+            : (parent ? parent->child(count - 1) : tree->topLevelItem(count - 1));
+        const QRect edge = tree->visualItemRect(neighbour);
+        const int y = index < count ? edge.top() : edge.bottom() + 1;
+        QVERIFY2(line.top() <= y && line.bottom() >= y - 1,
+                 qPrintable(QStringLiteral("line %1-%2, edge %3").arg(line.top()).arg(line.bottom()).arg(y)));
+        QCOMPARE(line.left(), edge.left());
+
+        QVERIFY(dropOn(tree->viewport(), at, mime.get()));
+        QVERIFY(!dropMarker(tree->viewport()));
+        QVERIFY(LayoutEdit::itemAt(manager()->bars(), landing)->isSeparator());
+
+        QVERIFY(dragOver(tree->viewport(), at, mime.get()));
+        QVERIFY(dropMarker(tree->viewport()));
+        leave(tree->viewport());
+        QVERIFY(!dropMarker(tree->viewport()));
     }
 
     // A bar item released on a bar, or on a bar's arrangement, where it cannot go is taken there and stays in
@@ -513,6 +800,36 @@ private slots:
                 m_dialog->grab().save(qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR") + QStringLiteral("/customize%1.png").arg(i));
             }
         }
+    }
+
+    // In German the dialog lists the bars, and the file dialogs their filters, in German; the layout keeps
+    // the captions it saves untranslated.
+    void germanBarNamesAndFileFilters()
+    {
+        installTranslations(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany));
+        auto english = qScopeGuard([] { installTranslations(*QCoreApplication::instance(), QLocale(QLocale::English)); });
+        TQuorvaneMain window;
+        window.show();
+        QVERIFY(window.CustomizeActionBars1->execute());
+        auto *dialog = window.findChild<TCustomizeDlg *>();
+        QVERIFY(dialog);
+        auto *bars = dialog->findChild<QListWidget *>(QStringLiteral("BarList"));
+        QVERIFY(bars);
+        QStringList listed;
+        for (int i = 0; i < bars->count(); ++i)
+            listed << bars->item(i)->text();
+        QCOMPARE(listed, (QStringList{QStringLiteral("Hauptmenü"), QStringLiteral("Werkzeugleiste")}));
+        auto *arranged = dialog->findChild<QComboBox *>(QStringLiteral("ArrangedBar"));
+        QVERIFY(arranged);
+        QCOMPARE(arranged->itemText(0), QStringLiteral("Hauptmenü"));
+        QCOMPARE(window.ActionManager->bars()[0].caption, QStringLiteral("Main Menu"));
+        QCOMPARE(TFileDialog::filters(),
+                 (QStringList{QStringLiteral("Ogg-Vorbis-Dateien (*.ogg)"), QStringLiteral("Ogg-Media-Dateien (*.ogm)"),
+                              QStringLiteral("Ogg-Opus-Dateien (*.opus)"), QStringLiteral("Ogg-Audio-Dateien (*.oga)"),
+                              QStringLiteral("Ogg-Video-Dateien (*.ogv)"),
+                              QStringLiteral("Alle unterstützten Dateien (*.ogm *.ogg *.opus *.oga *.ogv)"),
+                              QStringLiteral("Alle Dateien (*)")}));
+        dialog->close();
     }
 };
 

@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <QtTest>
 
-// Files and folders to drop, in a temporary directory: a.ogg, b.ogm, a folder "Live", a folder
-// "Other" and a file whose name is longer than 127 characters.
+// Files and folders to drop, in a temporary directory: a.ogg, b.ogm, c.opus, c.oga, c.ogv, a folder "Live", a
+// folder "Other" and a file whose name is longer than 127 characters.
 class DropFixture {
 public:
     DropFixture()
@@ -21,7 +21,8 @@ public:
         QDir root(m_dir.path());
         root.mkdir(QStringLiteral("Live"));
         root.mkdir(QStringLiteral("Other"));
-        for (const QString &name : {QStringLiteral("a.ogg"), QStringLiteral("b.ogm"), longName()})
+        for (const QString &name : {QStringLiteral("a.ogg"), QStringLiteral("b.ogm"), QStringLiteral("c.opus"),
+                                    QStringLiteral("c.oga"), QStringLiteral("c.ogv"), longName()})
             TestSupport::writeFile(root.filePath(name), "OggS");
     }
     static QString longName() { return QString(150, QLatin1Char('n')) + QStringLiteral(" \u00e9t\u00e9 #1%.ogg"); }
@@ -133,8 +134,14 @@ void TstDrop::eventsOfADrop_data()
     const QString long127 = DropFixture::longName();
     QTest::newRow("one file") << sl({"a.ogg"}) << false << true
                               << sl({"begin", "dropped 1 [<dir>/a.ogg] at 17,23"});
+    QTest::newRow("an Opus file") << sl({"c.opus"}) << false << true
+                                  << sl({"begin", "dropped 1 [<dir>/c.opus] at 17,23"});
+    QTest::newRow("an Ogg video file") << sl({"c.ogv"}) << false << true
+                                       << sl({"begin", "dropped 1 [<dir>/c.ogv] at 17,23"});
     QTest::newRow("two files") << sl({"a.ogg", "b.ogm"}) << false << true
                                << sl({"begin", "dropped 2 [<dir>/a.ogg|<dir>/b.ogm] at 17,23"});
+    QTest::newRow("an Ogg FLAC file") << sl({"c.oga"}) << false << true
+                                      << sl({"begin", "dropped 1 [<dir>/c.oga] at 17,23"});
     QTest::newRow("duplicates kept in order") << sl({"b.ogm", "a.ogg", "b.ogm"}) << false << true
                                               << sl({"begin", "dropped 3 [<dir>/b.ogm|<dir>/a.ogg|<dir>/b.ogm] at 17,23"});
     QTest::newRow("name longer than 127") << QStringList{long127} << false << true

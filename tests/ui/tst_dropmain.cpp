@@ -154,12 +154,13 @@ void TstDropMain::unsupportedFileShowsOpenError()
 {
     QVERIFY(drop({QStringLiteral("junk.ogg")}));
     QCOMPARE(m_errors.texts.size(), 1);
-    // The program's text, then after a blank line the reason that the graph gave for the refusal.
-    QVERIFY(main().State.Graph);
-    const QString reason = main().State.Graph->renderFailureReason();
-    QVERIFY(!reason.isEmpty());
-    QCOMPARE(m_errors.texts.constFirst(), QStringLiteral("File \"%1\" not supported\n\n%2")
-                                              .arg(path(QStringLiteral("junk.ogg")), TApplication::errorText(reason)));
+    // The program's text, then after a blank line the reason that the refused graph gave; the refused
+    // graph is gone and nothing is open.
+    const QString text = QStringLiteral("File \"%1\" not supported\n\n").arg(path(QStringLiteral("junk.ogg")));
+    QVERIFY2(m_errors.texts.constFirst().startsWith(text), qPrintable(m_errors.texts.constFirst()));
+    QVERIFY(m_errors.texts.constFirst().size() > text.size());
+    QVERIFY(!main().State.Graph);
+    QVERIFY(!main().State.IsFileOpen());
 }
 
 void TstDropMain::dropStillWorksAfterAlwaysOnTop()

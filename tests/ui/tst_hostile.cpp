@@ -15,13 +15,16 @@
 #include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
 
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstring>
 
@@ -83,12 +86,15 @@ private slots:
     void badFileThroughTheWindow_data();
     void badFileThroughTheWindow();
     void refusedFilesOneAfterAnother();
+    void refusedFileKeepsTheOpenFile_data();
+    void refusedFileKeepsTheOpenFile();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString make(const QString &kind);
     bool openFile(const QString &file, const ErrorRecorder &errors);
-    QString refusalText(const QString &file) const;
+    static bool isRefusal(const QStringList &texts, const QString &file);
+    QStringList enabledFileCommands();
     void markSelection(qint64 startMs, qint64 endMs);
     QString saveWithProposal(ErrorRecorder &errors, bool *reportedComplete, bool *timedOut);
     void goodFileStillOpensAndCuts();
@@ -159,17 +165,13 @@ bool TestHostile::openFile(const QString &file, const ErrorRecorder &errors)
     return pollUntil([this] { return w->State.GetPlayState() == State_Paused; }, 10000, 10);
 }
 
-// The message for a refused `file` as the window shows it: the program's text, then after a blank line the
-// reason that the graph (kept after a refusal) gave, if it gave one.
-QString TestHostile::refusalText(const QString &file) const
+// The messages shown are one refusal of `file`: the program's text, then after a blank line the reason
+// that the refused graph gave, if it gave one.
+bool TestHostile::isRefusal(const QStringList &texts, const QString &file)
 {
-    if (!w->State.Graph)
-        return {};
-    const QString reason = w->State.Graph->renderFailureReason();
-    QString message = Texts::fileNotSupported(file);
-    if (!reason.isEmpty())
-        message += QStringLiteral("\n\n") + reason;
-    return TApplication::errorText(message);
+    const QString text = Texts::fileNotSupported(file);
+    return texts.size() == 1 && (texts.first() == TApplication::errorText(text)
+                                 || texts.first().startsWith(text + QStringLiteral("\n\n")));
 }
 
 // The marks as the user sets them: a seek, then Mark Start; a seek (endMs < 0: Go to End), then Mark End.
@@ -292,7 +294,7 @@ void TestHostile::badFileThroughTheWindow()
         const bool opened = openFile(input, errors);
         if (expect == Expect::OpenRefused) {
             QVERIFY2(!opened, "the player opened a file it cannot play");
-            QCOMPARE(errors.texts, QStringList{refusalText(input)});
+            QVERIFY2(isRefusal(errors.texts, input), qPrintable(errors.texts.join(QLatin1Char('\n'))));
             QCOMPARE(w->windowTitle(), QStringLiteral("Quorvane"));
             QVERIFY(!w->TrackBar->isEnabled());
             w->ApplicationIdle();
@@ -351,11 +353,82 @@ void TestHostile::refusedFilesOneAfterAnother()
         ErrorRecorder errors;
         const QString input = make(QLatin1String(kind));
         QVERIFY2(!openFile(input, errors), kind);
-        QCOMPARE(errors.texts, QStringList{refusalText(input)});
+        QVERIFY2(isRefusal(errors.texts, input), qPrintable(errors.texts.join(QLatin1Char('\n'))));
         QCOMPARE(w->windowTitle(), QStringLiteral("Quorvane"));
         QVERIFY(!w->TrackBar->isEnabled());
     }
     goodFileStillOpensAndCuts();
+}
+
+// The commands a refused open must not change, with their state after the idle refresh.
+QStringList TestHostile::enabledFileCommands()
+{
+    w->ApplicationIdle();
+    QStringList enabled;
+    for (TCommand *c : {w->Play, w->Stop, w->MarkStart, w->MarkEnd, w->GotoStart, w->GotoEnd, w->Close, w->SaveAs}) {
+        c->update();
+        if (c->isEnabled())
+            enabled << c->objectName();
+    }
+    return enabled;
+}
+
+void TestHostile::refusedFileKeepsTheOpenFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("fileOpen");
+    for (const char *kind : {"empty", "text", "dropped text"}) {
+        QTest::addRow("%s, a file open", kind) << QString::fromLatin1(kind) << true;
+        QTest::addRow("%s, nothing open", kind) << QString::fromLatin1(kind) << false;
+    }
+}
+
+// A file that cannot be opened is tried before the open one is closed: the open file stays as it was,
+// with its caption, trackbar, marks and commands; with nothing open, nothing is.
+void TestHostile::refusedFileKeepsTheOpenFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, fileOpen);
+    ErrorRecorder errors;
+    if (fileOpen) {
+        QVERIFY(openFile(m_good, errors));
+        markSelection(500, 1500);
+    }
+    const QString title = w->windowTitle();
+    const REFERENCE_TIME duration = w->State.Duration;
+    const QStringList enabled = enabledFileCommands();
+    QString input;
+    if (kind == QLatin1String("dropped text")) {
+        input = path(QStringLiteral("notes-%1.txt").arg(++m_made));
+        QVERIFY(writeFile(input, "just some words\n"));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(input)});
+        const QPoint at = w->TrackBar->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->TrackBar, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->TrackBar, &drop);
+        QCoreApplication::sendPostedEvents(); // the drop opens the file after the event
+        QVERIFY(pollUntil([&] { return !errors.texts.isEmpty(); }, 10000, 10));
+    } else {
+        input = make(kind);
+        openFile(input, errors);
+    }
+    QVERIFY2(isRefusal(errors.texts, input), qPrintable(errors.texts.join(QLatin1Char('\n'))));
+    QCOMPARE(w->windowTitle(), title);
+    QCOMPARE(w->State.IsFileOpen(), fileOpen);
+    QCOMPARE(w->State.Duration, duration);
+    QCOMPARE(w->TrackBar->isEnabled(), fileOpen);
+    QCOMPARE(enabledFileCommands(), enabled);
+    if (fileOpen) {
+        QCOMPARE(w->State.SelStart, ms(500));
+        QCOMPARE(w->State.SelEnd, ms(1500));
+        QCOMPARE(w->State.GetPlayState(), State_Paused);
+        QVERIFY(enabled.contains(QStringLiteral("Close")) && enabled.contains(QStringLiteral("Play")));
+    } else {
+        QCOMPARE(enabled, QStringList());
+    }
 }
 
 int main(int argc, char **argv)

@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/commands/FileDialog.h"
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneSave.h"
 #include "ui/QuorvaneWindows.h"
@@ -34,6 +35,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
 
 #include <limits>
 #include <memory>
@@ -91,10 +94,16 @@ private slots:
     void menuEntriesRefreshWhenOpened();
     void barsRebuiltFromModel();
     void openMenuHintAndRefresh();
+    void longHintIsElidedWithItsTooltip();
+    void fileDialogsShowTheirColumns();
     void openDialogOpensChosenFile();
     void saveDialogProposesExcerptName();
     void acceptedDialogLeavesNoCompletionList();
     void saveDialogRefusesMissingFolder();
+    void saveDialogGivesTheInputsExtension_data();
+    void saveDialogGivesTheInputsExtension();
+    void sameFileIsRefusedBeforeTheReplaceQuestion_data();
+    void sameFileIsRefusedBeforeTheReplaceQuestion();
     void errorText_data();
     void errorText();
     void errorsFromHandlersAreShownAndLoopGoesOn();
@@ -365,15 +374,16 @@ void TestMainWindow::trackBarMove()
     openFixture(*w);
     w->State.Prefs.StopOnMove = stopOnMove;
     QVERIFY(w->TrackBar->isEnabled());
-    QCOMPARE(w->TrackBar->maximum(), 31);
+    // One position per millisecond, the last one at the end of the 30.5 s file.
+    QCOMPARE(w->TrackBar->maximum(), 30'500);
 
     QVERIFY(w->Play->execute());
     QVERIFY(waitForState(w->State, State_Running));
 
-    // A page step of the user moves ten positions and seeks there.
+    // A page step of the user moves ten seconds and seeks there.
     w->TrackBar->setFocus();
     QTest::keyClick(w->TrackBar, Qt::Key_PageUp);
-    QCOMPARE(w->TrackBar->value(), 10);
+    QCOMPARE(w->TrackBar->value(), 10'000);
     QVERIFY2(qAbs(w->State.Current - 10 * MediaTime::Second) < MediaTime::Second / 2,
              qPrintable(FormatMediaTime(w->State.Current)));
     QVERIFY(waitForState(w->State, stopOnMove ? State_Paused : State_Running));
@@ -396,8 +406,8 @@ void TestMainWindow::trackBarMove()
     QTest::mouseMove(w->TrackBar, (handle + far) / 2);
     QTest::mouseMove(w->TrackBar, far);
     QTest::mouseRelease(w->TrackBar, Qt::LeftButton, {}, far);
-    QVERIFY2(w->TrackBar->value() > 15, qPrintable(QString::number(w->TrackBar->value())));
-    QVERIFY(qAbs(w->State.Current - FromSeconds(w->TrackBar->value())) < MediaTime::Second / 2);
+    QVERIFY2(w->TrackBar->value() > 15'000, qPrintable(QString::number(w->TrackBar->value())));
+    QVERIFY(qAbs(w->State.Current - FromTrackPosition(w->TrackBar->value())) < MediaTime::Second / 2);
     QVERIFY(waitForState(w->State, stopOnMove ? State_Paused : State_Running));
 }
 
@@ -406,12 +416,12 @@ void TestMainWindow::lastTrackPositionSeeksToDuration()
     openFixture(*w);
     w->TrackBar->setFocus();
     QTest::keyClick(w->TrackBar, Qt::Key_End);
-    QCOMPARE(w->TrackBar->value(), ToSeconds(w->State.Duration) + 1);
+    QCOMPARE(w->TrackBar->value(), TrackMaximum(w->State.Duration));
     QCOMPARE(w->State.Current, w->State.Duration);
     waitForIdle();
     QCOMPARE(w->panelText(2), Texts::current() + QStringLiteral(": ") + FormatMediaTime(w->State.Duration));
-    // The display does not pull the cursor back below the last position's second.
-    QCOMPARE(w->TrackBar->value(), ToSeconds(w->State.Duration));
+    // The display does not pull the cursor back below the last position's millisecond.
+    QCOMPARE(w->TrackBar->value(), ToTrackPosition(w->State.Duration));
 }
 
 void TestMainWindow::trackBarTicksUnderHandle()
@@ -419,7 +429,7 @@ void TestMainWindow::trackBarTicksUnderHandle()
     // The tick at position 0 sits just below the handle, not at the bottom edge of the tall trackbar.
     openFixture(*w);
     TTrackBar *track = w->TrackBar;
-    track->SetTrackPositionSilently(5);
+    track->SetTrackPositionSilently(5'000);
     QStyleOptionSlider opt;
     opt.initFrom(track);
     opt.orientation = Qt::Horizontal;
@@ -463,7 +473,7 @@ void TestMainWindow::idleRefreshFollowsSeek()
     QVERIFY(at > 11 * MediaTime::Second);
     waitForIdle();
     QCOMPARE(w->panelText(2), QStringLiteral("Current: ") + FormatMediaTime(at));
-    QCOMPARE(w->TrackBar->value(), ToSeconds(at));
+    QCOMPARE(w->TrackBar->value(), ToTrackPosition(at));
     QVERIFY(toolButton(*w, QStringLiteral("GotoStart"))->isEnabled());
     QVERIFY(toolButton(*w, QStringLiteral("GotoPrev"))->isEnabled());
 
@@ -476,7 +486,7 @@ void TestMainWindow::idleRefreshFollowsSeek()
     QVERIFY(!toolButton(*w, QStringLiteral("SaveAs"))->isEnabled());
     QCOMPARE(w->panelText(0), QStringLiteral("Start: ") + FormatMediaTime(at));
     QCOMPARE(w->panelText(1), QStringLiteral("End: 00:00:00.000"));
-    QCOMPARE(w->TrackBar->selStart(), ToSeconds(at));
+    QCOMPARE(w->TrackBar->selStart(), ToTrackPosition(at));
     QCOMPARE(w->TrackBar->selEnd(), 0);
 }
 
@@ -569,13 +579,14 @@ void TestMainWindow::menuEntriesRefreshWhenOpened()
     QStringList entries;
     for (QAction *action : fileMenu->actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(entries, (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("&Save As...\tCtrl+S"),
-                                   QStringLiteral("&Close\tCtrl+K"), QStringLiteral("-"), QStringLiteral("&Exit")}));
+    QCOMPARE(entries, (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Open &Recent"),
+                                   QStringLiteral("&Save As...\tCtrl+S"), QStringLiteral("&Close\tCtrl+K"),
+                                   QStringLiteral("-"), QStringLiteral("&Exit")}));
     QMenu *helpMenu = w->MainMenu->actions().at(5)->menu();
     QCOMPARE(helpMenu->actions().at(0)->text(), QStringLiteral("&About"));
 
     openFixture(*w);
-    QAction *closeEntry = fileMenu->actions().at(2);
+    QAction *closeEntry = fileMenu->actions().at(3);
     QVERIFY(!closeEntry->isEnabled()); // nothing has refreshed Close yet
     QMetaObject::invokeMethod(fileMenu, "aboutToShow");
     QVERIFY(closeEntry->isEnabled());
@@ -584,6 +595,62 @@ void TestMainWindow::menuEntriesRefreshWhenOpened()
     // Triggering the entry runs the command.
     closeEntry->trigger();
     QVERIFY(!w->State.IsFileOpen());
+}
+
+// A hint longer than its panel ends in an ellipsis and is the panel's tooltip in full; once the
+// window is wide enough it shows whole and the tooltip goes.
+void TestMainWindow::longHintIsElidedWithItsTooltip()
+{
+    QMenu *options = w->MainMenu->actions().at(4)->menu();
+    options->popup(w->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(options));
+    QTest::mouseMove(w->panel(0), w->panel(0)->rect().center());
+    options->setActiveAction(options->actions().at(0)); // Always on Top
+    w->ApplicationIdle();
+    const QString hint = QStringLiteral("Keeps window always on top");
+    QLabel *panel = w->panel(3);
+    QCOMPARE(w->panelText(3), hint);
+    auto cut = [panel, &hint] { return panel->fontMetrics().horizontalAdvance(hint) > panel->contentsRect().width() - panel->indent(); };
+    QVERIFY2(cut(), "the hint fits at the design width: the case needs a longer hint");
+    QCOMPARE(panel->toolTip(), hint);
+    w->resize(1200, w->height());
+    QTRY_VERIFY(!cut());
+    QCOMPARE(panel->toolTip(), QString());
+    QCOMPARE(w->panelText(3), hint);
+    options->close();
+}
+
+// Both file dialogs open wide enough for the name, size, type and date columns of their list, each
+// column as wide as its heading needs.
+void TestMainWindow::fileDialogsShowTheirColumns()
+{
+    for (TFileDialog *fileDialog : {w->OpenDialog.get(), w->SaveDialog.get()}) {
+        QStringList cut;
+        int columns = -1;
+        int room = -1;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (view) {
+                dialog->setViewMode(QFileDialog::Detail);
+                QTest::qWait(100); // the folder is listed in the background
+                QHeaderView *header = view->header();
+                for (int i = 0; i < header->count(); ++i) {
+                    if (header->sectionSize(i) < header->sectionSizeHint(i))
+                        cut << view->model()->headerData(i, Qt::Horizontal).toString();
+                }
+                columns = header->length();
+                room = view->viewport()->width();
+            }
+            dialog->reject();
+        });
+        fileDialog->FileName = m_file;
+        QVERIFY(!fileDialog->Execute());
+        QVERIFY(columns > 0);
+        QCOMPARE(cut, QStringList());
+        QVERIFY2(columns <= room, qPrintable(QStringLiteral("columns %1, room %2").arg(columns).arg(room)));
+    }
 }
 
 void TestMainWindow::openMenuHintAndRefresh()
@@ -599,7 +666,7 @@ void TestMainWindow::openMenuHintAndRefresh()
     QCOMPARE(w->panelText(3), QStringLiteral("Opens an existing file"));
     // An entry highlighted while the mouse is elsewhere (as the arrow keys do) shows its hint too.
     QTest::mouseMove(w->panel(0), w->panel(0)->rect().center());
-    file->setActiveAction(file->actions().at(4));
+    file->setActiveAction(file->actions().at(5));
     w->ApplicationIdle();
     QCOMPARE(w->panelText(3), QStringLiteral("Quits the application"));
     file->close();
@@ -685,8 +752,11 @@ void TestMainWindow::openDialogOpensChosenFile()
         static_cast<QDialog *>(dialog)->accept();
     });
     QVERIFY(w->Open->execute());
-    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg)"));
-    QCOMPARE(filters.size(), 4);
+    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.opus *.oga *.ogv)"));
+    QCOMPARE(filters.size(), 7);
+    QVERIFY(filters.contains(QStringLiteral("Ogg Opus Files (*.opus)")));
+    QVERIFY(filters.contains(QStringLiteral("Ogg Audio Files (*.oga)")));
+    QVERIFY(filters.contains(QStringLiteral("Ogg Video Files (*.ogv)")));
     QVERIFY(existingOnly);
     QVERIFY(w->State.IsFileOpen());
     QCOMPARE(w->OpenDialog->FileName, m_file);
@@ -775,6 +845,85 @@ void TestMainWindow::saveDialogRefusesMissingFolder()
              qPrintable(warning));
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(w->ProgressDialog->isHidden());
+}
+
+void TestMainWindow::saveDialogGivesTheInputsExtension_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("ogg") << QStringLiteral("clip.ogg") << QStringLiteral("cut.ogg");
+    QTest::newRow("ogm") << QStringLiteral("clip.ogm") << QStringLiteral("cut.ogm");
+    QTest::newRow("ogv") << QStringLiteral("clip.ogv") << QStringLiteral("cut.ogv");
+    QTest::newRow("opus") << QStringLiteral("clip.opus") << QStringLiteral("cut.opus");
+    QTest::newRow("oga") << QStringLiteral("clip.oga") << QStringLiteral("cut.oga");
+    QTest::newRow("no extension") << QStringLiteral("clip") << QStringLiteral("cut.ogg");
+}
+
+// A name typed without extension in Save As gets the input's extension.
+void TestMainWindow::saveDialogGivesTheInputsExtension()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, saved);
+    w->OpenDialog->FileName = m_dir.filePath(input);
+    w->SaveAsBeforeExecute();
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *edit = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (edit) {
+            edit->setText(QStringLiteral("cut"));
+            static_cast<QDialog *>(dialog)->accept();
+        }
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    QVERIFY(w->SaveDialog->Execute());
+    QCOMPARE(w->SaveDialog->FileName, m_dir.filePath(saved));
+}
+
+void TestMainWindow::sameFileIsRefusedBeforeTheReplaceQuestion_data()
+{
+    QTest::addColumn<QString>("name"); // the input under another name, or itself
+    QTest::newRow("the input itself") << QStringLiteral("tone.ogg");
+    QTest::newRow("in other letter case") << QStringLiteral("TONE.ogg");
+    QTest::newRow("through a link") << QStringLiteral("link to tone.ogg");
+}
+
+// Saving over the input is refused at once: the user is not first asked whether to replace the file.
+void TestMainWindow::sameFileIsRefusedBeforeTheReplaceQuestion()
+{
+    QFETCH(QString, name);
+    openFixture(*w);
+    w->State.SelStart = 0;
+    w->State.SelEnd = w->State.Duration;
+    waitForIdle();
+    const QString target = m_dir.filePath(name);
+    if (name.startsWith(QLatin1String("link")))
+        QVERIFY(QFile::link(m_file, target));
+    const QByteArray before = TestSupport::readFile(m_file);
+    ErrorRecorder errors;
+    QString asked;
+    QObject guard; // the question's watcher ends with the test
+    QTimer::singleShot(0, &guard, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTimer::singleShot(0, &guard, [&, dialog] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->reject();
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    TApplication::runGuarded([this] { w->SaveAs->execute(); });
+    QCOMPARE(asked, QString());
+    QCOMPARE(errors.texts, QStringList{TApplication::errorText(Texts::inputOutputMustDiffer())});
+    QCOMPARE(TestSupport::readFile(m_file), before);
+    QVERIFY(w->ProgressDialog->isHidden());
+    if (name.startsWith(QLatin1String("link")))
+        QFile::remove(target);
 }
 
 void TestMainWindow::errorText_data()

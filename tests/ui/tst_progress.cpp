@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,6 +53,21 @@ QByteArray digest(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
     return hash.result();
+}
+
+QByteArray hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The writer's temporary files (hidden, beside the output).
+QStringList hiddenFiles(const QString &folder)
+{
+    QStringList hidden;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(QLatin1Char('.')))
+            hidden << name;
+    return hidden;
 }
 
 // Every error the application shows, with the state of the progress dialog at that moment.
@@ -85,6 +101,8 @@ public:
     }
     int shows = 0;
     QString title;
+    QString fileName;
+    int barValue = -1;
     QRect frame;
     bool modal = false;
 
@@ -94,6 +112,8 @@ protected:
         if (e->type() == QEvent::Show) {
             ++shows;
             title = m_progress->windowTitle();
+            fileName = m_progress->FileName->text();
+            barValue = m_progress->ProgressBar->value();
             modal = m_progress->isModal();
         } else if (e->type() == QEvent::Hide) {
             frame = m_progress->frameGeometry(); // where it was while shown
@@ -304,13 +324,16 @@ private slots:
     void saveCompletesByItself_data();
     void saveCompletesByItself();
     void shorterSaveAfterLongerOne();
-    void cancelLeavesPartialOutputAndMainWindow();
+    void progressShowsThePartWritten();
+    void cancelLeavesNoOutputAndMainWindow();
     void sameFileRefused_data();
     void sameFileRefused();
-    void outputThatCannotBeDeleted();
+    void outputThatCannotBeReplaced_data();
+    void outputThatCannotBeReplaced();
     void failureInBuildStalls_data();
     void failureInBuildStalls();
     void writeFailureIsShown();
+    void cleanupTestCase();
 
 private:
     void openInput();
@@ -404,7 +427,12 @@ void TestProgress::dialogDesign()
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(progress->Cancel->text(), QStringLiteral("&Cancel"));
-    QCOMPARE(progress->Update->interval(), 1000);
+    // Often enough for the bar to move during a cut of a second.
+    QCOMPARE(progress->Update->interval(), 100);
+    QCOMPARE(progress->ProgressBar->minimum(), 0);
+    QCOMPARE(progress->ProgressBar->maximum(), TProgress::ProgressSteps);
+    QVERIFY(progress->ProgressBar->isTextVisible());
+    QVERIFY(progress->FileName);
     QVERIFY(!progress->Update->isActive());
     QVERIFY(progress->width() >= 425);
     QVERIFY(progress->height() >= 69);
@@ -440,71 +468,110 @@ void TestProgress::saveAsCommandWritesExactExcerpt()
     QCOMPARE(spy.shows, 1);
     QVERIFY(spy.modal);
     QCOMPARE(spy.title, QStringLiteral("Saving song cut.ogg..."));
+    QCOMPARE(spy.fileName, QStringLiteral("song cut.ogg"));
     const QPoint offCentre = spy.frame.center() - w->frameGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
     QVERIFY(!progress->isVisible());
     QVERIFY(!progress->Graph);
     QVERIFY(!progress->Update->isActive());
     compareExcerpt(output, ms(2500), ms(7250));
+    // Told in the status bar, also when the dialog went by too quickly to be seen, until the hint changes.
+    QCOMPARE(w->panelText(3), Texts::savedAndVerifiedFile(QStringLiteral("song cut.ogg")));
+    w->ApplicationIdle();
+    QCOMPARE(w->panelText(3), Texts::savedAndVerifiedFile(QStringLiteral("song cut.ogg")));
+    w->setHint(QStringLiteral("a hint"));
+    QCOMPARE(w->panelText(3), QStringLiteral("a hint"));
 }
 
 void TestProgress::saveCompletesByItself_data()
 {
     QTest::addColumn<qint64>("startMs");
     QTest::addColumn<qint64>("endMs");
-    QTest::addColumn<int>("minimum");
-    QTest::addColumn<int>("maximum");
 
-    QTest::newRow("1.2 s to 1.7 s") << qint64(1200) << qint64(1700) << 1 << 1;
-    QTest::newRow("0 to 10 s") << qint64(0) << qint64(10000) << 0 << 10;
-    QTest::newRow("to the end") << qint64(9999) << qint64(12500) << 9 << 12;
+    QTest::newRow("1.2 s to 1.7 s") << qint64(1200) << qint64(1700);
+    QTest::newRow("0 to 10 s") << qint64(0) << qint64(10000);
+    QTest::newRow("to the end") << qint64(9999) << qint64(12500);
 }
 
 void TestProgress::saveCompletesByItself()
 {
     QFETCH(qint64, startMs);
     QFETCH(qint64, endMs);
-    QFETCH(int, minimum);
-    QFETCH(int, maximum);
 
     ErrorRecorder errors(progress);
+    ShowSpy spy(progress);
     const QString output = path(QStringLiteral("excerpt.ogg"));
     QVERIFY(writeFile(output, "an older excerpt"));
     WhileShown guard(progress, [] { return false; }, [] {});
-    progress->SaveExcerpt(m_input, output, ms(startMs), ms(endMs));
+    QVERIFY(progress->SaveExcerpt(m_input, output, ms(startMs), ms(endMs)));
     QVERIFY(!guard.timedOut);
     QCOMPARE(errors.texts(), QStringList());
     QVERIFY(!progress->isVisible());
-    QCOMPARE(progress->ProgressBar->minimum(), minimum);
-    QCOMPARE(progress->ProgressBar->maximum(), maximum);
+    // The bar spans the selection, from empty to full, whatever its length.
+    QCOMPARE(spy.barValue, 0);
+    QCOMPARE(progress->ProgressBar->value(), TProgress::ProgressSteps);
+    QCOMPARE(progress->ProgressBar->text(), QStringLiteral("100%"));
     QCOMPARE(progress->CutStart, ms(startMs));
     QCOMPARE(progress->CutEnd, ms(endMs));
     QCOMPARE(progress->InputFile, m_input);
     QCOMPARE(progress->OutputFile, output);
     compareExcerpt(output, ms(startMs), ms(endMs));
+    QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
 }
 
 void TestProgress::shorterSaveAfterLongerOne()
 {
     ErrorRecorder errors(progress);
+    ShowSpy spy(progress);
     const QString output = path(QStringLiteral("excerpt.ogg"));
     struct Save {
         qint64 startMs, endMs;
-        int minimum, maximum;
     };
-    // The second range lies wholly below the first: its maximum is below the minimum the first one left.
-    for (const Save &save : {Save{10000, 12000, 10, 12}, Save{1200, 1700, 1, 1}, Save{3000, 9000, 3, 9}}) {
+    // Each save starts from an empty bar, whatever the one before left.
+    for (const Save &save : {Save{10000, 12000}, Save{1200, 1700}, Save{3000, 9000}}) {
         WhileShown guard(progress, [] { return false; }, [] {});
-        progress->SaveExcerpt(m_input, output, ms(save.startMs), ms(save.endMs));
+        QVERIFY(progress->SaveExcerpt(m_input, output, ms(save.startMs), ms(save.endMs)));
         QVERIFY(!guard.timedOut);
-        QCOMPARE(progress->ProgressBar->minimum(), save.minimum);
-        QCOMPARE(progress->ProgressBar->maximum(), save.maximum);
+        QCOMPARE(spy.barValue, 0);
+        QCOMPARE(progress->ProgressBar->value(), TProgress::ProgressSteps);
         compareExcerpt(output, ms(save.startMs), ms(save.endMs));
     }
+    QCOMPARE(spy.shows, 3);
     QCOMPARE(errors.texts(), QStringList());
 }
 
-void TestProgress::cancelLeavesPartialOutputAndMainWindow()
+// While the cut runs, the bar shows the part of the selection written so far, with its percentage.
+void TestProgress::progressShowsThePartWritten()
+{
+    ErrorRecorder errors(progress);
+    HoldControl hold;
+    hold.holdAfter = 40;
+    ScopedClassOverride slowWriter(cutClasses(), CLSID_FileWriter, [&hold] { return std::make_shared<HoldingWriter>(&hold); });
+    const REFERENCE_TIME cutStart = ms(1000);
+    const REFERENCE_TIME cutEnd = ms(12000);
+    std::optional<REFERENCE_TIME> position;
+    int value = -1;
+    QString text;
+    WhileShown guard(
+        progress, [&] { return hold.received >= hold.holdAfter; },
+        [&] {
+            progress->UpdateTimer();
+            position = progress->Graph->position();
+            value = progress->ProgressBar->value();
+            text = progress->ProgressBar->text();
+            QTest::mouseClick(progress->Cancel, Qt::LeftButton);
+        });
+    QVERIFY(!progress->SaveExcerpt(m_input, path(QStringLiteral("held.ogg")), cutStart, cutEnd));
+    QVERIFY(guard.ran);
+    QCOMPARE(errors.texts(), QStringList());
+    QVERIFY(position && *position > cutStart && *position < cutEnd);
+    const int expected = int(double(*position - cutStart) / double(cutEnd - cutStart) * TProgress::ProgressSteps);
+    QCOMPARE(value, expected);
+    QVERIFY(value > 0 && value < TProgress::ProgressSteps);
+    QCOMPARE(text, QStringLiteral("%1%").arg(value * 100 / TProgress::ProgressSteps));
+}
+
+void TestProgress::cancelLeavesNoOutputAndMainWindow()
 {
     ErrorRecorder errors(progress);
     HoldControl hold;
@@ -521,7 +588,9 @@ void TestProgress::cancelLeavesPartialOutputAndMainWindow()
     QTest::qWait(300);
 
     const QString output = path(QStringLiteral("cancelled.ogg"));
+    QVERIFY(writeFile(output, "an older excerpt"));
     w->SaveDialog->FileName = output;
+    QStringList temporaryWhileRunning;
     MainWindowState during;
     MainWindowState duringLater;
     bool running = false;
@@ -529,6 +598,7 @@ void TestProgress::cancelLeavesPartialOutputAndMainWindow()
         progress, [&] { return hold.received >= hold.holdAfter; },
         [&] {
             running = progress->Graph && progress->Update->isActive();
+            temporaryWhileRunning = hiddenFiles(m_dir.path());
             during = MainWindowState::of(*w);
             // Time passes and the main window's refresh is asked to run: nothing of it may change.
             QTest::qWait(1200);
@@ -551,13 +621,13 @@ void TestProgress::cancelLeavesPartialOutputAndMainWindow()
     QCOMPARE(MainWindowState::of(*w), during);
     QCOMPARE(errors.texts(), QStringList());
 
-    // What was written before the cancel stays: a start of the excerpt without its end.
-    std::vector<OggPageInfo> pages;
-    QString error;
-    readOggPages(output, &pages, &error);
-    QVERIFY2(!pages.empty(), qPrintable(error));
-    QVERIFY(pages.front().bos);
-    QVERIFY(!pages.back().eos);
+    // The excerpt was being written beside the output; Cancel removed it and left the older output as it was.
+    QCOMPARE(temporaryWhileRunning.size(), 1);
+    QVERIFY(temporaryWhileRunning.front().startsWith(QStringLiteral(".cancelled.ogg.")));
+    QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
+    QCOMPARE(digest(output), hashOf("an older excerpt"));
+    QVERIFY(w->panelText(3) != Texts::savedAndVerifiedFile(QStringLiteral("cancelled.ogg")));
+    QVERIFY(QFile::remove(output));
 }
 
 void TestProgress::sameFileRefused_data()
@@ -607,15 +677,31 @@ void TestProgress::sameFileRefused()
     }
 }
 
-void TestProgress::outputThatCannotBeDeleted()
+void TestProgress::outputThatCannotBeReplaced_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("file that may not be replaced") << "locked";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a folder") << "link to folder";
+}
+
+void TestProgress::outputThatCannotBeReplaced()
+{
+    QFETCH(QString, kind);
     const QString output = path(QStringLiteral("locked.ogg"));
-    QVERIFY(writeFile(output, "an excerpt in use"));
     QStringList asked;
-    progress->setFileRemover([&asked](const QString &p) {
-        asked << p;
-        return false;
-    });
+    if (kind == QLatin1String("locked")) {
+        QVERIFY(writeFile(output, "an excerpt in use"));
+        progress->setReplaceCheck([&asked](const QString &p) {
+            asked << p;
+            return false;
+        });
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("locked.ogg")));
+    } else {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("a folder")));
+        QVERIFY(QFile::link(path(QStringLiteral("a folder")), output));
+    }
     ShowSpy spy(progress);
     const QByteArray input = digest(m_input);
     QString message;
@@ -624,13 +710,24 @@ void TestProgress::outputThatCannotBeDeleted()
     } catch (const Error &e) {
         message = e.message();
     }
-    progress->setFileRemover({});
+    progress->setReplaceCheck({});
     QCOMPARE(message, Texts::cannotReplaceOutput());
-    QCOMPARE(asked, QStringList{output});
     QCOMPARE(spy.shows, 0);
     QVERIFY(!progress->Graph);
-    QCOMPARE(digest(output), QCryptographicHash::hash("an excerpt in use", QCryptographicHash::Sha256));
     QCOMPARE(digest(m_input), input);
+    QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
+    if (kind == QLatin1String("locked")) {
+        QCOMPARE(asked, QStringList{output});
+        QCOMPARE(digest(output), hashOf("an excerpt in use"));
+        QVERIFY(QFile::remove(output));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(output).isDir());
+        QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("locked.ogg")));
+    } else {
+        QVERIFY(QFileInfo(output).isSymLink());
+        QVERIFY(QFile::remove(output));
+        QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("a folder")));
+    }
 }
 
 void TestProgress::failureInBuildStalls_data()
@@ -705,19 +802,25 @@ void TestProgress::failureInBuildStalls()
     QVERIFY(survivedCloseRequest);
     QVERIFY(!progress->isVisible());
     QVERIFY(!progress->Graph);
-    QVERIFY(!QFile::exists(output)); // an older output was deleted before the dialog opened
+    // Nothing was written: an older output is as it was, and no temporary file is left.
+    if (outputFolderMissing)
+        QVERIFY(!QFile::exists(output));
+    else
+        QCOMPARE(digest(output), hashOf("an older excerpt"));
+    QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
 }
 
 void TestProgress::writeFailureIsShown()
 {
-    const QString full = QStringLiteral("/dev/full");
-    struct stat before {};
-    if (::stat(full.toLatin1().constData(), &before) != 0 || !S_ISCHR(before.st_mode))
-        QSKIP("no /dev/full");
+    // A full device of the test's own, in its folder.
+    const QString full = path(QStringLiteral("full"));
+    const QByteArray fullName = QFile::encodeName(full);
+    if (::mknod(fullName.constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        QSKIP("device nodes cannot be made here");
 
     ErrorRecorder errors(progress);
     WhileShown guard(progress, [] { return false; }, [] {});
-    progress->SaveExcerpt(m_input, full, ms(0), ms(12000));
+    QVERIFY(!progress->SaveExcerpt(m_input, full, ms(0), ms(12000)));
     QVERIFY(!guard.timedOut);
 
     // The failure is told and the dialog closed; it is not taken for a complete excerpt.
@@ -730,9 +833,18 @@ void TestProgress::writeFailureIsShown()
 
     // The device node was written to, never replaced.
     struct stat after {};
-    QCOMPARE(::stat(full.toLatin1().constData(), &after), 0);
+    QCOMPARE(::lstat(fullName.constData(), &after), 0);
     QVERIFY(S_ISCHR(after.st_mode));
-    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_rdev, makedev(1, 7));
+    QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
+    QVERIFY(QFile::remove(full));
+}
+
+void TestProgress::cleanupTestCase()
+{
+    struct stat st {};
+    for (const char *device : {"/dev/null", "/dev/zero", "/dev/full"})
+        QVERIFY2(::stat(device, &st) == 0 && S_ISCHR(st.st_mode), device);
 }
 
 int main(int argc, char **argv)

@@ -10,10 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+#include <cerrno>
 
 // Bars compared through their saved form (the model's own == is not usable on nested items).
 QByteArray saved(const QList<TActionBar> &bars)
@@ -71,12 +75,14 @@ private slots:
     {
         ConfigFixture config;
         int frameWidth = 0; // the bounds stored are the outer ones
+        int wide = 0;       // a width above the design width
         int outerHeight = 0;
         {
             TQuorvaneMain window;
             window.move(40, 30);
             window.show();
-            window.resize(700, window.height());
+            wide = window.designSize().width() + 100;
+            window.resize(wide, window.height());
             frameWidth = window.frameGeometry().width() - window.width();
             outerHeight = window.frameGeometry().height();
             ConfigFixture::close(window);
@@ -99,7 +105,7 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("ToolBar")).toString(), QStringLiteral("1"));
         QCOMPARE(r.value(QStringLiteral("Left")).toInt(), 40);
         QCOMPARE(r.value(QStringLiteral("Top")).toInt(), 30);
-        QCOMPARE(r.value(QStringLiteral("Width")).toInt(), 700 + frameWidth);
+        QCOMPARE(r.value(QStringLiteral("Width")).toInt(), wide + frameWidth);
         QCOMPARE(r.value(QStringLiteral("Height")).toInt(), outerHeight);
         for (const char *n : {"Top", "Left", "Width", "Height"})
             QCOMPARE(r.value(QStringLiteral("Def") + QLatin1String(n)), r.value(QLatin1String(n)));
@@ -117,10 +123,12 @@ private slots:
         QFETCH(bool, earlierClose);
         ConfigFixture config;
         QSize builtIn;
+        int wide = 0; // a width above the design width
         if (earlierClose) {
             TQuorvaneMain window;
             window.move(100, 50);
-            window.resize(600, window.height());
+            wide = window.designSize().width() + 50;
+            window.resize(wide, window.height());
             ConfigFixture::close(window);
         }
         for (int run = 0; run < 2; ++run) {
@@ -129,7 +137,7 @@ private slots:
             window.State.Prefs.RememberPosition = false;
             window.State.Prefs.StopOnMove = true;
             window.move(300 + run, 200);
-            window.resize(800, window.height());
+            window.resize(window.designSize().width() + 200, window.height());
             ConfigFixture::close(window);
         }
         TQuorvaneMain window;
@@ -137,7 +145,7 @@ private slots:
         QVERIFY(window.State.Prefs.StopOnMove);
         if (earlierClose) {
             QCOMPARE(window.pos(), QPoint(100, 50));
-            QCOMPARE(window.width(), 600);
+            QCOMPARE(window.width(), wide);
         } else {
             QVERIFY(!config.raw().contains(QStringLiteral("Top")));
             QCOMPARE(window.size(), builtIn);
@@ -199,7 +207,7 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<bool>("widthApplied");
-        QTest::newRow("width 1000, taller") << 1000 << 400 << true;
+        QTest::newRow("wider than the design, taller") << 900 << 400 << true;
         QTest::newRow("narrower, lower") << 100 << 50 << false;
     }
     void storedGeometryPassesTheConstraints()
@@ -220,6 +228,43 @@ private slots:
             QCOMPARE(window.frameGeometry().width(), width); // the outer width
         else
             QCOMPARE(window.width(), window.designSize().width());
+    }
+
+    // A place off every screen and a size larger than the screen come back into view, and the close
+    // stores what the window really had, so a bad value does not last.
+    void storedGeometryOffTheScreen_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("width");
+        QTest::newRow("far right and down") << 30000 << 20000 << 900;
+        QTest::newRow("far left and up") << -30000 << -20000 << 900;
+        QTest::newRow("huge width") << 10 << 10 << 1000000;
+    }
+    void storedGeometryOffTheScreen()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, width);
+        ConfigFixture config;
+        config.setRaw(QStringLiteral("Top"), top);
+        config.setRaw(QStringLiteral("Left"), left);
+        config.setRaw(QStringLiteral("Width"), width);
+        config.setRaw(QStringLiteral("Height"), 160);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            TQuorvaneMain window;
+            window.show();
+            const QRect bounds = window.frameGeometry();
+            QVERIFY2(screen.contains(bounds), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(bounds.x()).arg(bounds.y())
+                                                             .arg(bounds.width()).arg(bounds.height())));
+            QCOMPARE(bounds.width(), std::min(width, screen.width()));
+            ConfigFixture::close(window);
+        }
+        QSettings r = config.raw();
+        for (const char *name : {"Width", "DefWidth"})
+            QVERIFY(r.value(QLatin1String(name)).toInt() <= screen.width());
+        QVERIFY(screen.contains(QPoint(r.value(QStringLiteral("Left")).toInt(), r.value(QStringLiteral("Top")).toInt())));
     }
 
     void resetAtClose_data()
@@ -340,7 +385,8 @@ private slots:
         QVERIFY(QDir().mkdir(config.layout())); // a folder where the file should go
         TQuorvaneMain window;
         ConfigFixture::close(window);
-        QCOMPARE(notices, QStringList{Texts::layoutSaveError()});
+        QCOMPARE(notices, QStringList{Texts::layoutSaveError() + QLatin1Char('\n') + config.layout()
+                                      + QStringLiteral(": ") + qt_error_string(EISDIR)});
     }
 
     // The store cannot be written: the message is shown and the window still closes, so the user is
@@ -358,10 +404,84 @@ private slots:
         window.show();
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
-        QCOMPARE(errors.texts, QStringList{TApplication::errorText(Texts::failedToSetData(QStringLiteral("DefTop")))});
+        const QString store = config.path(QStringLiteral("plain/Quorvane/")) + QLatin1String(SettingsKey::FileName);
+        QCOMPARE(errors.texts,
+                 QStringList{TApplication::errorText(Texts::settingsSaveFailed(store, qt_error_string(ENOTDIR)))});
         // The reset after the failing step did not run: the layout still has its name.
         QVERIFY(!window.ActionManager->fileName().isEmpty());
     }
+
+    // Both state files as a FIFO, a device node or a link: the window starts without waiting, closes, and
+    // leaves every node and link as it was; a link to a regular file keeps its link and gets the new
+    // content in its target.
+    void stateFilesThatAreNoRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("link to a zero device") << QStringLiteral("link zero");
+        QTest::newRow("link to a null device") << QStringLiteral("link null");
+        QTest::newRow("link to files in another folder") << QStringLiteral("link file");
+    }
+    void stateFilesThatAreNoRegularFiles()
+    {
+        QFETCH(QString, kind);
+        ConfigFixture config;
+        const QString elsewhere = config.path(QStringLiteral("dotfiles"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QStringList files{config.store(), config.layout()};
+        const bool link = kind.startsWith(QLatin1String("link"));
+        for (const QString &file : files) {
+            const QString target = link ? QDir(elsewhere).filePath(QFileInfo(file).fileName()) : file;
+            using TestSupport::Node;
+            if (kind == QLatin1String("fifo"))
+                QVERIFY(TestSupport::makeNode(target, Node::Fifo));
+            else if (kind == QLatin1String("link zero"))
+                QVERIFY(TestSupport::makeNode(target, Node::ZeroDevice));
+            else if (kind == QLatin1String("link null"))
+                QVERIFY(TestSupport::makeNode(target, Node::NullDevice));
+            else
+                QVERIFY(TestSupport::writeFile(target, file == config.store() ? "[General]\nPrecision=1500000\n" : ""));
+            if (link)
+                QVERIFY(QFile::link(target, file));
+        }
+        QStringList asked;
+        LayoutFile::setQuestion([&](const QString &text) {
+            asked << text;
+            return true; // only a regular file may be deleted
+        });
+        if (kind != QLatin1String("link file")) {
+            for (const QString &file : files)
+                QTest::ignoreMessage(QtWarningMsg, qPrintable(Texts::stateFileLeftAlone(file)));
+        }
+        {
+            TQuorvaneMain window;
+            window.show();
+            window.State.Prefs.StopOnMove = true;
+            ConfigFixture::close(window);
+        }
+        for (const QString &file : files) {
+            const QString target = link ? QDir(elsewhere).filePath(QFileInfo(file).fileName()) : file;
+            if (link)
+                QVERIFY(QFileInfo(file).isSymLink());
+            if (kind == QLatin1String("fifo"))
+                QVERIFY(!QFileInfo(file).isFile() && QFileInfo(file).exists());
+            if (kind == QLatin1String("link zero"))
+                QVERIFY(TestSupport::isCharDevice(target, 1, 5));
+            if (kind == QLatin1String("link null"))
+                QVERIFY(TestSupport::isCharDevice(target, 1, 3));
+        }
+        if (kind == QLatin1String("link file")) {
+            QCOMPARE(asked.size(), 1); // the empty layout file was offered for deletion, and went
+            QCOMPARE(config.raw().value(QStringLiteral("Stop on move")).toString(), QStringLiteral("1"));
+            QCOMPARE(config.raw().value(QStringLiteral("Precision")).toString(), QStringLiteral("1500000"));
+            QVERIFY(QFileInfo(QDir(elsewhere).filePath(QStringLiteral("layout.dat"))).size() > 0);
+        } else {
+            QVERIFY(asked.isEmpty());
+        }
+        QVERIFY(TestSupport::systemDevicesIntact());
+    }
+
+    void cleanupTestCase() { QVERIFY(TestSupport::systemDevicesIntact()); }
 };
 
 QTEST_MAIN(TestSettings)

@@ -1,6 +1,6 @@
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
-#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/customize/CustomizeDlg.h"
@@ -31,6 +31,32 @@ class TestSizing : public QObject {
 
 private slots:
     void initTestCase() { ConfigDirectory::setOverride(m_config.path()); } // the store stays empty
+
+    // Stored bounds are brought onto the screen that holds most of them, or else the nearest one.
+    void placeOnScreens_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("placed");
+        // Two screens side by side: 1920x1080 at 0,0 and 1280x1024 at 1920,0.
+        QTest::newRow("on a screen: unchanged") << QRect(100, 100, 500, 160) << QRect(100, 100, 500, 160);
+        QTest::newRow("on the second screen") << QRect(2000, 50, 500, 160) << QRect(2000, 50, 500, 160);
+        QTest::newRow("across both: stays") << QRect(1700, 10, 500, 160) << QRect(1700, 10, 500, 160);
+        QTest::newRow("far right, off both") << QRect(9000, 300, 500, 160) << QRect(2700, 300, 500, 160);
+        QTest::newRow("far left and up") << QRect(-5000, -900, 500, 160) << QRect(0, 0, 500, 160);
+        QTest::newRow("below the small screen") << QRect(2300, 1500, 500, 160) << QRect(2300, 864, 500, 160);
+        QTest::newRow("below the corner, nearer the big one") << QRect(2100, 1500, 500, 160) << QRect(1420, 920, 500, 160);
+        QTest::newRow("beside the small screen, under the big one's bottom") << QRect(2000, 1050, 500, 160) << QRect(2000, 864, 500, 160);
+        QTest::newRow("huge width on the first") << QRect(10, 10, 100000, 160) << QRect(0, 10, 1920, 160);
+        QTest::newRow("huge both, off screen") << QRect(50000, 50000, 70000, 90000) << QRect(1920, 0, 1280, 1024);
+        QTest::newRow("partly off the bottom") << QRect(300, 1000, 500, 160) << QRect(300, 920, 500, 160);
+    }
+    void placeOnScreens()
+    {
+        QFETCH(QRect, stored);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+        QTEST(SizeConstraints::placeOnScreens(stored, screens), "placed");
+        QCOMPARE(SizeConstraints::placeOnScreens(stored, {}), stored);
+    }
 
     // Setting one limit keeps its pair consistent; 0 means no limit.
     void constraintsStayConsistent_data()

@@ -1,15 +1,78 @@
 #include "cut/filters/FileWriter.h"
 
-#include <QFile>
+#include "core/Texts.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <thread>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr std::size_t BufferBytes = 1024 * 1024;
+// How long a wait on a device, FIFO or pipe lasts before the writer looks whether the graph is stopping.
+constexpr int WaitSliceMs = 50;
+constexpr int TemporaryAttempts = 100;
+
+HResult systemError(int error)
+{
+    return hresultFromErrno(error);
 }
+
+QString randomSuffix()
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))]);
+    return suffix;
+}
+
+// A write into a pipe whose reader has gone must fail with EPIPE, not end the program: SIGPIPE is held back
+// on this thread for the write, and the one it raised is taken.
+ssize_t writeWithoutSigpipe(int fd, const unsigned char *data, std::size_t size)
+{
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const ssize_t n = ::write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
+        const timespec now{0, 0};
+        while (::sigtimedwait(&pipeSignal, nullptr, &now) == -1 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
+}
+
+void syncFolder(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The rename is done; a folder that cannot be synced (some file systems) does not undo it.
+    ::fsync(fd);
+    ::close(fd);
+}
+} // namespace
 
 class FileWriter::InputPin final : public BasePin, public IMemInputPin {
 public:
@@ -38,13 +101,16 @@ FileWriter::FileWriter()
 
 FileWriter::~FileWriter()
 {
-    closeFile();
+    discard();
 }
 
 HResult FileWriter::SetFileName(const QString &fileName, const AM_MEDIA_TYPE *)
 {
     if (fileName.isEmpty())
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, messageForHResult(E_INVALIDARG));
+    // A directory or a block device is refused now, before anything runs.
+    if (outputTarget(fileName).kind == OutputTarget::Kind::Refused)
+        return fail(E_FAIL, Texts::cannotReplaceOutput());
     m_fileName = fileName;
     return S_OK;
 }
@@ -59,56 +125,144 @@ HResult FileWriter::GetCurFile(QString *fileName)
 
 HResult FileWriter::Pause()
 {
-    closeFile();
-    m_failed = false;
+    discard();
     if (m_fileName.isEmpty())
         return fail(E_INVALIDARG, messageForHResult(E_INVALIDARG));
-    const QByteArray path = QFile::encodeName(m_fileName);
-    m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        const HResult hr = hresultFromErrno(errno);
-        return fail(hr, messageForHResult(hr));
-    }
     m_buffer.clear();
     m_buffer.reserve(BufferBytes);
+    // Looked at again now: the output may have changed since it was named.
+    m_target = outputTarget(m_fileName);
+    HResult hr = S_OK;
+    switch (m_target.kind) {
+    case OutputTarget::Kind::Refused:
+        return fail(E_FAIL, Texts::cannotReplaceOutput());
+    case OutputTarget::Kind::Create:
+    case OutputTarget::Kind::Replace:
+        hr = createTemporary();
+        break;
+    case OutputTarget::Kind::WriteInto:
+        hr = openInPlace(false);
+        break;
+    case OutputTarget::Kind::StandardOutput: {
+        m_fd = STDOUT_FILENO;
+        m_ownsFd = false;
+        struct stat st {};
+        m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+        m_blocking = true;
+        break;
+    }
+    }
+    if (hr.failed())
+        return hr;
+    m_writing = true;
     return S_OK;
+}
+
+HResult FileWriter::createTemporary()
+{
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        const QString name = temporaryFileName(m_target.path, randomSuffix());
+        // 0666 as for any new file: the umask (and a folder's default ACL) make its permissions.
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_ownsFd = true;
+            m_regular = true;
+            m_blocking = false;
+            m_temporary = name;
+            return S_OK;
+        }
+        if (errno != EEXIST) {
+            const HResult hr = systemError(errno);
+            return fail(hr, messageForHResult(hr));
+        }
+    }
+    const HResult hr = systemError(EEXIST);
+    return fail(hr, messageForHResult(hr));
+}
+
+// Opens a device or FIFO for writing without blocking. A FIFO without a reader is no failure: with `wait`
+// the writer waits for one, slice by slice, until the graph stops; without, it tries again when data comes.
+HResult FileWriter::openInPlace(bool wait)
+{
+    const QByteArray path = QFile::encodeName(m_target.path);
+    for (;;) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode))) {
+                ::close(fd);
+                return fail(E_FAIL, Texts::cannotReplaceOutput());
+            }
+            m_regular = S_ISREG(st.st_mode);
+            // A regular file reached in place has no name to be replaced under: it is rewritten.
+            if (m_regular && ::ftruncate(fd, 0) != 0) {
+                const HResult hr = systemError(errno);
+                ::close(fd);
+                return fail(hr, messageForHResult(hr));
+            }
+            m_fd = fd;
+            m_ownsFd = true;
+            m_blocking = false;
+            m_waitingForReader = false;
+            return S_OK;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != ENXIO) {
+            const HResult hr = systemError(errno);
+            return fail(hr, messageForHResult(hr));
+        }
+        m_waitingForReader = true;
+        if (!wait)
+            return S_OK;
+        if (stopRequested())
+            return E_ABORT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(WaitSliceMs));
+    }
 }
 
 HResult FileWriter::Stop()
 {
-    // A cancelled cut keeps what was written so far.
-    closeFile();
+    // A stopped cut is no excerpt: its temporary file goes, and an older output stays as it was.
+    discard();
     return S_OK;
 }
 
 HResult FileWriter::write(const unsigned char *data, std::size_t size)
 {
-    if (m_fd < 0 || m_failed)
+    if (!m_writing)
         return VFW_E_WRONG_STATE;
     if (m_buffer.size() + size > BufferBytes) {
         if (HResult hr = flushBuffer(); hr.failed())
             return hr;
     }
-    if (size >= BufferBytes) {
-        m_buffer.insert(m_buffer.end(), data, data + size);
-        return flushBuffer();
-    }
     m_buffer.insert(m_buffer.end(), data, data + size);
+    if (m_buffer.size() >= BufferBytes)
+        return flushBuffer();
     return S_OK;
 }
 
 HResult FileWriter::flushBuffer()
 {
+    if (m_buffer.empty())
+        return S_OK;
+    if (m_waitingForReader) {
+        if (const HResult hr = openInPlace(true); hr.failed())
+            return hr == E_ABORT ? hr : failWrite(hr, ErrorText());
+    }
+    if (!m_regular) {
+        const HResult hr = writeStream(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return hr;
+    }
     std::size_t done = 0;
     while (done < m_buffer.size()) {
         const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const HResult hr = hresultFromErrno(errno);
-            m_failed = true;
-            m_buffer.clear();
-            return failStreaming(hr, messageForHResult(hr));
+            return failWrite(systemError(errno));
         }
         done += std::size_t(n);
     }
@@ -116,31 +270,100 @@ HResult FileWriter::flushBuffer()
     return S_OK;
 }
 
-HResult FileWriter::closeFile()
+// Into a device, FIFO or pipe: waits for room in slices, so that a stop is seen however full the pipe is.
+HResult FileWriter::writeStream(const unsigned char *data, std::size_t size)
 {
-    if (m_fd < 0)
-        return S_OK;
-    HResult hr = S_OK;
-    if (!m_failed && !m_buffer.empty())
-        hr = flushBuffer();
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && hr.succeeded()) {
-        hr = hresultFromErrno(errno);
-        m_failed = true;
-        failStreaming(hr, messageForHResult(hr));
+    std::size_t done = 0;
+    while (done < size) {
+        pollfd ready{m_fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, WaitSliceMs);
+        if (polled < 0 && errno != EINTR)
+            return failWrite(systemError(errno));
+        if (stopRequested())
+            return E_ABORT;
+        if (polled <= 0)
+            continue;
+        // A descriptor that may block takes no more than the pipe promises to hold once it is writable.
+        const std::size_t chunk = m_blocking ? std::min<std::size_t>(size - done, PIPE_BUF) : size - done;
+        const ssize_t n = writeWithoutSigpipe(m_fd, data + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return failWrite(systemError(errno));
+        }
+        done += std::size_t(n);
     }
-    return hr;
+    return S_OK;
 }
 
 HResult FileWriter::finish()
 {
-    if (m_fd < 0 || m_failed)
+    if (!m_writing)
         return VFW_E_WRONG_STATE;
-    const HResult hr = closeFile();
-    if (hr.failed())
+    if (m_waitingForReader && m_buffer.empty()) {
+        if (const HResult hr = openInPlace(true); hr.failed())
+            return hr == E_ABORT ? hr : failWrite(hr, ErrorText());
+    }
+    if (const HResult hr = flushBuffer(); hr.failed())
         return hr;
+    if (const HResult hr = complete(); hr.failed())
+        return hr;
+    m_writing = false;
     if (graph())
         graph()->Notify(EC_COMPLETE, 0, 0);
     return S_OK;
+}
+
+// Makes the written excerpt the output: synced, closed and, from a temporary file, renamed over it.
+HResult FileWriter::complete()
+{
+    if (m_regular && ::fsync(m_fd) != 0)
+        return failWrite(systemError(errno));
+    if (m_ownsFd) {
+        const int fd = m_fd;
+        m_fd = -1;
+        m_ownsFd = false;
+        if (::close(fd) != 0)
+            return failWrite(systemError(errno));
+    } else {
+        m_fd = -1;
+    }
+    if (m_temporary.isEmpty())
+        return S_OK;
+    // Only a regular file is renamed over: whatever took the output's place meanwhile stays as it is.
+    const QByteArray target = QFile::encodeName(m_target.path);
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return failWrite(E_FAIL, Texts::cannotReplaceOutput());
+    if (::rename(QFile::encodeName(m_temporary).constData(), target.constData()) != 0)
+        return failWrite(systemError(errno));
+    m_temporary.clear();
+    syncFolder(m_target.path);
+    return S_OK;
+}
+
+HResult FileWriter::failWrite(HResult hr, const QString &message)
+{
+    discard();
+    return failStreaming(hr, message.isEmpty() ? messageForHResult(hr) : message);
+}
+
+void FileWriter::discard()
+{
+    m_writing = false;
+    m_waitingForReader = false;
+    m_buffer.clear();
+    if (m_fd >= 0 && m_ownsFd)
+        ::close(m_fd);
+    m_fd = -1;
+    m_ownsFd = false;
+    if (!m_temporary.isEmpty()) {
+        ::unlink(QFile::encodeName(m_temporary).constData());
+        m_temporary.clear();
+    }
+}
+
+bool FileWriter::stopRequested() const
+{
+    return graph() && graph()->StopRequested();
 }

@@ -23,16 +23,20 @@ struct OggMuxer::Track {
     explicit Track(std::shared_ptr<const OggStreamFormat> f)
         : format(std::move(f))
         , ogg(std::make_unique<OggStream>(format->serial))
+        , headers(format->headers)
     {
     }
     std::shared_ptr<const OggStreamFormat> format;
     std::unique_ptr<OggStream> ogg;
+    std::vector<QByteArray> headers; // the excerpt's: the input's, or the segment's replacement
     SegmentInfo segment;
     bool segmentSet = false;
     std::vector<unsigned char> held;
     Granule::Position heldGranule;
     bool heldPreroll = false;
+    bool heldKey = false;
     bool holding = false;
+    std::int64_t storeState = 0; // the row's toStored carries it from packet to packet
     bool firstPageFlushed = false;
     int dataPackets = 0;
     std::int64_t packetNo = 0;
@@ -43,13 +47,11 @@ struct OggMuxer::Track {
     REFERENCE_TIME lastPageTime = 0;
     std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
-    // The page times of the packets handed to libogg that no page has ended yet, oldest first: a page still
-    // to come holds one of them or a later packet, so its time is at least the oldest.
+    // Output start times of the packets received but not yet on a page (held, or in libogg's unfinished page):
+    // a page of the stream still to come stands for no earlier time than the first of them.
     std::deque<REFERENCE_TIME> unpaged;
+    REFERENCE_TIME nextPageTimeBound() const { return unpaged.empty() ? latestTime : unpaged.front(); }
     std::deque<Page> pages;
-
-    // The earliest time a page of this stream not framed yet can have.
-    REFERENCE_TIME nextPageTime() const { return unpaged.empty() ? latestTime : std::min(unpaged.front(), latestTime); }
 };
 
 // A page just framed by libogg, still in its memory.
@@ -226,14 +228,42 @@ HResult OggMuxer::Pause()
     if (m_tracks.empty())
         return fail(VFW_E_NOT_CONNECTED, messageForHResult(VFW_E_NOT_CONNECTED));
     m_headersWritten = false;
+    m_early.clear();
     m_finished = false;
     m_position = m_start.load();
     m_queuedBytes = 0;
     return S_OK;
 }
 
+HResult OggMuxer::Read(const QString &name, QVariant *value)
+{
+    if (!value)
+        return E_POINTER;
+    if (name.compare(QLatin1String("Comments"), Qt::CaseInsensitive) == 0)
+        *value = m_comments.set;
+    else if (name.compare(QLatin1String("RemoveComments"), Qt::CaseInsensitive) == 0)
+        *value = m_comments.remove;
+    else
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+HResult OggMuxer::Write(const QString &name, const QVariant &value)
+{
+    if (!value.canConvert<QStringList>())
+        return E_INVALIDARG;
+    if (name.compare(QLatin1String("Comments"), Qt::CaseInsensitive) == 0)
+        m_comments.set = value.toStringList();
+    else if (name.compare(QLatin1String("RemoveComments"), Qt::CaseInsensitive) == 0)
+        m_comments.remove = value.toStringList();
+    else
+        return E_INVALIDARG;
+    return S_OK;
+}
+
 HResult OggMuxer::Stop()
 {
+    m_early.clear();
     m_tracks.clear();
     m_sink.reset();
     m_sinkPin.reset();
@@ -258,15 +288,21 @@ HResult OggMuxer::write(const unsigned char *data, std::size_t size)
 }
 
 // All BOS pages first, each with the stream's first header alone; then the remaining headers, flushed so
-// that no data packet shares a page with them. A stream that has ended already with nothing in the range
-// ends on its last header page: a data page of no samples would carry granule position 0, which Vorbis
-// does not allow outside the headers.
+// that no data packet shares a page with them (each on a page of its own for a kind that wants it). A stream
+// that has ended already with nothing in the range ends on its last header page (endOfStream).
 HResult OggMuxer::writeHeaders()
 {
     m_headersWritten = true;
+    if (!m_comments.isEmpty()) {
+        for (auto &t : m_tracks) {
+            const auto replace = t->format->row->replaceComments;
+            if (replace && !replace(t->headers, m_comments))
+                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
+        }
+    }
     for (int pass = 0; pass < 2; ++pass) {
         for (auto &t : m_tracks) {
-            const auto &headers = t->format->headers;
+            const auto &headers = t->headers;
             const std::size_t from = pass == 0 ? 0 : 1;
             const std::size_t to = pass == 0 ? std::min<std::size_t>(1, headers.size()) : headers.size();
             for (std::size_t i = from; i < to; ++i) {
@@ -279,15 +315,25 @@ HResult OggMuxer::writeHeaders()
                 op.packetno = t->packetNo++;
                 if (ogg_stream_packetin(t->ogg->get(), &op) != 0)
                     return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
+                if (t->format->row->headerPagePerPacket)
+                    if (HResult hr = flushHeaderPages(*t); hr.failed())
+                        return hr;
             }
-            ogg_page page;
-            while (ogg_stream_flush(t->ogg->get(), &page) != 0) {
-                if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
-                    return hr;
-                if (HResult hr = write(page.body, std::size_t(page.body_len)); hr.failed())
-                    return hr;
-            }
+            if (HResult hr = flushHeaderPages(*t); hr.failed())
+                return hr;
         }
+    }
+    return S_OK;
+}
+
+HResult OggMuxer::flushHeaderPages(Track &t)
+{
+    ogg_page page;
+    while (ogg_stream_flush(t.ogg->get(), &page) != 0) {
+        if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
+            return hr;
+        if (HResult hr = write(page.body, std::size_t(page.body_len)); hr.failed())
+            return hr;
     }
     return S_OK;
 }
@@ -299,11 +345,53 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
         return VFW_E_WRONG_STATE;
     t->segment = segment;
     t->segmentSet = true;
+    if (!segment.headers.empty()) {
+        // Headers are replaced only before any of them went out, by a kind that says it does so.
+        Q_ASSERT(t->format->row->rewritesHeaders && !m_headersWritten);
+        t->headers = segment.headers;
+    }
+    // Packets that came before the headers could go out are written now.
+    return m_headersWritten || m_early.empty() || !headersReady() ? S_OK : startOutput();
+}
+
+// The headers can go out once every stream that gives the excerpt headers of its own has its segment. They go
+// out with the first packet or once every stream has ended, not before: a stream that ends before any of its
+// packets came ends on its last header page.
+bool OggMuxer::headersReady() const
+{
+    return std::all_of(m_tracks.begin(), m_tracks.end(),
+                       [](const auto &t) { return !t->format->row->rewritesHeaders || t->segmentSet; });
+}
+
+// Writes the headers, then what arrived before them, in the order it arrived.
+HResult OggMuxer::startOutput()
+{
+    if (HResult hr = writeHeaders(); hr.failed())
+        return hr;
+    while (!m_early.empty()) {
+        const Early early = std::move(m_early.front());
+        m_early.pop_front();
+        HResult hr = S_OK;
+        if (early.endOfStream) {
+            hr = finish(*early.track);
+        } else {
+            MediaSample sample;
+            sample.data = early.bytes.data();
+            sample.size = early.bytes.size();
+            sample.granulePos = early.granulePos;
+            sample.time = early.time;
+            sample.syncPoint = early.syncPoint;
+            sample.preroll = early.preroll;
+            hr = take(*early.track, sample);
+        }
+        if (hr.failed())
+            return hr;
+    }
     return S_OK;
 }
 
 HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size, Granule::Position granule,
-                           bool preroll, bool eos)
+                           bool keyFrame, bool preroll, bool eos)
 {
     // Nothing follows a stream's last packet, which carries the EOS flag.
     Q_ASSERT(!t.ended);
@@ -317,16 +405,16 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
     op.packet = const_cast<unsigned char *>(data);
     op.bytes = long(size);
     op.e_o_s = eos;
-    op.granulepos = Granule::toPage(granule);
+    const StreamKindRow &row = *t.format->row;
+    const bool keyAlone = row.pageFlush == PageFlush::KeyFrameAlone && keyFrame;
+    if (keyAlone)
+        if (HResult hr = queuePages(t, true); hr.failed())
+            return hr;
+    op.granulepos = granule ? row.toStored(*t.format, *granule, keyFrame, &t.storeState) : -1;
     op.packetno = t.packetNo++;
     if (ogg_stream_packetin(t.ogg->get(), &op) != 0)
         return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
     ++t.dataPackets;
-    const StreamKindRow &row = *t.format->row;
-    std::optional<REFERENCE_TIME> packetTime;
-    if (granule)
-        packetTime = row.granuleToTime(*t.format, *granule);
-    t.unpaged.push_back(packetTime.value_or(t.unpaged.empty() ? t.lastPageTime : t.unpaged.back()));
     // Start trimming (Vorbis): the decoder drops the samples the first audio page's granule position does not
     // account for. The primer and the first packet that yields samples go alone on that page, whose granule
     // position then says where the excerpt starts inside that packet.
@@ -339,7 +427,7 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
         return S_OK;
     // A page spans at most PageSpan of its stream's time, so that the streams interleave finely however
     // small their packets are; a subtitle goes out on its own page as soon as it arrives.
-    if (row.pageFlush == PageFlush::EveryPacket)
+    if (row.pageFlush == PageFlush::EveryPacket || keyAlone)
         flush = true;
     if (granule) {
         const auto now = row.granuleToTime(*t.format, *granule);
@@ -358,12 +446,11 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         const int got = flush ? ogg_stream_flush(t.ogg->get(), &page) : ogg_stream_pageout(t.ogg->get(), &page);
         if (got == 0)
             break;
-        if (const Granule::Position g = Granule::fromPage(ogg_page_granulepos(&page)))
-            if (const auto time = t.format->row->granuleToTime(*t.format, *g))
-                t.lastPageTime = *time;
-        for (int ended = ogg_page_packets(&page); ended > 0 && !t.unpaged.empty(); --ended)
-            t.unpaged.pop_front();
+        if (const auto time = t.format->row->pageTime(*t.format, ogg_page_granulepos(&page)))
+            t.lastPageTime = *time;
         t.pageStartTime.reset();
+        for (int n = ogg_page_packets(&page); n > 0 && !t.unpaged.empty(); --n)
+            t.unpaged.pop_front();
         // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
         Pending pending{&t, t.lastPageTime, &page};
         if (HResult hr = drain(false, &pending); hr.failed())
@@ -421,7 +508,7 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
                     continue;
                 // A subtitle may be stored a little after the pictures of its time.
                 const bool waiting = t->format->row->continuous
-                    ? t->nextPageTime() < time
+                    ? t->nextPageTimeBound() < time
                     : !anyContinuous || Granule::subSaturated(progress, TextLag) < time;
                 if (waiting) {
                     due = false;
@@ -453,9 +540,21 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         return VFW_E_WRONG_STATE;
     // The segment says how to rebase the samples that follow it.
     Q_ASSERT(t->segmentSet);
-    if (!m_headersWritten)
-        if (HResult hr = writeHeaders(); hr.failed())
+    if (!m_headersWritten) {
+        if (!headersReady()) {
+            m_early.push_back({t, false, std::vector<unsigned char>(sample.data, sample.data + sample.size),
+                               sample.granulePos, sample.time, sample.syncPoint, sample.preroll});
+            return S_OK;
+        }
+        if (HResult hr = startOutput(); hr.failed())
             return hr;
+    }
+    return take(*t, sample);
+}
+
+HResult OggMuxer::take(Track &track, const MediaSample &sample)
+{
+    Track *t = &track;
     if (sample.time && *sample.time >= 0) {
         t->latestTime = std::max(t->latestTime, Granule::subSaturated(*sample.time, t->segment.start));
         const REFERENCE_TIME low = m_start;
@@ -463,10 +562,12 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         if (progress > m_position)
             m_position = progress;
     }
+    t->unpaged.push_back(sample.time ? Granule::subSaturated(*sample.time, t->segment.start) : t->latestTime);
     // One packet is held back: only at the end of the stream is it known which packet is the last, and the
     // last one carries the EOS flag and the end trim.
     if (t->holding)
-        if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldPreroll, false); hr.failed())
+        if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldKey, t->heldPreroll, false);
+            hr.failed())
             return hr;
     Granule::Position granule;
     if (sample.granulePos) {
@@ -474,11 +575,13 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         if (!rebased)
             return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
         // A primer may lie before the excerpt's start; no page ends on it alone, so its value is never written.
+        // The row gives the rebased position the form a page stores (packetIn).
         granule = std::max<std::int64_t>(0, *rebased);
     }
     t->held.assign(sample.data, sample.data + sample.size);
     t->heldGranule = granule;
     t->heldPreroll = sample.preroll;
+    t->heldKey = sample.syncPoint;
     t->holding = true;
     return S_OK;
 }
@@ -491,20 +594,43 @@ HResult OggMuxer::endOfStream(InputPin *pin)
     if (t->ended)
         return S_OK;
     Q_ASSERT(t->segmentSet);
+    if (!m_headersWritten) {
+        const bool anyEarly
+            = std::any_of(m_early.begin(), m_early.end(), [t](const Early &e) { return e.track == t; });
+        if (!anyEarly && !t->headers.empty()) {
+            // Nothing of this stream lies in the range: its last header packet ends it. A data page of no
+            // samples would carry granule position 0, which Vorbis does not allow outside the headers.
+            t->headersOnly = true;
+            t->ended = true;
+            if (!allEnded())
+                return S_OK;
+            // Every stream has its segment now; what the others sent before is replayed behind the headers.
+            if (HResult hr = startOutput(); hr.failed())
+                return hr;
+            return m_finished ? S_OK : complete();
+        }
+        if (!headersReady()) {
+            m_early.push_back({t, true, {}, std::nullopt, std::nullopt, false, false});
+            return S_OK;
+        }
+        if (HResult hr = startOutput(); hr.failed())
+            return hr;
+    }
+    return finish(*t);
+}
+
+HResult OggMuxer::finish(Track &track)
+{
+    Track *t = &track;
     HResult hr = S_OK;
-    if (!t->holding && !m_headersWritten && !t->format->headers.empty()) {
-        // Nothing of this stream lies in the range and its headers have not gone out: they end it.
-        t->headersOnly = true;
-    } else if (!m_headersWritten && (hr = writeHeaders()).failed()) {
-        return hr;
-    } else if (t->holding) {
+    if (t->holding) {
         Granule::Position granule = t->heldGranule;
         // End trimming: the last page's granule position says where the excerpt ends inside its last packet.
         if (t->segment.granuleEnd && granule) {
             if (const auto end = Granule::sub(*t->segment.granuleEnd, t->segment.granuleBase))
                 granule = std::min(*granule, *end);
         }
-        hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldPreroll, true);
+        hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldKey, t->heldPreroll, true);
         t->holding = false;
     } else {
         // Nothing of this stream lies in the range; it is still in the excerpt, ended by an empty packet (for
@@ -512,18 +638,22 @@ HResult OggMuxer::endOfStream(InputPin *pin)
         static const unsigned char empty[1] = {0};
         const std::size_t bytes = std::size_t(t->format->row->emptyPacketBytes);
         Q_ASSERT(bytes <= sizeof empty);
-        hr = packetIn(*t, empty, bytes, 0, false, true);
+        hr = packetIn(*t, empty, bytes, 0, false, false, true);
     }
     if (hr.failed())
         return hr;
     t->ended = true;
-    const bool all = std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto &x) { return x->ended; });
-    if (!all)
-        return drain(false);
-    if (!m_headersWritten)
-        if (hr = writeHeaders(); hr.failed())
-            return hr;
-    if (hr = drain(true); hr.failed())
+    return allEnded() ? complete() : drain(false);
+}
+
+bool OggMuxer::allEnded() const
+{
+    return std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto &x) { return x->ended; });
+}
+
+HResult OggMuxer::complete()
+{
+    if (HResult hr = drain(true); hr.failed())
         return hr;
     m_finished = true;
     // Whoever takes EC_COMPLETE (queued by the writer once the file is closed) reads the end position.

@@ -7,6 +7,7 @@
 // header pages, then the data pages in time order; granule positions rebased to the excerpt's start, page
 // numbers afresh, the EOS flag on each stream's last page, serials, headers and comments unchanged.
 
+#include "cut/Comments.h"
 #include "cut/graph/BaseFilter.h"
 
 #include <atomic>
@@ -18,13 +19,17 @@
 struct OggStreamFormat;
 class OggStream;
 
-class OggMuxer final : public BaseFilter {
+class OggMuxer final : public BaseFilter, public IPropertyBag {
 public:
     OggMuxer();
     ~OggMuxer() override;
 
     HResult Pause() override;
     HResult Stop() override;
+    // "Comments" and "RemoveComments" (string lists): the comment override that every stream whose kind
+    // can rewrite its comments gets in the excerpt (see CommentOverride). Empty lists: comments unchanged.
+    HResult Read(const QString &name, QVariant *value) override;
+    HResult Write(const QString &name, const QVariant &value) override;
 
     class InputPin;
     class OutputPin;
@@ -48,11 +53,28 @@ private:
         std::vector<unsigned char> bytes;
     };
     struct Pending;
+    // A sample or an end of stream that arrived before the headers could be written.
+    struct Early {
+        Track *track;
+        bool endOfStream;
+        std::vector<unsigned char> bytes;
+        std::optional<std::int64_t> granulePos;
+        std::optional<REFERENCE_TIME> time;
+        bool syncPoint;
+        bool preroll;
+    };
 
     Track *trackOf(InputPin *pin);
+    bool headersReady() const;
+    HResult startOutput();
+    HResult take(Track &track, const MediaSample &sample);
+    HResult finish(Track &track);
+    bool allEnded() const;
+    HResult complete();
     HResult writeHeaders();
+    HResult flushHeaderPages(Track &t);
     HResult packetIn(Track &track, const unsigned char *data, std::size_t size, std::optional<std::int64_t> granule,
-                     bool preroll, bool eos);
+                     bool keyFrame, bool preroll, bool eos);
     HResult queuePages(Track &track, bool flush);
     HResult drain(bool everything, Pending *pending = nullptr);
     HResult write(const unsigned char *data, std::size_t size);
@@ -63,10 +85,12 @@ private:
     std::shared_ptr<IPin> m_sinkPin;
     std::shared_ptr<IMemInputPin> m_sink;
     bool m_headersWritten = false;
+    std::deque<Early> m_early;
     bool m_finished = false;
     // Set from the application's thread, read while streaming.
     std::atomic<REFERENCE_TIME> m_start{0};
     std::atomic<REFERENCE_TIME> m_stop{0};
     std::atomic<REFERENCE_TIME> m_position{0};
     std::size_t m_queuedBytes = 0;
+    CommentOverride m_comments;
 };

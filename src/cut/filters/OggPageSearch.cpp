@@ -28,17 +28,20 @@ HResult OggPageSearch::lastPageAtOrBefore(const OggStreamInfo &stream, std::int6
         return S_OK;
     const std::optional<REFERENCE_TIME> targetTime = streamTime(*stream.format, target);
     auto probeTime = [&](const OggPageAt &page) -> std::optional<REFERENCE_TIME> {
-        const Granule::Position g = page.granule();
-        if (!g)
-            return std::nullopt;
         const int s = page.serial();
-        if (s == serial)
+        if (s == serial) {
+            const Granule::Position g = pageGranule(*stream.format, *page.page);
+            if (!g)
+                return std::nullopt;
             return targetTime ? streamTime(*stream.format, *g) : std::optional<REFERENCE_TIME>(*g);
+        }
         if (!targetTime)
             return std::nullopt;
         for (const auto &other : m_streams)
-            if (other.format->serial == s && other.format->row->continuous)
-                return streamTime(*other.format, *g);
+            if (other.format->serial == s && other.format->row->continuous) {
+                const Granule::Position g = pageGranule(*other.format, *page.page);
+                return g ? streamTime(*other.format, *g) : std::nullopt;
+            }
         return std::nullopt;
     };
     const REFERENCE_TIME probeTarget = targetTime ? *targetTime : target;
@@ -92,8 +95,10 @@ HResult OggPageSearch::lastPageAtOrBefore(const OggStreamInfo &stream, std::int6
         std::optional<std::int64_t> beforeLast;
         bool lastOwn = false;
         while (const auto page = m_pages.next(limit)) {
-            const Granule::Position g = page->granule();
-            if (page->serial() != serial || !g)
+            if (page->serial() != serial)
+                continue;
+            const Granule::Position g = pageGranule(*stream.format, *page->page);
+            if (!g)
                 continue;
             if (*g > target)
                 break;
@@ -120,7 +125,9 @@ HResult OggPageSearch::pageGranuleAt(int serial, std::int64_t offset, Granule::P
     granule->reset();
     m_pages.seek(offset);
     if (const auto page = m_pages.next(); page && page->offset == offset && page->serial() == serial)
-        *granule = page->granule();
+        for (const auto &s : m_streams)
+            if (s.format->serial == serial)
+                *granule = pageGranule(*s.format, *page->page);
     return m_pages.result();
 }
 
@@ -153,7 +160,7 @@ HResult OggPageSearch::lastKeyFrameAtOrBefore(const OggStreamInfo &stream, REFER
             if (page->serial() != f.serial)
                 continue;
             packets.pageIn(page->page);
-            const Granule::Position g = page->granule();
+            const Granule::Position g = pageGranule(f, *page->page);
             if (packets.packets().empty() || !g)
                 continue;
             const std::optional<std::int64_t> pageBefore = previousPage;

@@ -36,6 +36,8 @@ public:
     HResult lastKeyFrameAtOrBefore(const OggStreamInfo &stream, REFERENCE_TIME time, KeyFrame *key);
 
     std::int64_t dataStart() const { return m_dataStart; }
+    // The search's own page loop, for a strategy that reads through its range before the cut delivers it.
+    OggPageIterator &pages() { return m_pages; }
 
 private:
     OggPageIterator &m_pages;

@@ -16,7 +16,7 @@
 #include <limits>
 #include <optional>
 
-// The start time T of a cut: the row that decidesStart (a picture stream) chooses it, else it is CutStart;
+// The start time T of a cut: the rows that decideStart (picture streams) choose it, else it is CutStart;
 // every stream starts at T, by the rules of its kind's strategy (cut/ogg/*Cut.cpp). Reading starts at the
 // earliest page any stream needs, found by bisection over the page granule positions, and stops once every
 // continuous stream has reached its end: the cost depends on the excerpt's size, not on where it lies.
@@ -184,15 +184,18 @@ struct OggSplitter::CutStream final : CutOutput {
     const OggStreamFormat &format() const { return *info->format; }
     bool blocking() const { return format().row->continuous; }
 
-    HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd) override
+    HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd,
+                         std::vector<QByteArray> headers) override
     {
         Q_ASSERT(!started);
+        Q_ASSERT(headers.empty() || format().row->rewritesHeaders);
         started = true;
         SegmentInfo segment;
         segment.start = segmentStart;
         segment.stop = segmentStop;
         segment.granuleBase = granuleBase;
         segment.granuleEnd = granuleEnd;
+        segment.headers = std::move(headers);
         return peer->NewSegment(segment);
     }
 
@@ -222,7 +225,7 @@ struct OggSplitter::CutStream final : CutOutput {
             return S_OK;
         HResult hr = strategy->end(*this);
         if (hr.succeeded() && !started)
-            hr = startSegment(strategy->startGranule(), std::nullopt);
+            hr = startSegment(strategy->startGranule(), std::nullopt, {});
         finished = true;
         if (hr.succeeded())
             hr = peer->EndOfStream();
@@ -392,28 +395,33 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
     OggPageIterator searchPages(searchReader, site, true);
     OggPageSearch search(searchPages, m_streams, m_dataStart);
 
-    // The start time every stream starts from, and where the reading starts: each stream whose kind decides
-    // the start (a picture stream) proposes its own, the earliest is taken.
-    REFERENCE_TIME start = cutStart;
+    // The start time every stream starts from, and where the reading starts: each picture stream starts on
+    // its own last key frame, the earliest of them is the excerpt's start. A picture stream that is over by
+    // the cut's start proposes none.
+    std::optional<REFERENCE_TIME> decided;
     std::optional<std::int64_t> readStart;
-    bool decided = false;
     for (auto &cs : streams) {
         if (!cs->format().row->decidesStart)
             continue;
-        REFERENCE_TIME own = cutStart;
+        REFERENCE_TIME keyTime = cutStart;
         std::int64_t offset = m_dataStart;
-        const HResult hr = cs->strategy->decideStart(search, site, cutStart, cutEnd, &own, &offset);
+        const HResult hr = cs->strategy->decideStart(search, site, cutStart, cutEnd, &keyTime, &offset);
         if (hr.failed() || site.stopRequested())
             return hr;
         if (cs->strategy->done())
             continue;
-        start = decided ? std::min(start, own) : own;
-        decided = true;
+        decided = std::min(decided.value_or(keyTime), keyTime);
         readStart = std::min(readStart.value_or(offset), offset);
     }
+    const REFERENCE_TIME start = decided.value_or(cutStart);
     for (auto &cs : streams) {
         cs->segmentStart = start;
         cs->segmentStop = cutEnd;
+        if (cs->format().row->decidesStart) {
+            if (!cs->strategy->done())
+                cs->strategy->shareStart(start);
+            continue;
+        }
         std::optional<std::int64_t> offset;
         if (HResult hr = cs->strategy->plan(search, site, start, cutEnd, &offset); hr.failed())
             return hr;
@@ -474,7 +482,7 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
                 cs = c.get();
         if (!cs)
             continue;
-        const Granule::Position pageGranule = page->granule();
+        const Granule::Position pageGranule = ::pageGranule(cs->format(), *page->page);
         if (cs->blocking() && pageGranule)
             if (const auto t = streamTime(cs->format(), *pageGranule))
                 cs->pageTime = std::max(cs->pageTime.value_or(*t), *t);

@@ -85,6 +85,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
                     return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
                 info.format->headers.emplace_back(reinterpret_cast<const char *>(packet.packet), int(packet.bytes));
                 p.headers = 1;
+                p.done = row.headersDone(*info.format, 1);
                 p.baseKnown = !row.baseFromFirstPage;
             }
             streams.push_back(std::move(info));
@@ -103,7 +104,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
             continue;
         OggStreamInfo &s = streams[i];
         Parse &p = parse[i];
-        if (p.done && p.baseKnown)
+        if (p.done && p.baseKnown && firstData)
             continue;
         OggStreamFormat &f = *s.format;
         ogg_stream_pagein(p.ogg->get(), page);
@@ -149,24 +150,27 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
         else
             p.openPacketFrom.reset();
         if (dataPackets > 0) {
-            const Granule::Position granule = at->granule();
+            const Granule::Position granule = pageGranule(f, *page);
             if (!granule)
                 return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::streamWithoutGranules(f.displayName()));
             if (!s.first)
                 s.first = PageMark{*granule, offset};
             if (!p.baseKnown) {
                 // A capture that joined a live stream: its first page's granule position counts samples from
-                // before the file began; time 0 is where the file's first sample lies.
+                // before the file began; time 0 is where the file's first sample lies, after what the decoder
+                // skips at the start.
                 const auto base = Granule::sub(*granule, p.pendingDuration);
-                if (!base)
+                const auto zero = base ? Granule::add(std::max<std::int64_t>(0, *base), f.startSkip) : std::nullopt;
+                if (!zero)
                     return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamaged());
-                f.baseGranule = std::max<std::int64_t>(0, *base);
+                f.baseGranule = *zero;
                 p.baseKnown = true;
             }
         }
         const bool allReady
             = std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; });
-        if (allReady)
+        // A kind whose headers tell all (Theora) is ready before its data shows; the data's start is still needed.
+        if (allReady && firstData)
             break;
         // Header packets of any size are taken (a cover picture of many megabytes in the comments); past
         // the limit only the start of the data is no longer looked for.
@@ -206,7 +210,7 @@ HResult OggStreamScan::scanEnd(OggPageIterator &pages)
                 chained = true;
                 continue;
             }
-            if (const Granule::Position g = page->granule())
+            if (const Granule::Position g = pageGranule(*s->format, *page->page))
                 local[std::size_t(s - streams.data())] = PageMark{*g, page->offset};
         }
         if (pages.result().failed())
@@ -252,18 +256,20 @@ HResult OggStreamScan::findLastPage(OggPageIterator &pages, OggStreamInfo &strea
         std::optional<REFERENCE_TIME> firstTime;
         bool found = false;
         while (const auto page = pages.next(to)) {
-            const Granule::Position g = page->granule();
-            if (!g)
-                continue;
             if (page->serial() == serial) {
-                best = PageMark{*g, page->offset};
-                found = true;
-                if (!toTheEnd)
-                    return true;
+                if (const Granule::Position g = pageGranule(*stream.format, *page->page)) {
+                    best = PageMark{*g, page->offset};
+                    found = true;
+                    if (!toTheEnd)
+                        return true;
+                }
                 continue;
             }
             const OggStreamInfo *other = streamBySerial(page->serial());
             if (!other || !other->format->row->continuous)
+                continue;
+            const Granule::Position g = pageGranule(*other->format, *page->page);
+            if (!g)
                 continue;
             if (const auto t = streamTime(*other->format, *g)) {
                 if (!firstTime)

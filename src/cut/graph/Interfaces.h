@@ -9,12 +9,14 @@
 #include "core/MediaTime.h"
 #include "cut/graph/Unknown.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class QObject;
@@ -62,6 +64,9 @@ struct SegmentInfo {
     REFERENCE_TIME stop = 0;        // input time where the range ends
     std::int64_t granuleBase = 0;   // granule position (input numbering) that becomes 0 of the output
     std::optional<std::int64_t> granuleEnd; // last granule position the output may reach; none: no end trim
+    // The excerpt's header packets, for a kind whose row rewritesHeaders (a field that describes the excerpt,
+    // not the input); empty: the input's own, unchanged.
+    std::vector<QByteArray> headers;
 };
 
 class IEnumPins : public virtual IUnknown {

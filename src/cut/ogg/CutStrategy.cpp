@@ -10,6 +10,11 @@ HResult CutStrategy::decideStart(OggPageSearch &, CutSite &, REFERENCE_TIME, REF
     return E_NOTIMPL;
 }
 
+void CutStrategy::shareStart(REFERENCE_TIME)
+{
+    Q_ASSERT(!format().row->decidesStart);
+}
+
 HResult CutStrategy::end(CutOutput &)
 {
     m_phase = Phase::Done;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CutSite;
 class OggPageSearch;
@@ -29,8 +30,11 @@ class OggPageSearch;
 class CutOutput {
 public:
     // Once, before the first packet: the granule position (input numbering) that becomes 0 of the output,
-    // and the last one the output may reach (nothing: no end trim).
-    virtual HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd) = 0;
+    // the last one the output may reach (nothing: no end trim), and the excerpt's own header packets for a
+    // kind whose row rewritesHeaders (empty: the input's).
+    virtual HResult startSegment(std::int64_t granuleBase, Granule::Position granuleEnd,
+                                 std::vector<QByteArray> headers = {})
+        = 0;
     // A packet with its own granule position and duration; a preroll packet only prepares the decoder.
     virtual HResult deliver(const unsigned char *data, std::size_t size, std::int64_t granule, std::int64_t duration,
                             bool preroll)
@@ -62,6 +66,9 @@ public:
     // nothing in the range (and proposes nothing). plan() follows with the start taken.
     virtual HResult decideStart(OggPageSearch &search, CutSite &site, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd,
                                 REFERENCE_TIME *start, std::int64_t *readFrom);
+    // Only after decideStart, when several streams decided and `start`, another's, is the earliest: the
+    // excerpt's time 0 lies there, while this stream still starts on its own key frame.
+    virtual void shareStart(REFERENCE_TIME start);
     // Sets the stream's range [start, end) and says from where reading must begin for it: nothing when the
     // stream sets no bound (it takes what the others' reading brings, or it has nothing to give: then done()).
     virtual HResult plan(OggPageSearch &search, CutSite &site, REFERENCE_TIME start, REFERENCE_TIME end,
@@ -89,6 +96,9 @@ protected:
 };
 
 std::unique_ptr<CutStrategy> makeVorbisCut(const OggStreamInfo &stream);
+std::unique_ptr<CutStrategy> makeOpusCut(const OggStreamInfo &stream);
+std::unique_ptr<CutStrategy> makeFlacCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmVideoCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmAudioCut(const OggStreamInfo &stream);
 std::unique_ptr<CutStrategy> makeOgmTextCut(const OggStreamInfo &stream);
+std::unique_ptr<CutStrategy> makeTheoraCut(const OggStreamInfo &stream);

@@ -14,6 +14,11 @@ void PagePackets::pageIn(ogg_page *page)
 {
     m_packets.clear();
     m_hole = false;
+    // Reading may begin at any page: libogg's fresh state expects page 0 and would call the first page
+    // read a hole; after a reset it takes the first page as it comes (dropping a packet it continues).
+    if (!m_anyPage)
+        ogg_stream_reset(m_ogg.get());
+    m_anyPage = true;
     ogg_stream_pagein(m_ogg.get(), page);
     ogg_packet packet;
     int r;
@@ -25,7 +30,7 @@ void PagePackets::pageIn(ogg_page *page)
             m_packets.clear();
             continue;
         }
-        if (!isDataPacket(packet))
+        if (!m_format.row->isData(packet))
             continue;
         CutPacket p;
         p.data = packet.packet;

@@ -42,4 +42,5 @@ private:
     Granule::Position m_carried;
     std::vector<CutPacket> m_packets;
     bool m_hole = false;
+    bool m_anyPage = false;
 };

@@ -6,6 +6,8 @@
 // outside this table and the strategies asks which kind a stream is.
 
 #include "core/MediaTime.h"
+#include "cut/ogg/FlacFrames.h"
+#include "cut/ogg/Granule.h"
 #include "cut/ogg/OggHandles.h"
 
 #include <QByteArray>
@@ -18,9 +20,12 @@
 
 enum class StreamKind {
     Vorbis,
+    Opus,
+    Flac,
     OgmVideo,
     OgmAudio,
     OgmText,
+    Theora,
     Skeleton,    // describes the file; left out of an excerpt
     Unsupported, // recognised or not, it cannot be cut
 };
@@ -36,15 +41,18 @@ enum class StreamRole {
     Other
 };
 
-// When the multiplexer ends a page of the kind: once it spans a while of the stream's time, or after every
-// packet (a subtitle goes out as soon as it arrives).
+// When the multiplexer ends a page of the kind: once it spans a while of the stream's time, also before and
+// after each key frame (Theora: ffmpeg's demuxer tells key frames by the granule position of the page they are
+// on, and warns about any other layout), or after every packet (a subtitle goes out as soon as it arrives).
 enum class PageFlush {
     BySpan,
+    KeyFrameAlone,
     EveryPacket
 };
 
 struct StreamKindRow;
 struct OggStreamInfo;
+struct CommentOverride;
 class CutStrategy;
 
 // One logical stream of an input: what the splitter found, handed to the multiplexer with the connection.
@@ -56,11 +64,20 @@ struct OggStreamFormat {
     bool headersComplete = false;
     // Vorbis: the decoder setup (block sizes) and the sample rate.
     std::shared_ptr<VorbisInfo> vorbis;
-    // OGM: one granule unit lasts timeUnit / samplesPerUnit 100-ns units.
+    // FLAC: STREAMINFO.
+    std::optional<FlacStreamInfo> flac;
+    // OGM and Theora: one granule unit (Theora: a frame) lasts timeUnit / samplesPerUnit 100-ns units.
     std::int64_t timeUnit = 0;
     std::int64_t samplesPerUnit = 0;
     std::int64_t defaultLength = 0;
-    // The granule position of time 0 of the file (Vorbis captures that joined a live stream start above 0).
+    // Theora: a page stores (key frame << keyFrameShift) | frames since it, with frames counted from
+    // frameNumberBias (0 up to bitstream 3.2.0, 1 from 3.2.1 on).
+    int keyFrameShift = 0;
+    int frameNumberBias = 0;
+    // Granule units the decoder discards at the stream's start (Opus's pre-skip): time 0 lies that far after
+    // the first packet's start.
+    std::int64_t startSkip = 0;
+    // The granule position of time 0 of the file (captures that joined a live stream start above 0).
     std::int64_t baseGranule = 0;
 
     QString displayName() const; // serial and codec, for messages
@@ -80,6 +97,14 @@ struct OggStreamInfo {
     std::optional<PageMark> last;  // the last page with a granule position
 };
 
+// What the granule columns of a row are unless it says otherwise: a page stores the stream's granule position
+// as the cut counts it.
+namespace StreamKindDefaults {
+Granule::Position fromStored(const OggStreamFormat &format, std::int64_t stored);
+std::int64_t toStored(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state);
+std::optional<REFERENCE_TIME> pageTime(const OggStreamFormat &format, std::int64_t stored);
+} // namespace StreamKindDefaults
+
 struct StreamKindRow {
     StreamKind kind;
     const char *name;
@@ -90,6 +115,8 @@ struct StreamKindRow {
     bool (*isHeader)(const OggStreamFormat &format, const ogg_packet &packet, int index);
     // Takes a header packet; false if it is malformed.
     bool (*takeHeader)(OggStreamFormat &format, const ogg_packet &packet);
+    // Whether `packet`, met among the data pages, is a data packet rather than a stray header.
+    bool (*isData)(const ogg_packet &packet);
     // Whether the headers are complete after `count` of them (for kinds with a variable count, false until a
     // data packet shows up).
     bool (*headersDone)(const OggStreamFormat &format, int count);
@@ -101,12 +128,26 @@ struct StreamKindRow {
     // The granule position at `time` (floor), counted from granule 0.
     std::optional<std::int64_t> (*timeToGranule)(const OggStreamFormat &format, REFERENCE_TIME time);
     bool (*isKeyFrame)(const ogg_packet &packet);
+    // The cut counts a stream's granule positions linearly (Theora: the frame number); a page may store them
+    // otherwise (Theora: key-frame number and offset). fromStored reads a page's value (nothing when it names
+    // no position); toStored gives the value an excerpt's page stores for `granule`, which the multiplexer has
+    // rebased to the excerpt's start: for Theora the key-frame number and the offset from it are thus rebased
+    // together. Packets go through toStored in order; *state (0 at the stream's start) carries what it needs
+    // from one to the next (Theora: the latest key frame).
+    Granule::Position (*fromStored)(const OggStreamFormat &format, std::int64_t stored) = StreamKindDefaults::fromStored;
+    std::int64_t (*toStored)(const OggStreamFormat &format, std::int64_t granule, bool keyFrame, std::int64_t *state)
+        = StreamKindDefaults::toStored;
+    // The time a page's stored granule position stands for, as players and validators read it: the multiplexer
+    // orders the pages of the streams by it. (A Theora page from bitstream 3.2.1 on marks the end of its last
+    // frame, while the cut times a frame by its start.)
+    std::optional<REFERENCE_TIME> (*pageTime)(const OggStreamFormat &format, std::int64_t stored)
+        = StreamKindDefaults::pageTime;
     bool canCut;
 
     // --- how the cut treats the kind -------------------------------------------------------------------
     StreamRole role;
-    // Streams of a kind that decides the start (a picture stream starting on a key frame) each propose one
-    // (their strategy's decideStart); the earliest is the start time of every stream.
+    // The streams of a kind that decides the start (picture streams starting on a key frame) choose the start
+    // time of every stream: the earliest of their strategies' decideStart.
     bool decidesStart;
     // Pages come steadily along the timeline: reading goes on until the stream has reached its end, its
     // pages time the file (duration, bisection probes) and the multiplexer waits for them. A sparse stream
@@ -125,11 +166,22 @@ struct StreamKindRow {
     // data packet without payload).
     int emptyPacketBytes;
     PageFlush pageFlush;
+    // Each header packet after the first goes on a page of its own (as libFLAC writes FLAC's metadata blocks,
+    // and as oggz-validate expects of them); else they share pages.
+    bool headerPagePerPacket;
+    // The strategy gives the excerpt header packets of its own with the segment (a header field describes
+    // the excerpt: a pre-skip, a sample count). The multiplexer writes every stream's headers once each such
+    // stream has its segment, holding back what arrives before: the strategy starts its segment as soon as
+    // the range's first packets are known.
+    bool rewritesHeaders;
     // The strategy that chooses the packets of one stream of the kind for a cut; null if it cannot be cut.
     std::unique_ptr<CutStrategy> (*makeCut)(const OggStreamInfo &stream);
     // Known but not cut: the stream describes the file and is left out of an excerpt (else a stream that
     // cannot be cut makes the input unusable).
     bool leftOut;
+    // Rewrites the comments in the excerpt's header packets (a split's track tags); false if they cannot be
+    // read. Null: the kind's comments stay as they are.
+    bool (*replaceComments)(std::vector<QByteArray> &headers, const CommentOverride &override) = nullptr;
 };
 
 // The time of granule position `granule` of the stream (counted from its base), and the granule position at
@@ -141,9 +193,12 @@ std::optional<std::int64_t> streamGranule(const OggStreamFormat &format, REFEREN
 // when it is known, otherwise) and the format as far as the first packet tells it.
 const StreamKindRow &identifyStream(const ogg_packet &packet, OggStreamFormat &format);
 
-// True for a data (not header) packet of the kinds that can be cut: header packets have bit 0 of their first
-// byte set.
+// True for a data (not header) packet of the kinds whose header packets have bit 0 of their first byte set
+// (Vorbis, OGM); the row's isData says it for every kind.
 inline bool isDataPacket(const ogg_packet &packet)
 {
     return packet.bytes == 0 || (packet.packet[0] & 1) == 0;
 }
+
+// The granule position of a page of the stream as the cut counts it; nothing when no packet ends on it.
+Granule::Position pageGranule(const OggStreamFormat &format, const ogg_page &page);

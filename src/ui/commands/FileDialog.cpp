@@ -6,8 +6,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 // Qt's own wording for a missing folder, looked up in Qt's translations.
@@ -16,6 +22,8 @@ const char *const folderNotFound = "%1\nDirectory not found.\nPlease verify the 
 class QuorvaneFileDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+
+    std::function<bool(const QString &)> refused;
 
     void accept() override
     {
@@ -46,6 +54,10 @@ public:
                                              .arg(QDir::toNativeSeparators(folder)));
                     return;
                 }
+                if (!file.isDir() && refused && refused(file.absoluteFilePath())) {
+                    QDialog::accept(); // past QFileDialog's "replace?" question
+                    return;
+                }
             }
         }
         QFileDialog::accept();
@@ -73,20 +85,57 @@ TFileDialog::TFileDialog(Kind kind, QWidget *parent)
     }
 }
 
-TFileDialog::~TFileDialog() = default; // the dialog is a child of its parent window
+TFileDialog::~TFileDialog() = default;
+
+void TFileDialog::fitColumns()
+{
+    // Qt gives Size, Type and Date fixed widths that cut their headings and dates: each gets what its
+    // heading and entries need, the name the rest.
+    auto *view = m_dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    for (int column = 1; column < view->header()->count(); ++column) {
+        view->resizeColumnToContents(column);
+        view->header()->resizeSection(column, std::max(view->header()->sectionSize(column),
+                                                       view->header()->sectionSizeHint(column)));
+    }
+}
+
+void TFileDialog::setDefaultSuffix(const QString &suffix)
+{
+    m_dialog->setDefaultSuffix(suffix);
+} // the dialog is a child of its parent window
 
 QStringList TFileDialog::filters()
 {
+    auto translated = [](const char *text) { return QCoreApplication::translate("TFileDialog", text); };
     return {
-        QStringLiteral("Ogg Vorbis Files (*.ogg)"),
-        QStringLiteral("Ogg Media Files (*.ogm)"),
-        QStringLiteral("All supported files (*.ogm *.ogg)"),
-        QStringLiteral("All Files (*)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Vorbis Files")) + QStringLiteral(" (*.ogg)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Media Files")) + QStringLiteral(" (*.ogm)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Opus Files")) + QStringLiteral(" (*.opus)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Audio Files")) + QStringLiteral(" (*.oga)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Video Files")) + QStringLiteral(" (*.ogv)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "All supported files")) + QStringLiteral(" (*.ogm *.ogg *.opus *.oga *.ogv)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "All Files")) + QStringLiteral(" (*)"),
     };
 }
 
 bool TFileDialog::Execute()
 {
+    static_cast<QuorvaneFileDialog *>(m_dialog)->refused = Refused;
+    if (!m_sized) {
+        // Qt's starting size hides the Size, Type and Date columns behind a scroll bar: wide enough for a
+        // long name and those columns, within the screen.
+        m_sized = true;
+        const QFontMetrics metrics = m_dialog->fontMetrics();
+        QSize wanted(metrics.horizontalAdvance(QLatin1Char('x')) * 120, metrics.lineSpacing() * 30);
+        if (const QScreen *screen = m_dialog->screen())
+            wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        m_dialog->resize(wanted.expandedTo(m_dialog->sizeHint()));
+        if (auto *model = m_dialog->findChild<QFileSystemModel *>())
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, m_dialog, [this] { fitColumns(); });
+    }
+    fitColumns();
     if (!FileName.isEmpty()) {
         const QFileInfo info(FileName);
         m_dialog->setDirectory(info.absolutePath());

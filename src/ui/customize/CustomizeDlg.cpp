@@ -5,10 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -23,11 +23,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using LayoutEdit::Path;
 
@@ -35,6 +39,20 @@ namespace {
 
 constexpr int NameRole = Qt::UserRole;      // command name; empty for the separator entry
 constexpr int PathRole = Qt::UserRole + 1;  // a tree item's path as [bar, i, j, ...]
+
+// The bars keep their captions untranslated (they are saved in the layout file, which outlives a change
+// of language); the dialog shows them in the user's language.
+const char *const barCaptions[] = {QT_TRANSLATE_NOOP("TCustomizeDlg", "Main Menu"),
+                                   QT_TRANSLATE_NOOP("TCustomizeDlg", "ToolBar")};
+
+QString barCaption(const QString &caption)
+{
+    for (const char *known : barCaptions) {
+        if (caption == QLatin1String(known))
+            return QCoreApplication::translate("TCustomizeDlg", known);
+    }
+    return caption;
+}
 
 QString plainCaption(QString caption)
 {
@@ -87,6 +105,44 @@ Path pathOfPayload(const QJsonObject &object)
         path.indices.append(from[i].toInt());
     return path;
 }
+
+// The thin line that shows where a drag will land: between the buttons of a bar, between the entries
+// of an arrangement. The pointer passes through it, so that what lies under it still takes the drag.
+class DropMarker : public QWidget {
+public:
+    explicit DropMarker(QWidget *host)
+        : QWidget(host)
+    {
+        setObjectName(QStringLiteral("DropMarker"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Highlight));
+    }
+};
+
+void placeMarker(QPointer<QWidget> &marker, QWidget *host, const QRect &rect)
+{
+    if (marker && marker->parentWidget() != host)
+        delete marker.data();
+    if (!marker)
+        marker = new DropMarker(host);
+    marker->setGeometry(rect);
+    marker->raise();
+    marker->show();
+}
+
+void removeMarker(QPointer<QWidget> &marker)
+{
+    delete marker.data();
+}
+
+constexpr int MarkerThickness = 2;
 
 // The command list: its entries are dragged onto bars; an item dragged back onto it is removed.
 class CommandList : public QListWidget {
@@ -169,6 +225,42 @@ public:
         return path;
     }
 
+    // A horizontal line at the insertion point, indented to its level; at the end of a list it lies
+    // under the list's last entry and everything shown below that entry.
+    QRect markerRect(const Path &where) const
+    {
+        QTreeWidgetItem *parent = nullptr;
+        for (qsizetype level = 0; level + 1 < where.indices.size(); ++level) {
+            const int i = where.indices[level];
+            parent = parent ? parent->child(i) : topLevelItem(i);
+            if (!parent)
+                return {};
+        }
+        const int index = where.indices.isEmpty() ? 0 : where.indices.last();
+        const int count = parent ? parent->childCount() : topLevelItemCount();
+        int x = 0;
+        int y = 0;
+        if (index < count) {
+            const QRect rect = visualItemRect(parent ? parent->child(index) : topLevelItem(index));
+            x = rect.left();
+            y = rect.top();
+        } else if (count > 0) {
+            QTreeWidgetItem *last = parent ? parent->child(count - 1) : topLevelItem(count - 1);
+            x = visualItemRect(last).left();
+            QTreeWidgetItem *bottom = last;
+            while (bottom->childCount() > 0 && bottom->isExpanded())
+                bottom = bottom->child(bottom->childCount() - 1);
+            y = visualItemRect(bottom).bottom() + 1;
+        } else if (parent) {
+            const QRect rect = visualItemRect(parent);
+            x = rect.left() + indentation();
+            y = rect.bottom() + 1;
+        }
+        const int width = std::max(viewport()->width() - x, MarkerThickness);
+        const int top = std::clamp(y - MarkerThickness / 2, 0, std::max(0, viewport()->height() - MarkerThickness));
+        return QRect(x, top, width, MarkerThickness);
+    }
+
 protected:
     void startDrag(Qt::DropActions) override
     {
@@ -178,11 +270,18 @@ protected:
         auto *drag = new QDrag(this);
         drag->setMimeData(TCustomizeDlg::itemMime(pathFromVariant(item->data(0, PathRole))));
         drag->exec(Qt::MoveAction);
+        removeMarker(m_marker);
     }
     void dragEnterEvent(QDragEnterEvent *event) override { acceptPayload(event); }
     void dragMoveEvent(QDragMoveEvent *event) override { acceptPayload(event); }
+    void dragLeaveEvent(QDragLeaveEvent *event) override
+    {
+        removeMarker(m_marker);
+        QTreeWidget::dragLeaveEvent(event);
+    }
     void dropEvent(QDropEvent *event) override
     {
+        removeMarker(m_marker);
         // As on the bars: an item refused here stays where it was instead of counting as dropped off them.
         if (m_dialog->dropAt(event->mimeData(), dropPoint(event->position().toPoint()))
             || payload(event->mimeData()).contains(QStringLiteral("from")))
@@ -194,12 +293,20 @@ protected:
 private:
     void acceptPayload(QDropEvent *event)
     {
-        if (!payload(event->mimeData()).isEmpty())
-            event->acceptProposedAction();
-        else
+        if (payload(event->mimeData()).isEmpty()) {
+            removeMarker(m_marker);
             event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        const Path where = dropPoint(event->position().toPoint());
+        if (m_dialog->canDropAt(event->mimeData(), where))
+            placeMarker(m_marker, viewport(), markerRect(where));
+        else
+            removeMarker(m_marker);
     }
     TCustomizeDlg *m_dialog;
+    QPointer<QWidget> m_marker;
 };
 
 } // namespace
@@ -419,15 +526,32 @@ QMimeData *TCustomizeDlg::itemMime(const Path &path)
     return makeMime(QJsonObject{{QStringLiteral("from"), from}});
 }
 
+bool TCustomizeDlg::applyDrop(QList<TActionBar> &bars, const QMimeData *mime, const Path &where) const
+{
+    const QJsonObject object = payload(mime);
+    if (object.contains(QStringLiteral("from")))
+        return LayoutEdit::move(bars, pathOfPayload(object), where);
+    if (object.value(QStringLiteral("separator")).toBool())
+        return LayoutEdit::insert(bars, where, TActionBarItem::separatorItem());
+    const QString name = object.value(QStringLiteral("command")).toString();
+    return !name.isEmpty() && m_manager->findCommand(name)
+        && LayoutEdit::insert(bars, where, TActionBarItem::commandItem(name));
+}
+
+bool TCustomizeDlg::canDropAt(const QMimeData *mime, const Path &where) const
+{
+    QList<TActionBar> trial = m_manager->bars();
+    return applyDrop(trial, mime, where);
+}
+
 bool TCustomizeDlg::dropAt(const QMimeData *mime, const Path &where)
 {
     const QJsonObject object = payload(mime);
-    bool done = false;
+    const bool done = applyDrop(m_manager->bars(), mime, where);
     Path landed = where;
-    if (object.contains(QStringLiteral("from"))) {
+    if (done && object.contains(QStringLiteral("from"))) {
         const Path from = pathOfPayload(object);
-        done = LayoutEdit::move(m_manager->bars(), from, where);
-        if (done && from.bar == where.bar && from.indices.size() <= where.indices.size()) {
+        if (from.bar == where.bar && from.indices.size() <= where.indices.size()) {
             // The item left its old place first: a later place in the same list moved up by one.
             const qsizetype level = from.indices.size() - 1;
             bool sameParent = true;
@@ -436,11 +560,6 @@ bool TCustomizeDlg::dropAt(const QMimeData *mime, const Path &where)
             if (sameParent && where.indices[level] > from.indices[level])
                 --landed.indices[level];
         }
-    } else if (object.value(QStringLiteral("separator")).toBool()) {
-        done = LayoutEdit::insert(m_manager->bars(), where, TActionBarItem::separatorItem());
-    } else if (const QString name = object.value(QStringLiteral("command")).toString(); !name.isEmpty()) {
-        done = m_manager->findCommand(name)
-               && LayoutEdit::insert(m_manager->bars(), where, TActionBarItem::commandItem(name));
     }
     if (done) {
         changed();
@@ -527,25 +646,112 @@ Path TCustomizeDlg::barItemAt(QWidget *barWidget, const QPoint &pos) const
 
 Path TCustomizeDlg::barDropPoint(QWidget *barWidget, const QPoint &pos) const
 {
-    Path path;
+    return barSlot(barWidget, pos).where;
+}
+
+// The buttons of a bar stand apart (the toolbar's spacing, its height above and below them): a point in
+// a gap or beside a button still falls between two of them, so it is placed by the position along the
+// bar alone.
+TCustomizeDlg::BarSlot TCustomizeDlg::barSlot(QWidget *barWidget, const QPoint &pos) const
+{
+    BarSlot slot;
     const int bar = barIndexOf(barWidget);
     if (bar < 0)
-        return path;
-    path.bar = bar;
+        return slot;
+    slot.where.bar = bar;
     const QList<TActionBarItem> &items = m_manager->bars()[bar].items;
-    QRect geometry;
-    QAction *action = actionAt(barWidget, pos, &geometry);
-    const int index = action ? itemIndexOfAction(bar, action) : -1;
-    if (index < 0) {
-        path.indices = {int(items.size())};
-    } else if (items[index].isSubmenu()) {
-        path.indices = {index, int(items[index].items.size())};
-    } else {
-        const bool after = barWidget->layoutDirection() == Qt::RightToLeft ? pos.x() < geometry.center().x()
-                                                                           : pos.x() > geometry.center().x();
-        path.indices = {after ? index + 1 : index};
+    auto *toolBar = qobject_cast<QToolBar *>(barWidget);
+    auto *menuBar = qobject_cast<QMenuBar *>(barWidget);
+    const bool vertical = toolBar && toolBar->orientation() == Qt::Vertical;
+    const bool reversed = !vertical && barWidget->layoutDirection() == Qt::RightToLeft;
+    const int direction = reversed ? -1 : 1;
+
+    struct Shown {
+        int item;
+        QRect rect;
+    };
+    QList<Shown> shown; // in the order of the bar, without what went into its extension
+    for (QAction *action : barWidget->actions()) {
+        if (!action->isVisible())
+            continue;
+        QRect rect;
+        if (toolBar) {
+            QWidget *button = toolBar->widgetForAction(action);
+            if (!button || button->isHidden())
+                continue;
+            rect = toolBar->actionGeometry(action);
+        } else if (menuBar) {
+            rect = menuBar->actionGeometry(action);
+        }
+        if (rect.isEmpty() || !barWidget->rect().contains(rect))
+            continue;
+        if (const int item = itemIndexOfAction(bar, action); item >= 0)
+            shown.append({item, rect});
     }
-    return path;
+
+    auto along = [vertical](const QPoint &p) {
+        return vertical ? p.y() : p.x();
+    };
+    auto lead = [vertical, reversed](const QRect &r) {
+        return vertical ? r.top() : reversed ? r.right() + 1 : r.left();
+    };
+    auto trail = [vertical, reversed](const QRect &r) {
+        return vertical ? r.bottom() + 1 : reversed ? r.left() : r.right() + 1;
+    };
+    const int at = direction * along(pos);
+
+    qsizetype next = shown.size();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QRect &rect = shown[i].rect;
+        const int middle = direction * along(rect.center());
+        const int quarter = (vertical ? rect.height() : rect.width()) / 4;
+        if (items[shown[i].item].isSubmenu() && at >= middle - quarter && at <= middle + quarter) {
+            slot.where.indices = {shown[i].item, int(items[shown[i].item].items.size())};
+            // Into a menu: a line under its title, as under the last of its entries.
+            slot.marker = QRect(rect.left(), rect.bottom() + 1 - MarkerThickness, rect.width(), MarkerThickness);
+            return slot;
+        }
+        if (at < middle) {
+            next = i;
+            break;
+        }
+    }
+    slot.where.indices = {next < shown.size()   ? shown[next].item
+                              : shown.isEmpty() ? int(items.size())
+                                                : shown.last().item + 1};
+
+    // The line stands midway between the neighbours, across the height they take up.
+    const QRect inner = barWidget->contentsRect();
+    int boundary = 0;
+    QRect across;
+    if (next > 0 && next < shown.size()) {
+        boundary = (trail(shown[next - 1].rect) + lead(shown[next].rect)) / 2;
+        across = shown[next - 1].rect | shown[next].rect;
+    } else if (next < shown.size()) {
+        boundary = lead(shown[next].rect) - direction * MarkerThickness;
+        across = shown[next].rect;
+    } else if (next > 0) {
+        boundary = trail(shown[next - 1].rect) + direction * MarkerThickness;
+        across = shown[next - 1].rect;
+    } else {
+        boundary = vertical ? inner.top() : reversed ? inner.right() + 1 : inner.left();
+        across = inner;
+    }
+    const int length = vertical ? barWidget->height() : barWidget->width();
+    const int start = std::clamp(boundary - MarkerThickness / 2, 0, std::max(0, length - MarkerThickness));
+    slot.marker = vertical ? QRect(across.left(), start, across.width(), MarkerThickness)
+                           : QRect(start, across.top(), MarkerThickness, across.height());
+    return slot;
+}
+
+void TCustomizeDlg::showBarMarker(QWidget *barWidget, const QRect &rect)
+{
+    placeMarker(m_barMarker, barWidget, rect);
+}
+
+void TCustomizeDlg::hideBarMarker()
+{
+    removeMarker(m_barMarker);
 }
 
 bool TCustomizeDlg::dragEnded(const Path &item, Qt::DropAction result)
@@ -617,10 +823,10 @@ void TCustomizeDlg::refreshBars()
     m_barList->clear();
     m_arrangedBar->clear();
     for (const TActionBar &bar : m_manager->bars()) {
-        auto *item = new QListWidgetItem(bar.caption, m_barList);
+        auto *item = new QListWidgetItem(barCaption(bar.caption), m_barList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(bar.visible ? Qt::Checked : Qt::Unchecked);
-        m_arrangedBar->addItem(bar.caption);
+        m_arrangedBar->addItem(barCaption(bar.caption));
     }
     m_barList->setCurrentRow(std::min(current, int(m_barList->count()) - 1));
     m_arrangedBar->setCurrentIndex(std::min(arranged, int(m_arrangedBar->count()) - 1));
@@ -793,6 +999,7 @@ void TCustomizeDlg::setBarsAcceptDrops(bool accept)
             bar->installEventFilter(this);
     }
     m_pressed = {};
+    hideBarMarker();
     if (accept)
         hookBarButtons();
     else if (QToolBar *tools = m_manager->toolBar()) {
@@ -842,7 +1049,9 @@ bool TCustomizeDlg::barMouseEvent(QWidget *bar, QWidget *target, QEvent *event)
                 return true;
             auto *drag = new QDrag(bar);
             drag->setMimeData(itemMime(item));
-            dragEnded(item, drag->exec(Qt::MoveAction));
+            const Qt::DropAction result = drag->exec(Qt::MoveAction);
+            hideBarMarker();
+            dragEnded(item, result);
         }
         return m_holding;
     case QEvent::MouseButtonRelease: {
@@ -878,13 +1087,24 @@ bool TCustomizeDlg::eventFilter(QObject *watched, QEvent *event)
     }
     if (bar && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (!payload(drag->mimeData()).isEmpty() && barDropPoint(bar, drag->position().toPoint()).bar >= 0)
+        const BarSlot slot = payload(drag->mimeData()).isEmpty() ? BarSlot{} : barSlot(bar, drag->position().toPoint());
+        if (slot.where.bar >= 0) {
             drag->acceptProposedAction();
-        else
+            // Only where the drop would change the bars: a place the item cannot go shows nothing.
+            if (canDropAt(drag->mimeData(), slot.where))
+                showBarMarker(bar, slot.marker);
+            else
+                hideBarMarker();
+        } else {
             drag->ignore();
+            hideBarMarker();
+        }
         return true;
     }
+    if (bar && event->type() == QEvent::DragLeave)
+        hideBarMarker();
     if (bar && event->type() == QEvent::Drop) {
+        hideBarMarker();
         auto *drop = static_cast<QDropEvent *>(event);
         // An item of a bar that lands on a bar where it cannot go (a menu on the toolbar, its own place)
         // stays where it was: only a drop off every bar removes it, so the drop still counts as taken.

@@ -3,6 +3,7 @@
 #include "ui/customize/LayoutEdit.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -39,10 +40,16 @@ public:
     static QMimeData *itemMime(const LayoutEdit::Path &path);
     // Carries the drop's effect out: inserts or moves to where. False when it is not allowed.
     bool dropAt(const QMimeData *mime, const LayoutEdit::Path &where);
+    // Whether dropAt would carry it out; the bars stay as they are.
+    bool canDropAt(const QMimeData *mime, const LayoutEdit::Path &where) const;
     // Removes an item the payload names (dropped on the command list). False when not allowed.
     bool dropRemove(const QMimeData *mime);
 
-    // Where a drop at a point of the real menu bar or toolbar lands; bar -1 when nowhere.
+    // Where a drop at a point of the real menu bar or toolbar lands; bar -1 when nowhere. Along the bar
+    // the point falls before or after the nearest item by that item's middle, whatever lies across
+    // the bar and in the gaps; the middle half of a menu's title takes the drop into that menu, at its
+    // end. While such a drag is over a bar, a marker (a widget named "DropMarker" on the bar) shows
+    // where it will land.
     LayoutEdit::Path barDropPoint(QWidget *barWidget, const QPoint &pos) const;
     // The item shown at a point of the real menu bar or toolbar; bar -1 when none.
     LayoutEdit::Path barItemAt(QWidget *barWidget, const QPoint &pos) const;
@@ -85,6 +92,14 @@ private:
     void refreshArrangement();
     void refreshButtons();
     void fillTree(QTreeWidgetItem *parent, const QList<TActionBarItem> &items, const LayoutEdit::Path &base);
+    struct BarSlot {
+        LayoutEdit::Path where;
+        QRect marker; // in the bar's coordinates
+    };
+    BarSlot barSlot(QWidget *barWidget, const QPoint &pos) const;
+    bool applyDrop(QList<TActionBar> &bars, const QMimeData *mime, const LayoutEdit::Path &where) const;
+    void showBarMarker(QWidget *barWidget, const QRect &rect);
+    void hideBarMarker();
     void setBarsAcceptDrops(bool accept);
     void hookBarButtons();
     bool barMouseEvent(QWidget *bar, QWidget *target, QEvent *event);
@@ -117,4 +132,5 @@ private:
     LayoutEdit::Path m_pressed; // the bar item under a press, while customizing
     QPoint m_pressPos;
     bool m_holding = false; // a press on a bar item is being held back from the bar
+    QPointer<QWidget> m_barMarker;
 };

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-#include <QSaveFile>
 
 namespace LayoutFile {
 namespace {
@@ -251,19 +250,19 @@ void setNotice(Notice n)
 
 bool load(TActionManager &manager, const QString &path, QHash<QString, int> *usage)
 {
-    if (!QFile::exists(path))
+    const StateFile::Contents contents = StateFile::read(path);
+    if (!contents.exists)
         return false;
     QList<TActionBarKind> kinds;
     for (const TActionBar &bar : manager.bars())
         kinds.append(bar.kind);
-    QFile file(path);
-    std::optional<Layout> layout;
-    if (file.open(QIODevice::ReadOnly))
-        layout = fromJson(file.readAll(), kinds);
-    file.close();
+    const std::optional<Layout> layout = fromJson(contents.data, kinds);
     if (!layout) {
-        if (ask(Texts::layoutLoadError(path) + QLatin1Char('\n') + Texts::layoutDeleteQuestion()))
-            QFile::remove(path);
+        // A FIFO or a device is not ours to delete: offering it would only unlink the user's node.
+        if (contents.special)
+            StateFile::noteLeftAlone(path);
+        else if (ask(Texts::layoutLoadError(path) + QLatin1Char('\n') + Texts::layoutDeleteQuestion()))
+            StateFile::remove(path);
         return false;
     }
     manager.setBars(layout->bars);
@@ -280,12 +279,18 @@ bool save(const TActionManager &manager, const QHash<QString, int> &usage)
         return false;
     Layout layout{manager.bars(), manager.options(), usage};
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(layout)) < 0 || !file.commit()) {
-        tell(Texts::layoutSaveError());
+    const StateFile::WriteResult result = StateFile::write(path, toJson(layout));
+    switch (result.outcome) {
+    case StateFile::Outcome::Written:
+        return true;
+    case StateFile::Outcome::LeftAlone:
+        StateFile::noteLeftAlone(path);
         return false;
+    case StateFile::Outcome::Failed:
+        break;
     }
-    return true;
+    tell(Texts::layoutSaveError() + QLatin1Char('\n') + path + QStringLiteral(": ") + result.reason);
+    return false;
 }
 
 } // namespace LayoutFile

@@ -38,9 +38,11 @@ void setNotice(Notice notice);
 // At start, if the file exists: its layout replaces the manager's bars and options. A file that
 // cannot be read asks "Error loading previously saved settings file: <path>" / "Would you like to
 // delete it?"; Yes deletes it. Either way the manager keeps its built-in layout. True when loaded.
+// A FIFO or a device at the path is read only as far as it answers at once, and never deleted.
 bool load(TActionManager &manager, const QString &path, QHash<QString, int> *usage = nullptr);
 // At exit, to the manager's fileName(); nothing when that name is empty. A file that cannot be
-// written shows "Unable to save settings". True when written.
+// written shows "Unable to save settings" and, on a second line, the file and the system's reason;
+// one that is not a regular file is left as it is, with a note. True when written.
 bool save(const TActionManager &manager, const QHash<QString, int> &usage = {});
 
 } // namespace LayoutFile

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/MediaTime.h"
+
+#include <QString>
+
+// What reading an excerpt back found.
+struct VerifyResult {
+    bool checked = false; // the excerpt was read back
+    QString mismatch;     // the user's text of what differs; empty when the excerpt is right
+    bool ok() const { return checked && mismatch.isEmpty(); }
+};
+
+// Reads the excerpt of [cutStart, cutEnd) of `input` back, as the cut wrote it, and compares it with the input:
+// every page's checksum and framing (no byte between pages), the streams and their serials (the input's, less
+// those an excerpt leaves out), each stream's page numbers without a gap and its end-of-stream page last, each
+// stream's duration against the range (Vorbis to the sample), and, for each stream kind that has a decoding
+// check, the sound of its first and last 100 ms against the input's (Vorbis: decoded with libvorbis, bit for
+// bit). The mismatch names the first thing that differs; a file that cannot be read is a mismatch too.
+VerifyResult verifyExcerpt(const QString &input, const QString &excerpt, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd);

@@ -1,0 +1,98 @@
+#pragma once
+
+// Reading an Ogg file page by page straight from the disk (for reading an input's facts and reading an excerpt
+// back, outside any graph), and decoding its Vorbis audio with libvorbis from any page on.
+
+#include "core/MediaTime.h"
+#include "cut/ogg/OggHandles.h"
+#include "cut/ogg/StreamKinds.h"
+
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class OggFilePages {
+public:
+    enum class Result {
+        Page,    // *page and *offset set
+        Skipped, // bytes that are no valid page (a bad checksum, damage): *offset is where they start
+        End,
+        Error, // a read failure: error() says why
+    };
+
+    bool open(const QString &path, QString *error);
+    std::int64_t size() const { return m_size; }
+    // The next page is the first one that starts at or after `offset`; what lies before it is Skipped.
+    void seek(std::int64_t offset);
+    Result next(ogg_page *page, std::int64_t *offset);
+    QString error() const { return m_file.errorString(); }
+    // How much one read takes: small while bisecting, where only the first page after a seek counts.
+    void setChunkBytes(long bytes) { m_chunkBytes = bytes; }
+
+private:
+    QFile m_file;
+    std::unique_ptr<OggSync> m_sync = std::make_unique<OggSync>();
+    std::int64_t m_size = 0;
+    std::int64_t m_position = 0; // of the first byte the sync has not yet returned
+    long m_chunkBytes = 64 * 1024;
+};
+
+struct ScannedStream {
+    std::shared_ptr<OggStreamFormat> format; // row null for a stream no row recognises
+    std::optional<std::int64_t> lastGranule;
+    std::int64_t lastPageOffset = -1;
+};
+
+struct ScannedFile {
+    std::vector<ScannedStream> streams;
+    std::int64_t dataStart = 0;
+    REFERENCE_TIME duration = 0;
+    ScannedStream *bySerial(int serial);
+};
+
+// Headers from the start (BOS pages, then each stream's header packets), the granule of time 0 of streams
+// that may start above 0, and from the end each stream's last granule and the duration. Nothing with *error.
+std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error);
+
+// Decodes one Vorbis stream from its pages, wherever they start: decoding from a page inside the stream gives
+// samples bit for bit equal to decoding it from its start, from the second packet on. Each sample's number
+// (the stream's granule numbering) is known once a page that completes an audio packet ends; the start and
+// end trimming of the Ogg mapping is applied (samples numbered below 0, and past the end-of-stream page's
+// granule, are dropped).
+class VorbisPageDecoder {
+public:
+    // firstSample, pcm[channel][i], count
+    using Sink = std::function<bool(std::int64_t, float *const *, int)>;
+
+    explicit VorbisPageDecoder(const OggStreamFormat &format);
+    ~VorbisPageDecoder();
+    VorbisPageDecoder(const VorbisPageDecoder &) = delete;
+    VorbisPageDecoder &operator=(const VorbisPageDecoder &) = delete;
+
+    bool valid() const { return m_valid; }
+    int channels() const;
+    long rate() const;
+    long longBlock() const;
+    // Takes one page of the stream; false when the sink asked to stop or the stream cannot be decoded.
+    bool pagein(ogg_page *page, const Sink &sink);
+
+private:
+    bool deliver(std::int64_t first, const Sink &sink);
+
+    VorbisInfo m_info;
+    vorbis_dsp_state m_dsp{};
+    vorbis_block m_block{};
+    std::unique_ptr<OggStream> m_stream;
+    bool m_valid = false;
+    std::vector<std::vector<float>> m_pending; // decoded, not yet numbered
+    std::optional<std::int64_t> m_next;        // the number of the next decoded sample, once known
+};
+
+// Samples [from, from + count) of Vorbis stream `serial` (interleaved; granule numbering), found by bisection;
+// fewer at the stream's end. Nothing when the stream cannot be read.
+std::optional<std::vector<float>> decodeVorbisRange(OggFilePages &pages, const ScannedFile &file, int serial,
+                                                    std::int64_t from, std::int64_t count);
