@@ -74,6 +74,7 @@ bool CutPreview::open(const QString &inputFile)
     OggPageReader pageReader(input->reader, input->fileSize, SearchChunk);
     PreviewSite site;
     OggPageIterator pages(pageReader, site, false);
+    input->scan.fileStart = id3v2TagBytes(*input->reader, input->fileSize);
     HResult hr = input->scan.scanHeaders(pages);
     if (hr.succeeded())
         hr = input->scan.scanEnd(pages);

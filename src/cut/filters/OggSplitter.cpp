@@ -24,21 +24,6 @@
 namespace {
 constexpr std::int64_t SearchChunk = 16 * 1024;
 constexpr std::int64_t StreamChunk = 128 * 1024;
-
-// The size of an ID3v2 tag at the file's start (taggers put one before Ogg data too, and players skip it):
-// "ID3", version, flags, a 28-bit size in four 7-bit bytes, then the tag, and a footer of 10 bytes if flagged.
-std::int64_t id3v2TagBytes(IAsyncReader &reader, std::int64_t fileSize)
-{
-    unsigned char h[10];
-    std::int64_t got = 0;
-    if (fileSize < 10 || reader.SyncRead(0, 10, h, &got).failed() || got != 10)
-        return 0;
-    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xff || h[4] == 0xff || (h[6] | h[7] | h[8] | h[9]) & 0x80)
-        return 0;
-    const std::int64_t size = std::int64_t(h[6]) << 21 | std::int64_t(h[7]) << 14 | std::int64_t(h[8]) << 7 | h[9];
-    const std::int64_t total = 10 + size + ((h[5] & 0x10) ? 10 : 0);
-    return total < fileSize ? total : 0;
-}
 } // namespace
 
 // Failures while connecting are kept as the filter's error text; while streaming they are also reported to

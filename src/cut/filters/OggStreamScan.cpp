@@ -17,13 +17,37 @@ constexpr std::int64_t EndScanLimit = 1024 * 1024;
 constexpr REFERENCE_TIME InterleaveSpan = 10 * MediaTime::Second;
 constexpr std::int64_t ProbeBytes = 4 * 1024 * 1024;
 
-// Whether the page's last packet goes on on the next page (its last lacing value is 255).
-bool endsInsidePacket(const ogg_page *page)
-{
-    const int segments = page->header[26];
-    return segments > 0 && page->header[27 + segments - 1] == 255;
-}
 } // namespace
+
+// "ID3", version, flags, a 28-bit size in four 7-bit bytes, then the tag, and a footer of 10 bytes if flagged.
+std::int64_t id3v2TagBytes(const unsigned char (&h)[10], std::int64_t fileSize)
+{
+    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xff || h[4] == 0xff || (h[6] | h[7] | h[8] | h[9]) & 0x80)
+        return 0;
+    const std::int64_t size = std::int64_t(h[6]) << 21 | std::int64_t(h[7]) << 14 | std::int64_t(h[8]) << 7 | h[9];
+    const std::int64_t total = 10 + size + ((h[5] & 0x10) ? 10 : 0);
+    return total < fileSize ? total : 0;
+}
+
+std::int64_t id3v2TagBytes(IAsyncReader &reader, std::int64_t fileSize)
+{
+    unsigned char h[10];
+    std::int64_t got = 0;
+    if (fileSize < 10 || reader.SyncRead(0, 10, h, &got).failed() || got != 10)
+        return 0;
+    return id3v2TagBytes(h, fileSize);
+}
+
+void PacketStarts::pageDone(const ogg_page &page, std::int64_t offset)
+{
+    // The page's last packet goes on on the next page when its last lacing value is 255; it began here unless
+    // it also began before (a page on which no packet ends).
+    const int segments = page.header[26];
+    if (segments > 0 && page.header[27 + segments - 1] == 255)
+        m_open = ogg_page_packets(&page) > 0 || !ogg_page_continued(&page) ? offset : m_open.value_or(offset);
+    else
+        m_open.reset();
+}
 
 OggStreamInfo *OggStreamScan::streamBySerial(int serial)
 {
@@ -42,8 +66,7 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
         bool baseKnown = false;
         long previousBlock = 0;
         std::int64_t pendingDuration = 0;
-        // Where the packet that runs on past the latest page began (nothing when that page ended a packet).
-        std::optional<std::int64_t> openPacketFrom;
+        PacketStarts starts;
     };
     std::vector<Parse> parse;
     pages.seek(fileStart);
@@ -136,19 +159,14 @@ HResult OggStreamScan::scanHeaders(OggPageIterator &pages)
             // Reading must start where the first data packet begins: on an earlier page when it runs on
             // from one (an audio packet over several small pages, a capture's first page continuing a
             // packet), or its start is lost and the excerpt with it.
-            const std::int64_t begins = packetsEnded == 0 && ogg_page_continued(page) ? p.openPacketFrom.value_or(offset)
-                                                                                      : offset;
+            const std::int64_t begins = packetsEnded == 0 ? p.starts.firstEnding(*page, offset) : offset;
             ++packetsEnded;
             if (!firstData || begins < *firstData)
                 firstData = begins;
             p.pendingDuration
                 = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
         }
-        if (endsInsidePacket(page))
-            p.openPacketFrom
-                = ogg_page_packets(page) > 0 || !ogg_page_continued(page) ? offset : p.openPacketFrom.value_or(offset);
-        else
-            p.openPacketFrom.reset();
+        p.starts.pageDone(*page, offset);
         if (dataPackets > 0) {
             const Granule::Position granule = pageGranule(f, *page);
             if (!granule)
