@@ -55,6 +55,8 @@ private slots:
     void skeletonIsLeftOut();
     void missingPages_data();
     void missingPages();
+    void missingPagesPerCodec_data();
+    void missingPagesPerCodec();
     void unusualInputs_data();
     void unusualInputs();
     void damagedOpus_data();
@@ -321,6 +323,94 @@ void TestCutBadInput::missingPages()
     QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
     const QString problems = validateOgg(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The same for the other codecs: four pages of the stream removed halfway (page numbers with a hole, or for
+// the sound codecs renumbered so that only the granule positions jump). A cut across them fails and names the
+// first page after them; a cut after them is a valid excerpt.
+void TestCutBadInput::missingPagesPerCodec_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("across");
+    for (const char *codec : {"opus", "flac", "theora"}) {
+        for (const char *kind : {"missing-pages", "missing-pages-renumbered"}) {
+            // Theora's pages are checked by their numbers only.
+            if (QLatin1String(codec) == QLatin1String("theora") && QLatin1String(kind) != QLatin1String("missing-pages"))
+                continue;
+            for (const bool across : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QLatin1String(codec), QLatin1String(kind),
+                                                                          across ? QStringLiteral("across") : QStringLiteral("after"))))
+                    << QString::fromLatin1(codec) << QString::fromLatin1(kind) << across;
+        }
+    }
+}
+
+void TestCutBadInput::missingPagesPerCodec()
+{
+    QFETCH(QString, codec);
+    QFETCH(QString, kind);
+    QFETCH(bool, across);
+    QString good;
+    qint64 rate = 0;
+    if (codec == QLatin1String("opus")) {
+        good = m_dir.filePath(QStringLiteral("gaps.opus"));
+        OpusFixtureOptions opt;
+        opt.packetsPerPage = 8;
+        QVERIFY(QFile::exists(good) || writeOpusFixture(good, 2, 4.0, opt));
+        rate = 48000;
+    } else if (codec == QLatin1String("flac")) {
+        good = m_flac;
+        rate = 44100;
+    } else {
+        good = m_dir.filePath(QStringLiteral("gaps.ogv"));
+        QString error;
+        QVERIFY2(QFile::exists(good) || writeTheoraFixture(good, 6.4, TheoraFixtureOptions(), nullptr, &error), qPrintable(error));
+    }
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(good, &pages));
+    const std::size_t gap = pages.size() / 2;
+    QVERIFY(gap > 4 && gap + 6 < pages.size());
+    const QString input = m_dir.filePath(QStringLiteral("%1-%2.ogg").arg(codec, kind));
+    QString error;
+    QVERIFY2(writeDamagedOgg(good, kind, input, &error), qPrintable(error));
+    // The times of the last page before the gap and of the last page removed.
+    REFERENCE_TIME before = 0, removed = 0, fileEnd = 0;
+    if (rate > 0) {
+        before = pages[gap - 1].granulePos * MediaTime::Second / rate;
+        removed = pages[gap + 3].granulePos * MediaTime::Second / rate;
+        fileEnd = pages.back().granulePos * MediaTime::Second / rate;
+    } else {
+        // Theora at 25 frames a second, one frame or less a page: the removed pages lie within the frames of
+        // the pages around them.
+        TheoraStreamInfo whole;
+        QVERIFY(readTheoraStream(good, &whole));
+        fileEnd = whole.frames * MediaTime::Second / 25;
+        before = fileEnd / 2 - ms(1000);
+        removed = fileEnd / 2 + ms(1000);
+    }
+    // After the gap, Opus's pre-roll of a second must not reach back into it.
+    const REFERENCE_TIME start = across ? before - ms(500) : removed + ms(codec == QLatin1String("opus") ? 1300 : 300);
+    const REFERENCE_TIME end = across ? removed + ms(300) : fileEnd - ms(100);
+    QVERIFY(start > 0 && start < end);
+    const QString output = m_dir.filePath(QStringLiteral("out-%1-%2-%3.ogg").arg(codec, kind).arg(across));
+    const CutOutcome outcome = runCut(input, output, start, end);
+    QVERIFY(!outcome.timedOut);
+    if (across) {
+        QVERIFY(outcome.built && !outcome.runFailed);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        const QString missing = Texts::pagesMissingAt(QString(), 0).section(QStringLiteral(" ("), 0, 0).trimmed();
+        QVERIFY2(outcome.message.startsWith(missing), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("byte %1)").arg(pages[gap].offsetBytes)), qPrintable(outcome.message));
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    if (codec == QLatin1String("opus"))
+        QCOMPARE(opusfilePcmTotal(output), end * 48000 / MediaTime::Second - start * 48000 / MediaTime::Second);
+    const QString problems = oggzValidateProblems(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
