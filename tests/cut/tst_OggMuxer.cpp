@@ -452,11 +452,14 @@ void TestOggMuxer::emptyStream_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("packet");
     QTest::addColumn<bool>("endsFirst");
-    QTest::newRow("vorbis: an empty packet") << QStringLiteral("vorbis") << QByteArray() << false;
-    QTest::newRow("ogm audio: a data packet without payload") << QStringLiteral("audio") << QByteArray(1, '\0') << false;
-    QTest::newRow("ogm text: a data packet without payload") << QStringLiteral("text") << QByteArray(1, '\0') << false;
-    QTest::newRow("vorbis, ended before any data: its last header") << QStringLiteral("vorbis") << QByteArray() << true;
-    QTest::newRow("ogm audio, ended before any data: its last header") << QStringLiteral("audio") << QByteArray() << true;
+    QTest::addColumn<bool>("otherRewrites"); // the other stream's headers come with its segment, after this end
+    QTest::newRow("vorbis: an empty packet") << QStringLiteral("vorbis") << QByteArray() << false << false;
+    QTest::newRow("ogm audio: a data packet without payload") << QStringLiteral("audio") << QByteArray(1, '\0') << false << false;
+    QTest::newRow("ogm text: a data packet without payload") << QStringLiteral("text") << QByteArray(1, '\0') << false << false;
+    QTest::newRow("vorbis, ended before any data: its last header") << QStringLiteral("vorbis") << QByteArray() << true << false;
+    QTest::newRow("ogm audio, ended before any data: its last header") << QStringLiteral("audio") << QByteArray() << true << false;
+    QTest::newRow("vorbis, ended before the other's replaced headers: its last header")
+        << QStringLiteral("vorbis") << QByteArray() << true << true;
 }
 
 void TestOggMuxer::emptyStream()
@@ -467,14 +470,27 @@ void TestOggMuxer::emptyStream()
     QFETCH(QString, kind);
     QFETCH(QByteArray, packet);
     QFETCH(bool, endsFirst);
+    QFETCH(bool, otherRewrites);
     const auto f = formatOf(kind, 9);
     const auto video = formatOf(QStringLiteral("video"), 10);
+    static StreamKindRow rewriting = *video->row;
+    rewriting.rewritesHeaders = true;
+    if (otherRewrites)
+        video->row = &rewriting;
     Rig rig;
     QVERIFY(rig.connect({f, video}));
     QVERIFY(rig.segment(0, 0).succeeded());
-    QVERIFY(rig.segment(1, 0).succeeded());
+    if (!otherRewrites)
+        QVERIFY(rig.segment(1, 0).succeeded());
     if (endsFirst)
         QVERIFY(rig.end(0).succeeded());
+    if (otherRewrites) {
+        QCOMPARE(rig.sink->bytes.size(), qsizetype(0));
+        SegmentInfo segment;
+        segment.stop = 10 * MediaTime::Second;
+        segment.headers = video->headers;
+        QVERIFY(rig.inputs[1]->NewSegment(segment).succeeded());
+    }
     for (int i = 0; i < 5; ++i)
         QVERIFY(rig.send(1, ogmData(true, 0, 0), i).succeeded());
     if (!endsFirst)
