@@ -10,6 +10,7 @@
 // the Theora file with ffmpeg (libtheora 640x360 at -q:v 6, a key frame every 64 frames, with libvorbis stereo
 // sound).
 
+#include "cut/GroupFiles.h"
 #include "fixtures/OpusFixture.h"
 #include "fixtures/VorbisFixture.h"
 
@@ -226,6 +227,22 @@ bool measureCut(const QString &label, const QString &input, long long start, lon
     return true;
 }
 
+// The 2-hour file with a second Vorbis stream (another serial, mono) that ends after 10 s.
+bool ensureShortSecond(const QString &path, const QString &vorbis)
+{
+    if (QFileInfo(path).size() > 0)
+        return true;
+    VorbisFixtureOptions options;
+    options.serialNumber = 0x2222;
+    options.seed = 7;
+    const QString second = path + QStringLiteral(".second");
+    const QString partial = path + QStringLiteral(".part");
+    if (!writeVorbisFixture(second, 44100, 1, 10, options) || !groupFiles(vorbis, second, partial))
+        return false;
+    QFile::remove(second);
+    return QFile::rename(partial, path);
+}
+
 const char *verdict(bool met)
 {
     return met ? "met" : "MISSED";
@@ -305,6 +322,17 @@ int main(int argc, char **argv)
             peakRssMb = std::max(peakRssMb, row.maxRssMb);
     }
 
+    // A second stream that ends after 10 s must not make a cut near the end search the whole file.
+    const QString shortSecond = QDir(cacheDir).filePath(QStringLiteral("two-hours-with-10s-second.ogg"));
+    if (!ensureShortSecond(shortSecond, vorbis))
+        return 1;
+    Row shortStart, shortEnd;
+    if (!measureCut(QStringLiteral("+10 s 2nd"), shortSecond, 0, 30 * Second, excerpt, runs, &shortStart)
+        || !measureCut(QStringLiteral("+10 s 2nd"), shortSecond, inputs[0].duration - 30 * Second, inputs[0].duration,
+                       excerpt, runs, &shortEnd))
+        return 1;
+    const double shortRatio = shortEnd.wallMs / shortStart.wallMs;
+
     const long long d = inputs[1].duration;
     Row half;
     if (!measureCut(inputs[1].label, ogm, d / 4, d / 4 * 3, excerpt, runs, &half))
@@ -331,6 +359,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < InputCount; ++i)
         std::printf("  end/start time, %-13s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[i].label), endStartRatio[i],
                     verdict(endStartRatio[i] <= 1.3));
+    std::printf("  end/start time, +10 s 2nd     %5.2f  (<= 1.3) %s\n", shortRatio, verdict(shortRatio <= 1.3));
     std::printf("  peak RSS                   %5.1f MB (< 30 MB) %s\n", peakRssMb, verdict(peakRssMb < 30));
     const double speedShare = half.mbPerSecond() / cpMbPerSecond;
     std::printf("  half of the OGM vs cp      %5.2f  (>= 0.33) %s\n", speedShare, verdict(speedShare >= 1.0 / 3));

@@ -1048,6 +1048,31 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>The input file changed while it was cut</source>
+        <translation>Die Eingabedatei wurde verändert, während sie geschnitten wurde</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The input holds no stream that can be cut (only a Skeleton index)</source>
+        <translation>Die Eingabe enthält keinen Datenstrom, der geschnitten werden kann (nur einen Skeleton-Index)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&quot;%1&quot; is not a regular file (cannot seek)</source>
+        <translation>„%1“ ist keine reguläre Datei (kein wahlfreier Zugriff möglich)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Pages are missing from the input before %1 (byte %2)</source>
+        <translation>In der Eingabe fehlen Seiten vor %1 (Byte %2)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The excerpt of stream %1 would have invalid granule positions</source>
+        <translation>Der Ausschnitt von Datenstrom %1 hätte ungültige Granulpositionen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Stream %1 cannot be cut</source>
         <translation>Datenstrom %1 kann nicht geschnitten werden</translation>
     </message>

@@ -75,6 +75,17 @@ QString notAnOggFile() { return tr("The input is not an Ogg file"); }
 QString inputDamaged() { return tr("The input file is damaged or truncated"); }
 QString inputDamagedAt(qint64 offsetBytes) { return tr("The input file is damaged at byte %1").arg(offsetBytes); }
 QString chainedFile() { return tr("The input is made of several chained Ogg files, which cannot be cut"); }
+QString inputChanged() { return tr("The input file changed while it was cut"); }
+QString noStreamToCut() { return tr("The input holds no stream that can be cut (only a Skeleton index)"); }
+QString inputNotSeekable(const QString &path) { return tr("\"%1\" is not a regular file (cannot seek)").arg(path); }
+QString pagesMissingAt(const QString &time, qint64 offsetBytes)
+{
+    return tr("Pages are missing from the input before %1 (byte %2)").arg(time).arg(offsetBytes);
+}
+QString invalidGranules(const QString &stream)
+{
+    return tr("The excerpt of stream %1 would have invalid granule positions").arg(stream);
+}
 QString streamCannotBeCut(const QString &stream) { return tr("Stream %1 cannot be cut").arg(stream); }
 QString streamWithoutGranules(const QString &stream) { return tr("Stream %1 has no granule positions").arg(stream); }
 QString streamName(qint64 serial, const QString &codec) { return tr("%1 (%2)").arg(serial).arg(codec); }

@@ -26,6 +26,8 @@ public:
 
     bool open(const QString &path, QString *error);
     std::int64_t size() const { return m_size; }
+    // Where the Ogg data begins: after a leading ID3v2 tag, which players skip.
+    std::int64_t start() const { return m_start; }
     // The next page is the first one that starts at or after `offset`; what lies before it is Skipped.
     void seek(std::int64_t offset);
     Result next(ogg_page *page, std::int64_t *offset);
@@ -37,6 +39,7 @@ private:
     QFile m_file;
     std::unique_ptr<OggSync> m_sync = std::make_unique<OggSync>();
     std::int64_t m_size = 0;
+    std::int64_t m_start = 0;
     std::int64_t m_position = 0; // of the first byte the sync has not yet returned
     long m_chunkBytes = 64 * 1024;
 };

@@ -8,6 +8,7 @@
 #include "cut/filters/FileWriter.h"
 #include "cut/graph/ClassRegistry.h"
 #include "CutTestSupport.h"
+#include "GroupFiles.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QDir>
@@ -129,6 +130,9 @@ private slots:
     void getEventWaitsBriefly();
     void costDoesNotDependOnWhere_data();
     void costDoesNotDependOnWhere();
+    void costWithAStreamEndingEarly_data();
+    void costWithAStreamEndingEarly();
+    void inputTruncatedWhileCut();
     void cleanupTestCase();
 
 private:
@@ -570,6 +574,66 @@ void TestCutGraph::costDoesNotDependOnWhere()
     // The excerpt's own bytes, plus a bounded search: headers, the end of the file, a few probes.
     QVERIFY2(read < excerptSize + 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
     QVERIFY2(read < fileSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
+}
+
+// A second stream that ends after 10 s of a long file: the search for its pages must not read on through the
+// rest of the file. The first stream's pages are large (quality 1), so that the file is some megabytes.
+void TestCutGraph::costWithAStreamEndingEarly_data()
+{
+    QTest::addColumn<double>("at");
+    QTest::newRow("near the end") << 225.0;
+    QTest::newRow("middle") << 120.0;
+    QTest::newRow("across the short stream's end") << 5.0;
+}
+
+void TestCutGraph::costWithAStreamEndingEarly()
+{
+    QFETCH(double, at);
+    const QString grouped = m_dir.filePath(QStringLiteral("early-end.ogg"));
+    if (!QFile::exists(grouped)) {
+        VorbisFixtureOptions longOpt, shortOpt;
+        longOpt.serialNumber = 1111;
+        longOpt.quality = 1.0f;
+        shortOpt.serialNumber = 2222;
+        shortOpt.seed = 5;
+        const QString a = m_dir.filePath(QStringLiteral("early-long.ogg"));
+        const QString b = m_dir.filePath(QStringLiteral("early-short.ogg"));
+        QVERIFY(writeVorbisFixture(a, 44100, 2, 240.0, longOpt));
+        QVERIFY(writeVorbisFixture(b, 22050, 1, 10.0, shortOpt));
+        QVERIFY(groupFiles(a, b, grouped));
+    }
+    ScopedClassOverride counting(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::bytesRead = 0;
+    const QString output = m_dir.filePath(QStringLiteral("early-end-out.ogg"));
+    const CutOutcome outcome = runCut(grouped, output, sec(at), sec(at + 10));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const qint64 fileSize = QFileInfo(grouped).size();
+    const qint64 excerptSize = QFileInfo(output).size();
+    const qint64 read = SourceStats::bytesRead;
+    // The excerpt, the end of the file and a search of a few probes, each some seconds of the long stream.
+    QVERIFY2(read < excerptSize + 8 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read for %2").arg(read).arg(excerptSize)));
+    QVERIFY2(read < fileSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
+}
+
+// Another program truncates the input while it is cut: the cut fails with a message that says so, never an
+// excerpt that ends early reported complete.
+void TestCutGraph::inputTruncatedWhileCut()
+{
+    const QString input = m_dir.filePath(QStringLiteral("shrinking.ogg"));
+    QFile::remove(input);
+    QVERIFY(QFile::copy(m_long, input));
+    ScopedClassOverride slow(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::delayMs = 20;
+    Running r;
+    QVERIFY(start(r, input, m_dir.filePath(QStringLiteral("shrinking-out.ogg")), sec(10), sec(1190)));
+    QTest::qWait(100);
+    QCOMPARE(r.receiver.complete + r.receiver.errors, 0);
+    QVERIFY(QFile::resize(input, QFileInfo(input).size() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(r.receiver.complete + r.receiver.errors > 0, 20000);
+    SourceStats::delayMs = 0;
+    QCOMPARE(r.receiver.complete, 0);
+    QCOMPARE(r.receiver.errors, 1);
+    QCOMPARE(r.job->failureMessage(), Texts::inputChanged());
 }
 
 QTEST_GUILESS_MAIN(TestCutGraph)

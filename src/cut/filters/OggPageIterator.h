@@ -60,7 +60,8 @@ public:
         case OggPageReader::Result::Page: return OggPageAt{&m_page, offset};
         case OggPageReader::Result::End: return std::nullopt;
         case OggPageReader::Result::Error:
-            m_result = m_site.fail(m_reader.error(), messageForHResult(m_reader.error()));
+            m_result = m_site.fail(m_reader.error(), m_reader.errorMessage().isEmpty() ? messageForHResult(m_reader.error())
+                                                                                       : m_reader.errorMessage());
             return std::nullopt;
         }
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "cut/filters/OggPageReader.h"
 
+#include "core/Texts.h"
+
 namespace {
 // A long read goes on in larger chunks (fewer calls, fewer moves inside the sync buffer); a short one reads
 // little beyond what it needs.
@@ -59,10 +61,12 @@ OggPageReader::Result OggPageReader::next(ogg_page *page, std::int64_t *pageOffs
             m_error = hr;
             return Result::Error;
         }
-        if (got <= 0) {
-            // The file shrank under us: treat what we have as its end.
-            m_fileSize = m_readOffset;
-            return Result::End;
+        if (got < want) {
+            // The file shrank since it was opened (another program truncated or rewrote it): what was read
+            // no longer belongs to one file, and an excerpt of it would end short without a sign.
+            m_error = VFW_E_INVALID_FILE_FORMAT;
+            m_errorMessage = Texts::inputChanged();
+            return Result::Error;
         }
         ogg_sync_wrote(m_sync.get(), static_cast<long>(got));
         m_readOffset += got;

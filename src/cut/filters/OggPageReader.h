@@ -3,6 +3,8 @@
 #include "cut/graph/Interfaces.h"
 #include "cut/ogg/OggHandles.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +23,8 @@ public:
     Result next(ogg_page *page, std::int64_t *pageOffset, std::int64_t limit = -1);
 
     HResult error() const { return m_error; }
+    // The user's message for the error, when it is not the code's own.
+    QString errorMessage() const { return m_errorMessage; }
     std::int64_t fileSize() const { return m_fileSize; }
     // Bytes skipped since the last seek, and where the first of them lay.
     std::int64_t skippedBytes() const { return m_skipped; }
@@ -40,4 +44,5 @@ private:
     std::int64_t m_bytesRead = 0;
     std::int64_t m_readSinceSeek = 0;
     HResult m_error = S_OK;
+    QString m_errorMessage;
 };
