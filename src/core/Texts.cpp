@@ -284,7 +284,8 @@ QString batchCancelled() { return tr("Cancelled: nothing of it was written"); }
 QString batchSkipped() { return tr("Skipped: a file of that name exists"); }
 QString batchReplaceQuestion(const QString &folder, const QStringList &names)
 {
-    return tr("These files exist in %1 already:\n\n%2\n\nReplace them?").arg(folder, names.join(QLatin1Char('\n')));
+    return tr("These files exist in %1 already:").arg(folder) + QStringLiteral("\n\n") + names.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\n") + tr("Replace them?");
 }
 QString batchNoFolder(const QString &folder) { return tr("The folder \"%1\" does not exist").arg(folder); }
 QString segmentsReplaceQuestion(int count) { return tr("Replace the %1 segments of the list?").arg(count); }

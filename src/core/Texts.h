@@ -143,7 +143,7 @@ QString batchSaved(int written, int total);        // "%1 of %2 files saved and 
 QString batchNotStarted();           // "Not written: Save all was cancelled"
 QString batchCancelled();            // "Cancelled: nothing of it was written"
 QString batchSkipped();              // "Skipped: a file of that name exists"
-QString batchReplaceQuestion(const QString &folder, const QStringList &names); // "These files exist in %1: ... Replace them?"
+QString batchReplaceQuestion(const QString &folder, const QStringList &names); // "These files exist in %1 already:", the names, "Replace them?"
 QString batchNoFolder(const QString &folder);      // "The folder \"%1\" does not exist"
 QString segmentsReplaceQuestion(int count);        // "Replace the %1 segments of the list?"
 QString silenceReading();            // "Reading the sound..."
