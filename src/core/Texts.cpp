@@ -284,4 +284,22 @@ QString excerptFromKeyFrame(const QString &duration, const QString &keyFrame, qi
     //: %1 the excerpt's length, %2 the time of the key frame, %3 seconds with three decimals
     return tr("The excerpt lasts %1 and starts at the key frame %2, %3 s before the mark").arg(duration, keyFrame, seconds);
 }
+QString segmentDuration() { return tr("Duration"); }
+QString segmentOutputName() { return tr("Output name"); }
+//: The batch progress: which of the files of Save all is being written.
+QString batchFile(int number, int total) { return tr("File %1 of %2").arg(number).arg(total); }
+QString batchAllSaved(int written) { return tr("%1 files saved and verified").arg(written); }
+QString batchSaved(int written, int total) { return tr("%1 of %2 files saved and verified").arg(written).arg(total); }
+QString batchNotStarted() { return tr("Not written: Save all was cancelled"); }
+QString batchCancelled() { return tr("Cancelled: nothing of it was written"); }
+QString batchSkipped() { return tr("Skipped: a file of that name exists"); }
+QString batchReplaceQuestion(const QString &folder, const QStringList &names)
+{
+    return tr("These files exist in %1 already:").arg(folder) + QStringLiteral("\n\n") + names.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\n") + tr("Replace them?");
+}
+QString batchNoFolder(const QString &folder) { return tr("The folder \"%1\" does not exist").arg(folder); }
+QString segmentsReplaceQuestion(int count) { return tr("Replace the %1 segments of the list?").arg(count); }
+QString silenceReading() { return tr("Reading the sound..."); }
+QString silenceFound(int silences, int tracks) { return tr("%1 silences, %2 tracks").arg(silences).arg(tracks); }
 } // namespace Texts

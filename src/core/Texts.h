@@ -139,4 +139,18 @@ QString waveformPartlyUnreadable();  // "Part of the sound cannot be read"
 QString excerptLasts(const QString &duration); // "The excerpt lasts %1"
 // ... and for video, where it starts: "..., starts at the key frame %2, %3 s before the mark" (or "at the mark").
 QString excerptFromKeyFrame(const QString &duration, const QString &keyFrame, qint64 beforeMarkTime);
+// The window's segment list, Save all and the splits into tracks.
+QString segmentDuration();           // "Duration": a column of the segment list
+QString segmentOutputName();         // "Output name": a column of the segment list
+QString batchFile(int number, int total);          // "File %1 of %2"
+QString batchAllSaved(int written);  // "%1 files saved and verified"
+QString batchSaved(int written, int total);        // "%1 of %2 files saved and verified"
+QString batchNotStarted();           // "Not written: Save all was cancelled"
+QString batchCancelled();            // "Cancelled: nothing of it was written"
+QString batchSkipped();              // "Skipped: a file of that name exists"
+QString batchReplaceQuestion(const QString &folder, const QStringList &names); // "These files exist in %1 already:", the names, "Replace them?"
+QString batchNoFolder(const QString &folder);      // "The folder \"%1\" does not exist"
+QString segmentsReplaceQuestion(int count);        // "Replace the %1 segments of the list?"
+QString silenceReading();            // "Reading the sound..."
+QString silenceFound(int silences, int tracks);    // "%1 silences, %2 tracks"
 } // namespace Texts

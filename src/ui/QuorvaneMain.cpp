@@ -189,6 +189,7 @@ void TQuorvaneMain::createComponents()
     m_previewer = new ExcerptPreviewer(this);
     connect(m_previewer, &ExcerptPreviewer::answered, this, [this] { TApplication::runGuarded([this] { excerptAnswered(); }); });
     ViewArea->setWaveformView(Waveform);
+    createSegmentPanel();
     column->addWidget(ViewArea, 1);
 
     TrackBar = new TTrackBar(central);
@@ -499,6 +500,7 @@ void TQuorvaneMain::CloseExecute()
     if (m_timeEditPanel >= 0)
         endTimeEdit();
     rememberOpenFile();
+    setSegmentList({}, QString());
     HideVideo();
     m_session->CloseExecute();
 }

@@ -89,6 +89,11 @@ void canZoomOut(TQuorvaneMain &window, TCommand &command)
     command.setEnabled(window.Waveform->canZoomOut());
 }
 
+void segmentRow(TQuorvaneMain &window, TCommand &command)
+{
+    window.SegmentRowUpdate(command);
+}
+
 void closeWindow(TQuorvaneMain &window)
 {
     window.close();
@@ -256,6 +261,49 @@ std::span<const TQuorvaneMain::CommandRow> TQuorvaneMain::commandTable()
          .category = QT_TR_NOOP("View"), .caption = QT_TR_NOOP("Each &Channel"),
          .hint = QT_TR_NOOP("Each channel|Show each channel of the sound on its own, not mixed"),
          .autoCheck = true, .execute = call<&T::EachChannelExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>},
+        {.member = &T::AddSelection, .list = &T::OggActionList, .name = "AddSelection",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("&Add Selection"),
+         .hint = QT_TR_NOOP("Add selection|Add the selection to the segment list"), .shortcut = key(Qt::Key_Insert),
+         .execute = call<&T::AddSelectionExecute>, .update = callRule<&T::AddSelectionUpdate>,
+         .menu = R::EditMenu, .menuAt = 10},
+        {.member = &T::DeleteSegment, .list = &T::OggActionList, .name = "DeleteSegment",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("&Delete Segment"),
+         .hint = QT_TR_NOOP("Delete segment|Delete the chosen segments from the list"), .shortcut = key(Qt::Key_Delete),
+         .execute = call<&T::DeleteSegmentExecute>, .update = segmentRow,
+         .menu = R::EditMenu, .menuAt = 11},
+        {.member = &T::MoveSegmentUp, .list = &T::OggActionList, .name = "MoveSegmentUp",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("Move Segment U&p"),
+         .hint = QT_TR_NOOP("Move segment up|Move the chosen segment up the list"),
+         .shortcut = key(Qt::ALT | Qt::Key_Up),
+         .execute = call<&T::MoveSegmentUpExecute>, .update = segmentRow,
+         .menu = R::EditMenu, .menuAt = 12},
+        {.member = &T::MoveSegmentDown, .list = &T::OggActionList, .name = "MoveSegmentDown",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("Move Segment Do&wn"),
+         .hint = QT_TR_NOOP("Move segment down|Move the chosen segment down the list"),
+         .shortcut = key(Qt::ALT | Qt::Key_Down),
+         .execute = call<&T::MoveSegmentDownExecute>, .update = segmentRow,
+         .menu = R::EditMenu, .menuAt = 13},
+        {.member = &T::SplitHere, .list = &T::OggActionList, .name = "SplitHere",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("Sp&lit Here"),
+         .hint = QT_TR_NOOP("Split here|Split the file, or the segment under the position, at the position"),
+         .shortcut = key(Qt::CTRL | Qt::Key_T),
+         .execute = call<&T::SplitHereExecute>, .update = callRule<&T::SplitHereUpdate>,
+         .menu = R::EditMenu, .menuAt = 15},
+        {.member = &T::SplitByCue, .list = &T::OggActionList, .name = "SplitByCue",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("Split by Cue S&heet..."),
+         .hint = QT_TR_NOOP("Split by cue sheet|Split into the tracks of a cue sheet"),
+         .execute = call<&T::SplitByCueExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
+         .menu = R::EditMenu, .menuAt = 16},
+        {.member = &T::SplitByChapters, .list = &T::OggActionList, .name = "SplitByChapters",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("Split by &Chapters"),
+         .hint = QT_TR_NOOP("Split by chapters|Split into the chapters that the file's comments name"),
+         .execute = call<&T::SplitByChaptersExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
+         .menu = R::EditMenu, .menuAt = 17},
+        {.member = &T::FindSilences, .list = &T::OggActionList, .name = "FindSilences",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("&Find Silences..."),
+         .hint = QT_TR_NOOP("Find silences|Split into the sound between silences"),
+         .execute = call<&T::FindSilencesExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
+         .menu = R::EditMenu, .menuAt = 18},
 
         // File commands. SaveAs has no rule of its own: the idle refresh enables it.
         {.member = &T::Open, .list = &T::FileActionList, .name = "Open",
@@ -273,15 +321,21 @@ std::span<const TQuorvaneMain::CommandRow> TQuorvaneMain::commandTable()
          .hint = QT_TR_NOOP("Save As|Saves selection with a new name"), .shortcut = key(Qt::CTRL | Qt::Key_S),
          .image = 6, .execute = saveAsWithDialog,
          .menu = R::FileMenu, .menuAt = 3, .toolBarAt = 2, .toolBarCaption = QT_TR_NOOP("S&ave As...")},
+        {.member = &T::SaveAll, .list = &T::FileActionList, .name = "SaveAll",
+         .category = QT_TR_NOOP("File"), .caption = QT_TR_NOOP("Save A&ll..."),
+         .hint = QT_TR_NOOP("Save all|Saves each segment of the list to its own file"),
+         .shortcut = key(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+         .execute = call<&T::SaveAllExecute>, .update = callRule<&T::SaveAllUpdate>,
+         .menu = R::FileMenu, .menuAt = 4},
         {.member = &T::Close, .list = &T::FileActionList, .name = "Close",
          .category = QT_TR_NOOP("File"), .caption = QT_TR_NOOP("&Close"),
          .hint = QT_TR_NOOP("Close|Closes opened file"), .shortcut = key(Qt::CTRL | Qt::Key_K), .image = 9,
          .execute = call<&T::CloseExecute>, .update = enabledBy<&S::CloseUpdate>,
-         .menu = R::FileMenu, .menuAt = 4},
+         .menu = R::FileMenu, .menuAt = 5},
         {.member = &T::FileExit, .list = &T::FileActionList, .name = "FileExit",
          .category = QT_TR_NOOP("File"), .caption = QT_TR_NOOP("&Exit"),
          .hint = QT_TR_NOOP("Exit|Quits the application"), .image = 11, .execute = closeWindow,
-         .menu = R::FileMenu, .menuAt = 6},
+         .menu = R::FileMenu, .menuAt = 7},
 
         // Commands held by the action manager.
         {.member = &T::AlwaysOnTop, .list = nullptr, .name = "AlwaysOnTop",
