@@ -29,8 +29,9 @@ public:
     bool push(T item)
     {
         std::unique_lock lock(m_mutex);
+        // A stop that finds room already still stops: wait() tells only whether the condition holds.
         if (!m_changed.wait(lock, m_stop, [&] { return m_cancelled || m_items.size() < m_capacity; })
-            || m_cancelled)
+            || m_cancelled || m_stop.stop_requested())
             return false;
         m_items.push_back(std::move(item));
         m_changed.notify_all();
@@ -53,7 +54,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         if (!m_changed.wait(lock, m_stop, [&] { return m_cancelled || m_closed || !m_items.empty(); })
-            || m_cancelled || m_items.empty())
+            || m_cancelled || m_stop.stop_requested() || m_items.empty())
             return std::nullopt;
         T item = std::move(m_items.front());
         m_items.pop_front();
@@ -68,13 +69,13 @@ public:
         if (m_cancelled)
             return;
         m_cancelled = true;
-        if (!m_closed)
+        if (m_result.succeeded())
             m_result = hr;
         m_items.clear();
         m_changed.notify_all();
     }
 
-    // Why the queue ended: the producer's close, else the consumer's cancel; S_OK while it runs.
+    // Why the queue ended: the first failure either side gave, else S_OK.
     HResult result() const
     {
         std::lock_guard lock(m_mutex);
