@@ -60,7 +60,8 @@ public:
         case OggPageReader::Result::Page: return OggPageAt{&m_page, offset};
         case OggPageReader::Result::End:
             // A stop while the reader waited (for pages read ahead) ends it too.
-            m_stopped = m_watchStop && m_site.stopRequested();
+            if (m_watchStop && m_site.stopRequested())
+                m_stopped = true;
             return std::nullopt;
         case OggPageReader::Result::Error:
             m_result = m_site.fail(m_reader.error(), messageForHResult(m_reader.error()));
