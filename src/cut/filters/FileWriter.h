@@ -12,11 +12,14 @@
 // text.
 //
 // Writes into a device, FIFO or pipe, and waiting for a FIFO's reader, never block for longer than a short
-// slice: a stop of the graph ends them at once.
+// slice: a stop of the graph ends them at once. Into a regular file, once the first buffer is full, the
+// buffers are written (and their write-back to the disk started) on a thread of the writer's own while the
+// graph goes on; a failure there is the writer's failure all the same, met at the next buffer or at the end.
 
 #include "core/CutFiles.h"
 #include "cut/graph/BaseFilter.h"
 
+#include <memory>
 #include <vector>
 
 class FileWriter final : public BaseFilter, public IFileSinkFilter {
@@ -37,9 +40,10 @@ public:
 
 private:
     class InputPin;
+    class WriteThread;
     HResult createTemporary();
     HResult openInPlace(bool wait);
-    HResult flushBuffer();
+    HResult flushBuffer(bool last);
     HResult writeStream(const unsigned char *data, std::size_t size);
     HResult complete();
     HResult failWrite(HResult hr, const QString &message = {});
@@ -56,4 +60,5 @@ private:
     bool m_waitingForReader = false; // a FIFO that had no reader yet when the graph ran
     bool m_writing = false;   // between Pause and the end of the stream
     std::vector<unsigned char> m_buffer;
+    std::unique_ptr<WriteThread> m_thread; // a regular file's, from the first full buffer to the end
 };

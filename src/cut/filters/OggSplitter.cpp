@@ -350,6 +350,8 @@ HResult OggSplitter::Stream()
     if (!m_reader)
         return failStreaming(VFW_E_NOT_CONNECTED, messageForHResult(VFW_E_NOT_CONNECTED));
     OggPageReader reader(m_reader, m_fileSize, StreamChunk);
+    // A long excerpt's pages are read and verified on a thread of their own while this one cuts and writes.
+    reader.enableReadAhead(stopToken());
     OggPageReader search(m_reader, m_fileSize, SearchChunk);
     return cut(reader, search);
 }
