@@ -1,7 +1,9 @@
 // What a cut costs through quorvane-cut, run as a child process: 30 s at the start, middle and end of a 2-hour
 // Ogg Vorbis file, of a large Ogg Media file, of a 1-hour Ogg Opus file and of a 20-minute Theora file, and half
-// of the Ogg Media file, against cp copying as many bytes. Prints, per range, the median wall time, the output's
-// size and speed, and the child's peak resident memory.
+// of the Ogg Media file (as the cutter runs by default, reading the excerpt back, and with --no-verify), against
+// cp copying as many bytes and the whole file, each to a fresh target. Prints, per range, the median wall time,
+// the output's size and speed, and the child's peak resident memory. Every run writes a new file: the output
+// of the run before is removed first, outside the time.
 //
 // cut-bench [--runs N] [--cache DIR] [--ogm-minutes M]
 // The inputs are made once and kept in DIR (default: the build's bench/cache): the Vorbis file with the test
@@ -10,6 +12,7 @@
 // the Theora file with ffmpeg (libtheora 640x360 at -q:v 6, a key frame every 64 frames, with libvorbis stereo
 // sound).
 
+#include "cut/GroupFiles.h"
 #include "fixtures/OpusFixture.h"
 #include "fixtures/VorbisFixture.h"
 
@@ -21,8 +24,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <ogg/ogg.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -200,15 +207,59 @@ struct Row {
     double mbPerSecond() const { return outputMb / (wallMs / 1000.0); }
 };
 
+// libogg's page checksum over `bytes` in pages of the largest size, as the cut computes it twice (each input
+// page verified, each output page sealed), once on each of two threads: the median wall time of one pass.
+double checksumPassMs(double bytes, int runs)
+{
+    std::vector<unsigned char> header(27 + 255, 0xff);
+    std::memcpy(header.data(), "OggS", 4);
+    header[4] = 0;
+    header[26] = 255;
+    std::vector<unsigned char> body(255 * 255);
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<unsigned char>(i * 2654435761u >> 24);
+    ogg_page page{header.data(), long(header.size()), body.data(), long(body.size())};
+    const long long pages = std::llround(bytes / double(header.size() + body.size()));
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (long long i = 0; i < pages; ++i)
+            ogg_page_checksum_set(&page);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+
+// cp of `input` to a fresh `copy`: the median wall time.
+bool measureCopy(const QString &input, const QString &copy, int runs, double *ms)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(copy);
+        const ChildRun child = runChild(QStringLiteral("/bin/cp"), {input, copy});
+        if (!child.ok) {
+            std::fprintf(stderr, "cp failed\n");
+            return false;
+        }
+        times.push_back(child.wallMs);
+    }
+    QFile::remove(copy);
+    *ms = median(times);
+    return true;
+}
+
 bool measureCut(const QString &label, const QString &input, long long start, long long end, const QString &output,
-                int runs, Row *row)
+                int runs, Row *row, const QStringList &options = {})
 {
     std::vector<double> wall;
     long maxRssKb = 0;
     for (int run = 0; run < runs; ++run) {
+        QFile::remove(output);
         const ChildRun child = runChild(QStringLiteral(QUORVANE_CUT_BINARY),
-                                        {input, output, QString::number(start / double(Second), 'f', 7),
-                                         QString::number(end / double(Second), 'f', 7)});
+                                        options
+                                            + QStringList{input, output, QString::number(start / double(Second), 'f', 7),
+                                                          QString::number(end / double(Second), 'f', 7)});
         if (!child.ok) {
             std::fprintf(stderr, "quorvane-cut failed on %s %s\n", qPrintable(label), qPrintable(clock(start)));
             return false;
@@ -217,13 +268,29 @@ bool measureCut(const QString &label, const QString &input, long long start, lon
         maxRssKb = std::max(maxRssKb, child.maxRssKb);
     }
     row->file = label;
-    row->range = clock(start) + QLatin1Char('-') + clock(end);
+    row->range = clock(start) + QLatin1Char('-') + clock(end) + (options.isEmpty() ? QString() : QStringLiteral(" *"));
     row->wallMs = median(wall);
     row->outputMb = double(QFileInfo(output).size()) / 1e6;
     row->maxRssMb = double(maxRssKb) / 1024.0;
     std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s %7.1f MB\n", qPrintable(row->file), qPrintable(row->range),
                 row->wallMs, row->outputMb, row->mbPerSecond(), row->maxRssMb);
     return true;
+}
+
+// The 2-hour file with a second Vorbis stream (another serial, mono) that ends after 10 s.
+bool ensureShortSecond(const QString &path, const QString &vorbis)
+{
+    if (QFileInfo(path).size() > 0)
+        return true;
+    VorbisFixtureOptions options;
+    options.serialNumber = 0x2222;
+    options.seed = 7;
+    const QString second = path + QStringLiteral(".second");
+    const QString partial = path + QStringLiteral(".part");
+    if (!writeVorbisFixture(second, 44100, 1, 10, options) || !groupFiles(vorbis, second, partial))
+        return false;
+    QFile::remove(second);
+    return QFile::rename(partial, path);
 }
 
 const char *verdict(bool met)
@@ -305,34 +372,54 @@ int main(int argc, char **argv)
             peakRssMb = std::max(peakRssMb, row.maxRssMb);
     }
 
-    const long long d = inputs[1].duration;
-    Row half;
-    if (!measureCut(inputs[1].label, ogm, d / 4, d / 4 * 3, excerpt, runs, &half))
+    // A second stream that ends after 10 s must not make a cut near the end search the whole file.
+    const QString shortSecond = QDir(cacheDir).filePath(QStringLiteral("two-hours-with-10s-second.ogg"));
+    if (!ensureShortSecond(shortSecond, vorbis))
         return 1;
-    peakRssMb = std::max(peakRssMb, half.maxRssMb);
+    Row shortStart, shortEnd;
+    if (!measureCut(QStringLiteral("+10 s 2nd"), shortSecond, 0, 30 * Second, excerpt, runs, &shortStart)
+        || !measureCut(QStringLiteral("+10 s 2nd"), shortSecond, inputs[0].duration - 30 * Second, inputs[0].duration,
+                       excerpt, runs, &shortEnd))
+        return 1;
+    const double shortRatio = shortEnd.wallMs / shortStart.wallMs;
 
-    // cp of the long range's own output, as many bytes as the cut wrote, in the same place.
+    // Half of the Ogg Media file: as the cutter runs by default (the excerpt read back before it is called
+    // complete), and the cut alone (*: --no-verify).
+    const long long d = inputs[1].duration;
+    Row half, halfCut;
+    if (!measureCut(inputs[1].label, ogm, d / 4, d / 4 * 3, excerpt, runs, &half)
+        || !measureCut(inputs[1].label, ogm, d / 4, d / 4 * 3, excerpt, runs, &halfCut, {QStringLiteral("--no-verify")}))
+        return 1;
+    peakRssMb = std::max({peakRssMb, half.maxRssMb, halfCut.maxRssMb});
+
+    // cp, each run to a fresh target in the same folder: of the long range's own output (as many bytes as the
+    // cut wrote), and of the whole Ogg Media file.
     const QString copy = out.filePath(QStringLiteral("copy.ogg"));
-    std::vector<double> cpMs;
-    for (int run = 0; run < runs; ++run) {
-        QFile::remove(copy);
-        const ChildRun child = runChild(QStringLiteral("/bin/cp"), {excerpt, copy});
-        if (!child.ok) {
-            std::fprintf(stderr, "cp failed\n");
-            return 1;
-        }
-        cpMs.push_back(child.wallMs);
-    }
-    const double cpMbPerSecond = half.outputMb / (median(cpMs) / 1000.0);
-    std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "cp", "same bytes", median(cpMs), half.outputMb,
-                cpMbPerSecond);
+    double cpMs = 0;
+    double cpWholeMs = 0;
+    if (!measureCopy(excerpt, copy, runs, &cpMs) || !measureCopy(ogm, copy, runs, &cpWholeMs))
+        return 1;
+    const double cpMbPerSecond = half.outputMb / (cpMs / 1000.0);
+    const double wholeMb = double(QFileInfo(ogm).size()) / 1e6;
+    const double cpWholeMbPerSecond = wholeMb / (cpWholeMs / 1000.0);
+    std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "cp", "same bytes", cpMs, half.outputMb, cpMbPerSecond);
+    std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "cp", "whole file", cpWholeMs, wholeMb,
+                cpWholeMbPerSecond);
+    const double checksumMs = checksumPassMs(half.outputMb * 1e6, runs);
+    std::printf("%-14s %-19s %9.1f ms %9.1f MB %9.1f MB/s\n", "libogg CRC", "one pass", checksumMs,
+                half.outputMb, half.outputMb / (checksumMs / 1000.0));
+    std::printf("* --no-verify\n");
 
     std::printf("\ntargets\n");
     for (int i = 0; i < InputCount; ++i)
         std::printf("  end/start time, %-13s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[i].label), endStartRatio[i],
                     verdict(endStartRatio[i] <= 1.3));
+    std::printf("  end/start time, +10 s 2nd     %5.2f  (<= 1.3) %s\n", shortRatio, verdict(shortRatio <= 1.3));
     std::printf("  peak RSS                   %5.1f MB (< 30 MB) %s\n", peakRssMb, verdict(peakRssMb < 30));
-    const double speedShare = half.mbPerSecond() / cpMbPerSecond;
-    std::printf("  half of the OGM vs cp      %5.2f  (>= 0.33) %s\n", speedShare, verdict(speedShare >= 1.0 / 3));
+    const double speedShare = halfCut.mbPerSecond() / cpMbPerSecond;
+    std::printf("  half of the OGM vs cp      %5.2f  (>= 0.5) %s  (vs cp of the whole file %.2f; read back %.2f;"
+                " one libogg checksum pass alone %.2f)\n",
+                speedShare, verdict(speedShare >= 0.5), halfCut.mbPerSecond() / cpWholeMbPerSecond,
+                half.mbPerSecond() / cpMbPerSecond, cpMs / checksumMs);
     return 0;
 }

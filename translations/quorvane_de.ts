@@ -35,6 +35,19 @@
     </message>
 </context>
 <context>
+    <name>TBatchProgress</name>
+    <message>
+        <location filename="../src/ui/BatchSave.cpp" line="+90"/>
+        <source>Save All</source>
+        <translation>Alle speichern</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>TCustomizeDlg</name>
     <message>
         <location filename="../src/ui/customize/CustomizeDlg.cpp" line="+45"/>
@@ -284,7 +297,7 @@
 <context>
     <name>TQuorvaneMain</name>
     <message>
-        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+342"/>
+        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+396"/>
         <source>Media Actions</source>
         <translation>Medienaktionen</translation>
     </message>
@@ -294,7 +307,7 @@
         <translation>Dateiaktionen</translation>
     </message>
     <message>
-        <location line="-188"/>
+        <location line="-237"/>
         <location line="+5"/>
         <location line="+25"/>
         <location line="+5"/>
@@ -323,14 +336,23 @@
         <location line="+4"/>
         <location line="+4"/>
         <location line="+6"/>
+        <location line="+25"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+6"/>
+        <location line="+6"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+7"/>
         <location line="+5"/>
         <location line="+5"/>
         <location line="+5"/>
+        <location line="+6"/>
         <location line="+5"/>
         <source>File</source>
         <translation>Datei</translation>
@@ -349,12 +371,12 @@
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location line="-166"/>
+        <location line="-215"/>
         <source>&amp;Start</source>
         <translation>Zum &amp;Anfang</translation>
     </message>
     <message>
-        <location line="-62"/>
+        <location line="-67"/>
         <source>Save segments as one file|Saves the segments, in order, as one chained file, each with its own headers</source>
         <translation>Segmente als eine Datei speichern|Speichert die Segmente in ihrer Reihenfolge als eine verkettete Datei, jedes mit eigenen Kopfdaten</translation>
     </message>
@@ -364,7 +386,7 @@
         <translation>Auswahl entfernen|Speichert alles außer der Auswahl als eine verkettete Datei</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+65"/>
         <source>Go to beginning</source>
         <translation>Zum Anfang springen</translation>
     </message>
@@ -607,7 +629,87 @@
         <translation>Jeder Kanal|Jeden Kanal des Tons für sich zeigen, nicht gemischt</translation>
     </message>
     <message>
+        <location line="+3"/>
+        <source>&amp;Add Selection</source>
+        <translation>Auswahl &amp;hinzufügen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Add selection|Add the selection to the segment list</source>
+        <translation>Auswahl hinzufügen|Die Auswahl an die Segmentliste anfügen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Delete Segment</source>
+        <translation>Segment &amp;löschen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete segment|Delete the chosen segments from the list</source>
+        <translation>Segment löschen|Die gewählten Segmente aus der Liste löschen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Move Segment U&amp;p</source>
+        <translation>Segment nach &amp;oben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move segment up|Move the chosen segment up the list</source>
+        <translation>Segment nach oben|Das gewählte Segment in der Liste nach oben schieben</translation>
+    </message>
+    <message>
         <location line="+5"/>
+        <source>Move Segment Do&amp;wn</source>
+        <translation>Segment nach u&amp;nten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move segment down|Move the chosen segment down the list</source>
+        <translation>Segment nach unten|Das gewählte Segment in der Liste nach unten schieben</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Sp&amp;lit Here</source>
+        <translation>Hier &amp;teilen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Split here|Split the file, or the segment under the position, at the position</source>
+        <translation>Hier teilen|Die Datei oder das Segment unter der Position an der Position teilen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Split by Cue S&amp;heet...</source>
+        <translation>Nach &amp;Cue-Sheet teilen...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Split by cue sheet|Split into the tracks of a cue sheet</source>
+        <translation>Nach Cue-Sheet teilen|In die Titel eines Cue-Sheets teilen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Split by &amp;Chapters</source>
+        <translation>Nach &amp;Kapiteln teilen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Split by chapters|Split into the chapters that the file&apos;s comments name</source>
+        <translation>Nach Kapiteln teilen|In die Kapitel teilen, die die Kommentare der Datei nennen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Find Silences...</source>
+        <translation>&amp;Stille suchen...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Find silences|Split into the sound between silences</source>
+        <translation>Stille suchen|In den Klang zwischen den Stillen teilen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>&amp;Open...</source>
         <translation>Ö&amp;ffnen...</translation>
     </message>
@@ -638,6 +740,16 @@
     </message>
     <message>
         <location line="+4"/>
+        <source>Save A&amp;ll...</source>
+        <translation>&amp;Alle speichern...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save all|Saves each segment of the list to its own file</source>
+        <translation>Alle speichern|Speichert jedes Segment der Liste in eine eigene Datei</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>&amp;Close</source>
         <translation>&amp;Schließen</translation>
     </message>
@@ -742,12 +854,12 @@
         <translation>&amp;Über</translation>
     </message>
     <message>
-        <location line="-25"/>
+        <location line="-31"/>
         <source>S&amp;ave As...</source>
         <translation>Speichern &amp;unter...</translation>
     </message>
     <message>
-        <location line="-130"/>
+        <location line="-173"/>
         <source>Pla&amp;y</source>
         <translation>Abs&amp;pielen</translation>
     </message>
@@ -767,9 +879,42 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+240"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+241"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/QuorvaneMainSegments.cpp" line="+245"/>
+        <source>Split by Cue Sheet</source>
+        <translation>Nach Cue-Sheet teilen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cue sheets (*.cue)</source>
+        <translation>Cue-Sheets (*.cue)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <location line="+75"/>
+        <location line="+53"/>
+        <location line="+46"/>
+        <location line="+2"/>
+        <source>Save All</source>
+        <translation>Alle speichern</translation>
+    </message>
+    <message>
+        <location line="-46"/>
+        <source>&amp;Replace</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Skip</source>
+        <translation>Ü&amp;berspringen</translation>
     </message>
 </context>
 <context>
@@ -878,6 +1023,42 @@
         <location line="+3"/>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TSegmentPanel</name>
+    <message>
+        <location filename="../src/ui/SegmentPanel.cpp" line="+244"/>
+        <source>&amp;Names:</source>
+        <translation>&amp;Namen:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>as Save As proposes; or a pattern of %n number, %t title, %b base name, %e extension</source>
+        <translation>wie Speichern unter vorschlägt; oder ein Muster aus %n Nummer, %t Titel, %b Basisname, %e Endung</translation>
+    </message>
+</context>
+<context>
+    <name>TSilenceDialog</name>
+    <message>
+        <location filename="../src/ui/SilenceDialog.cpp" line="+17"/>
+        <source>Find Silences</source>
+        <translation>Stille suchen</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>&amp;Apply</source>
+        <translation>&amp;Anwenden</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>&amp;Threshold:</source>
+        <translation>&amp;Schwelle:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Minimum length:</source>
+        <translation>&amp;Mindestlänge:</translation>
     </message>
 </context>
 <context>
@@ -1070,6 +1251,31 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>The input file changed while it was cut</source>
+        <translation>Die Eingabedatei wurde verändert, während sie geschnitten wurde</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The input holds no stream that can be cut (only a Skeleton index)</source>
+        <translation>Die Eingabe enthält keinen Datenstrom, der geschnitten werden kann (nur einen Skeleton-Index)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&quot;%1&quot; is not a regular file (cannot seek)</source>
+        <translation>„%1“ ist keine reguläre Datei (kein wahlfreier Zugriff möglich)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Pages are missing from the input before %1 (byte %2)</source>
+        <translation>In der Eingabe fehlen Seiten vor %1 (Byte %2)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The excerpt of stream %1 would have invalid granule positions</source>
+        <translation>Der Ausschnitt von Datenstrom %1 hätte ungültige Granulpositionen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Stream %1 cannot be cut</source>
         <translation>Datenstrom %1 kann nicht geschnitten werden</translation>
     </message>
@@ -1620,6 +1826,77 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <location line="+1"/>
         <source>Part of the sound cannot be read</source>
         <translation>Ein Teil des Tons kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Output name</source>
+        <translation>Ausgabename</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>File %1 of %2</source>
+        <extracomment>The batch progress: which of the files of Save all is being written.</extracomment>
+        <translation>Datei %1 von %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 files saved and verified</source>
+        <translation>%1 Dateien gespeichert und geprüft</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 of %2 files saved and verified</source>
+        <translation>%1 von %2 Dateien gespeichert und geprüft</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Not written: Save all was cancelled</source>
+        <translation>Nicht geschrieben: Alle speichern wurde abgebrochen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cancelled: nothing of it was written</source>
+        <translation>Abgebrochen: nichts davon wurde geschrieben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skipped: a file of that name exists</source>
+        <translation>Übersprungen: eine Datei dieses Namens existiert</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>These files exist in %1 already:</source>
+        <translation>Diese Dateien gibt es in %1 schon:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Replace them?</source>
+        <translation>Ersetzen?</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The folder &quot;%1&quot; does not exist</source>
+        <translation>Der Ordner &quot;%1&quot; existiert nicht</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Replace the %1 segments of the list?</source>
+        <translation>Die %1 Segmente der Liste ersetzen?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Reading the sound...</source>
+        <translation>Der Klang wird gelesen...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 silences, %2 tracks</source>
+        <translation>%1 Stillen, %2 Titel</translation>
     </message>
 </context>
 </TS>

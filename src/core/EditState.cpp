@@ -82,6 +82,11 @@ void TEditState::MarkEnd()
 void TEditState::SetSelStart(REFERENCE_TIME t) { setMarks({ClampToFile(t), SelEnd}); }
 void TEditState::SetSelEnd(REFERENCE_TIME t) { setMarks({SelStart, ClampToFile(t)}); }
 
+void TEditState::SetSelection(REFERENCE_TIME selStart, REFERENCE_TIME selEnd)
+{
+    setMarks({ClampToFile(selStart), ClampToFile(selEnd)});
+}
+
 void TEditState::setMarks(TMarks marks)
 {
     const TMarks before{SelStart, SelEnd};

@@ -60,6 +60,8 @@ struct TEditState {
     // theirs (no order between the marks is enforced).
     void SetSelStart(REFERENCE_TIME t);
     void SetSelEnd(REFERENCE_TIME t);
+    // Both marks at once (a segment of the list chosen), clamped into the file: one change for Undo.
+    void SetSelection(REFERENCE_TIME selStart, REFERENCE_TIME selEnd);
 
     // The history of the marks: every change that MarkStart, MarkEnd, SetSelStart and SetSelEnd make can be
     // undone and redone; setting a mark to the time it holds is no change. Open's SelEnd := Duration is not

@@ -40,20 +40,23 @@ QString SuggestExcerptName(const QString &fileName)
     return SuggestExcerptNameIn(ExtractFilePath(fileName), fileName);
 }
 
+QString ExcerptNameCandidate(const QString &directory, const QString &fileName, unsigned n)
+{
+    QString dir = directory;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    const QString counter = n == 0 ? QStringLiteral(" ") : QStringLiteral(" (%1) ").arg(n);
+    return dir + prefixWith(Texts::excerptPhrase(), counter) + QLatin1Char(' ') + ExtractFileName(fileName);
+}
+
 QString SuggestExcerptNameIn(const QString &directory, const QString &fileName)
 {
     if (!fileExists(fileName))
         return fileName;
-    QString dir = directory;
-    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    const QString name = ExtractFileName(fileName);
-    const QString phrase = Texts::excerptPhrase();
-    QString candidate = dir + prefixWith(phrase, QStringLiteral(" ")) + QLatin1Char(' ') + name;
-    for (unsigned n = 1; n <= 20; ++n) {
+    for (unsigned n = 0; n < 20; ++n) {
+        const QString candidate = ExcerptNameCandidate(directory, fileName, n);
         if (!fileExists(candidate))
             return candidate;
-        candidate = dir + prefixWith(phrase, QStringLiteral(" (%1) ").arg(n)) + QLatin1Char(' ') + name;
     }
-    return candidate;
+    return ExcerptNameCandidate(directory, fileName, 20);
 }

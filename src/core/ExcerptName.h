@@ -10,6 +10,10 @@ QString SuggestExcerptName(const QString &fileName);
 // The same proposal with its candidates in another directory (the folder the last excerpt went to).
 QString SuggestExcerptNameIn(const QString &directory, const QString &fileName);
 
+// The n-th of those candidates in `directory` whether it exists or not: n = 0 is "Excerpt from N", n >= 1
+// "Excerpt (n) from N". A batch of excerpts counts on past 20 with it.
+QString ExcerptNameCandidate(const QString &directory, const QString &fileName, unsigned n);
+
 // The directory part of a path, up to and including its last separator, and the name part after it.
 QString ExtractFilePath(const QString &fileName);
 QString ExtractFileName(const QString &fileName);

@@ -75,6 +75,17 @@ QString notAnOggFile() { return tr("The input is not an Ogg file"); }
 QString inputDamaged() { return tr("The input file is damaged or truncated"); }
 QString inputDamagedAt(qint64 offsetBytes) { return tr("The input file is damaged at byte %1").arg(offsetBytes); }
 QString chainedFile() { return tr("The input is made of several chained Ogg files, which cannot be cut"); }
+QString inputChanged() { return tr("The input file changed while it was cut"); }
+QString noStreamToCut() { return tr("The input holds no stream that can be cut (only a Skeleton index)"); }
+QString inputNotSeekable(const QString &path) { return tr("\"%1\" is not a regular file (cannot seek)").arg(path); }
+QString pagesMissingAt(const QString &time, qint64 offsetBytes)
+{
+    return tr("Pages are missing from the input before %1 (byte %2)").arg(time).arg(offsetBytes);
+}
+QString invalidGranules(const QString &stream)
+{
+    return tr("The excerpt of stream %1 would have invalid granule positions").arg(stream);
+}
 QString streamCannotBeCut(const QString &stream) { return tr("Stream %1 cannot be cut").arg(stream); }
 QString streamWithoutGranules(const QString &stream) { return tr("Stream %1 has no granule positions").arg(stream); }
 QString streamName(qint64 serial, const QString &codec) { return tr("%1 (%2)").arg(serial).arg(codec); }
@@ -293,4 +304,22 @@ QString excerptFromKeyFrame(const QString &duration, const QString &keyFrame, qi
     //: %1 the excerpt's length, %2 the time of the key frame, %3 seconds with three decimals
     return tr("The excerpt lasts %1 and starts at the key frame %2, %3 s before the mark").arg(duration, keyFrame, seconds);
 }
+QString segmentDuration() { return tr("Duration"); }
+QString segmentOutputName() { return tr("Output name"); }
+//: The batch progress: which of the files of Save all is being written.
+QString batchFile(int number, int total) { return tr("File %1 of %2").arg(number).arg(total); }
+QString batchAllSaved(int written) { return tr("%1 files saved and verified").arg(written); }
+QString batchSaved(int written, int total) { return tr("%1 of %2 files saved and verified").arg(written).arg(total); }
+QString batchNotStarted() { return tr("Not written: Save all was cancelled"); }
+QString batchCancelled() { return tr("Cancelled: nothing of it was written"); }
+QString batchSkipped() { return tr("Skipped: a file of that name exists"); }
+QString batchReplaceQuestion(const QString &folder, const QStringList &names)
+{
+    return tr("These files exist in %1 already:").arg(folder) + QStringLiteral("\n\n") + names.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\n") + tr("Replace them?");
+}
+QString batchNoFolder(const QString &folder) { return tr("The folder \"%1\" does not exist").arg(folder); }
+QString segmentsReplaceQuestion(int count) { return tr("Replace the %1 segments of the list?").arg(count); }
+QString silenceReading() { return tr("Reading the sound..."); }
+QString silenceFound(int silences, int tracks) { return tr("%1 silences, %2 tracks").arg(silences).arg(tracks); }
 } // namespace Texts

@@ -49,6 +49,11 @@ QString chainReusesSerial(qint64 serial, int link); // "Link %2 of the chained i
 QString chainLinkFailed(int link, const QString &why); // "Link %1 of the excerpt: %2"
 QString joinWithPictures();          // "Files with video cannot be joined into one file ..."
 QString removeWholeFile();           // "Removing the selection would leave nothing of the file"
+QString inputChanged();              // "The input file changed while it was cut"
+QString noStreamToCut();             // "The input holds no stream that can be cut (only a Skeleton index)"
+QString inputNotSeekable(const QString &path); // "\"%1\" is not a regular file (cannot seek)"
+QString pagesMissingAt(const QString &time, qint64 offsetBytes); // "Pages are missing from the input before %1 (byte %2)"
+QString invalidGranules(const QString &stream); // "The excerpt of stream %1 would have invalid granule positions"
 QString streamCannotBeCut(const QString &stream);   // "Stream %1 cannot be cut"
 QString streamWithoutGranules(const QString &stream); // "Stream %1 has no granule positions"
 QString streamName(qint64 serial, const QString &codec); // "%1 (%2)": serial number and codec
@@ -142,4 +147,18 @@ QString waveformPartlyUnreadable();  // "Part of the sound cannot be read"
 QString excerptLasts(const QString &duration); // "The excerpt lasts %1"
 // ... and for video, where it starts: "..., starts at the key frame %2, %3 s before the mark" (or "at the mark").
 QString excerptFromKeyFrame(const QString &duration, const QString &keyFrame, qint64 beforeMarkTime);
+// The window's segment list, Save all and the splits into tracks.
+QString segmentDuration();           // "Duration": a column of the segment list
+QString segmentOutputName();         // "Output name": a column of the segment list
+QString batchFile(int number, int total);          // "File %1 of %2"
+QString batchAllSaved(int written);  // "%1 files saved and verified"
+QString batchSaved(int written, int total);        // "%1 of %2 files saved and verified"
+QString batchNotStarted();           // "Not written: Save all was cancelled"
+QString batchCancelled();            // "Cancelled: nothing of it was written"
+QString batchSkipped();              // "Skipped: a file of that name exists"
+QString batchReplaceQuestion(const QString &folder, const QStringList &names); // "These files exist in %1 already:", the names, "Replace them?"
+QString batchNoFolder(const QString &folder);      // "The folder \"%1\" does not exist"
+QString segmentsReplaceQuestion(int count);        // "Replace the %1 segments of the list?"
+QString silenceReading();            // "Reading the sound..."
+QString silenceFound(int silences, int tracks);    // "%1 silences, %2 tracks"
 } // namespace Texts

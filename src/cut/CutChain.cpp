@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +118,15 @@ std::vector<OggLink> oneLink(const QString &file)
 
 std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *error)
 {
+    // Only a file that can be read at any offset is walked: opening a FIFO would wait for a writer, and the
+    // cut refuses it anyway, with the same words.
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
+            return oneLink(file);
+        *error = Texts::inputNotSeekable(file);
+        return std::nullopt;
+    }
     PageWalk walk;
     if (!walk.open(file))
         return oneLink(file);

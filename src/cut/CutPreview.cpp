@@ -74,6 +74,7 @@ bool CutPreview::open(const QString &inputFile)
     OggPageReader pageReader(input->reader, input->fileSize, SearchChunk);
     PreviewSite site;
     OggPageIterator pages(pageReader, site, false);
+    input->scan.fileStart = id3v2TagBytes(*input->reader, input->fileSize);
     HResult hr = input->scan.scanHeaders(pages);
     if (hr.succeeded())
         hr = input->scan.scanEnd(pages);
@@ -150,9 +151,13 @@ std::optional<ExcerptPreview> CutPreview::excerpt(REFERENCE_TIME cutStart, REFER
             m_failure = site.message().isEmpty() ? messageForHResult(hr) : site.message();
             return std::nullopt;
         }
-        start = std::min(start.value_or(keyTime), keyTime);
+        // A picture stream that is over by the cut's start proposes no start, as in the splitter.
+        if (!strategy->done())
+            start = std::min(start.value_or(keyTime), keyTime);
     }
     m_failure.clear();
+    if (!start)
+        return preview;
     preview.start = *start;
     preview.keyFrameStart = true;
     return preview;

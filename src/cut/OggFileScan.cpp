@@ -1,6 +1,7 @@
 #include "cut/OggFileScan.h"
 
 #include "core/Texts.h"
+#include "cut/filters/OggStreamScan.h"
 #include "cut/ogg/Granule.h"
 
 #include <algorithm>
@@ -19,6 +20,9 @@ bool OggFilePages::open(const QString &path, QString *error)
     }
     m_base = 0;
     m_size = m_file.size();
+    unsigned char head[10];
+    m_fileStart = m_file.read(reinterpret_cast<char *>(head), sizeof head) == qint64(sizeof head) ? id3v2TagBytes(head, m_size) : 0;
+    m_start = m_fileStart;
     seek(0);
     return true;
 }
@@ -28,13 +32,14 @@ void OggFilePages::setWindow(std::int64_t begin, std::int64_t end)
     const std::int64_t fileSize = m_file.size();
     m_base = std::clamp<std::int64_t>(begin, 0, fileSize);
     m_size = std::clamp<std::int64_t>(end, m_base, fileSize) - m_base;
+    m_start = std::clamp<std::int64_t>(m_fileStart - m_base, 0, m_size);
     seek(0);
 }
 
 void OggFilePages::seek(std::int64_t offset)
 {
     ogg_sync_reset(m_sync->get());
-    m_position = std::clamp<std::int64_t>(offset, 0, m_size);
+    m_position = std::clamp<std::int64_t>(offset, m_start, std::max(m_start, m_size));
     m_readTo = m_position;
     m_file.seek(m_base + m_position);
 }
@@ -89,6 +94,7 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
         bool baseKnown = true;
         long previousBlock = 0;
         std::int64_t pendingDuration = 0;
+        PacketStarts starts;
     };
     ScannedFile file;
     std::vector<Parse> parse;
@@ -96,6 +102,7 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
     ogg_page page;
     std::int64_t offset = 0;
     bool bosArea = true;
+    std::optional<std::int64_t> headersTaken; // where the last header packet of every stream was taken
     const auto damaged = [error] {
         *error = Texts::inputDamaged();
         return std::nullopt;
@@ -110,7 +117,7 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
         if (r == OggFilePages::Result::End)
             break;
         if (r == OggFilePages::Result::Skipped) {
-            if (offset == 0) {
+            if (offset == pages.start()) {
                 *error = Texts::notAnOggFile();
                 return std::nullopt;
             }
@@ -163,6 +170,7 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
         ogg_stream_pagein(p.ogg->get(), &page);
         ogg_packet packet;
         int dataPackets = 0;
+        int packetsEnded = 0;
         int got;
         while ((got = ogg_stream_packetout(p.ogg->get(), &packet)) != 0) {
             if (got < 0)
@@ -172,14 +180,18 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
                     return damaged();
                 f.headers.emplace_back(reinterpret_cast<const char *>(packet.packet), int(packet.bytes));
                 p.done = f.row->headersDone(f, ++p.headers);
+                ++packetsEnded;
                 continue;
             }
             p.done = true;
             ++dataPackets;
-            if (!firstData)
-                firstData = offset;
+            // Where the first data packet begins, as the splitter's scan finds it.
+            const std::int64_t begins = packetsEnded++ == 0 ? p.starts.firstEnding(page, offset) : offset;
+            if (!firstData || begins < *firstData)
+                firstData = begins;
             p.pendingDuration = Granule::addSaturated(p.pendingDuration, f.row->packetDuration(f, packet, &p.previousBlock));
         }
+        p.starts.pageDone(page, offset);
         if (dataPackets > 0 && !p.baseKnown) {
             const Granule::Position granule = pageGranule(f, page);
             if (granule) {
@@ -191,7 +203,10 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
         }
         if (firstData && std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done && q.baseKnown; }))
             break;
-        if (offset > HeaderScanLimit)
+        // Header packets of any size are taken; past the limit only the start of the data is no longer looked for.
+        if (!headersTaken && std::all_of(parse.begin(), parse.end(), [](const Parse &q) { return q.done; }))
+            headersTaken = offset;
+        if (headersTaken && offset - *headersTaken > HeaderScanLimit)
             break;
     }
     if (file.streams.empty()) {

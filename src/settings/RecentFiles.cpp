@@ -3,7 +3,9 @@
 #include "settings/SettingsKey.h"
 
 #include <QDir>
+#include <QUrl>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -16,6 +18,8 @@ const char *const FileField = "File";
 const char *const SelStartField = "SelStart";
 const char *const SelEndField = "SelEnd";
 const char *const PositionField = "Position";
+const char *const SegmentsField = "Segments";
+const char *const NamePatternField = "NamePattern";
 
 QString openFolderName() { return QStringLiteral("OpenFolder"); }
 QString saveFolderName() { return QStringLiteral("SaveFolder"); }
@@ -35,6 +39,58 @@ bool usablePath(const QString &path)
 bool RecentState::fitsDuration(REFERENCE_TIME duration) const
 {
     return SelStart >= 0 && SelEnd >= SelStart && Position >= 0 && SelEnd <= duration && Position <= duration;
+}
+
+bool RecentState::segmentsFitDuration(REFERENCE_TIME duration) const
+{
+    return std::all_of(Segments.begin(), Segments.end(), [duration](const RecentSegment &segment) {
+        return segment.Start >= 0 && segment.End > segment.Start && segment.End <= duration;
+    });
+}
+
+QString RecentFiles::segmentsText(const QList<RecentSegment> &segments)
+{
+    const auto text = [](const QString &field) { return QString::fromLatin1(QUrl::toPercentEncoding(field)); };
+    QStringList rows;
+    for (const RecentSegment &segment : segments) {
+        rows << QStringList{QString::number(static_cast<qlonglong>(segment.Start)),
+                            QString::number(static_cast<qlonglong>(segment.End)),
+                            segment.Track ? QStringLiteral("t") : QStringLiteral("x"),
+                            text(segment.Name), text(segment.Title), text(segment.Performer), text(segment.Album),
+                            text(segment.Date)}
+                    .join(QLatin1Char(','));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
+std::optional<QList<RecentSegment>> RecentFiles::parseSegments(const QString &text)
+{
+    QList<RecentSegment> segments;
+    if (text.isEmpty())
+        return segments;
+    const QStringList rows = text.split(QLatin1Char(';'));
+    if (rows.size() > MaxSegments)
+        return std::nullopt;
+    const auto field = [](const QString &encoded) { return QUrl::fromPercentEncoding(encoded.toLatin1()); };
+    for (const QString &row : rows) {
+        const QStringList fields = row.split(QLatin1Char(','));
+        if (fields.size() != 8)
+            return std::nullopt;
+        const auto start = parseTime(fields[0]);
+        const auto end = parseTime(fields[1]);
+        const QString kind = fields[2];
+        if (!start || !end || *end <= *start || (kind != QLatin1String("t") && kind != QLatin1String("x")))
+            return std::nullopt;
+        for (qsizetype i = 3; i < fields.size(); ++i) {
+            // Percent-encoded text is ASCII; anything else was not written here.
+            for (const QChar c : fields[i])
+                if (c.unicode() > 0x7e || c.unicode() < 0x20)
+                    return std::nullopt;
+        }
+        segments.append(RecentSegment{*start, *end, field(fields[3]), kind == QLatin1String("t"), field(fields[4]),
+                                      field(fields[5]), field(fields[6]), field(fields[7])});
+    }
+    return segments;
 }
 
 const RecentEntry *RecentFiles::find(const QString &file) const
@@ -99,8 +155,13 @@ RecentFiles RecentFiles::read(const SettingsKey &key)
         const auto selStart = parseTime(key.readString(slot(SelStartField, n)));
         const auto selEnd = parseTime(key.readString(slot(SelEndField, n)));
         const auto position = parseTime(key.readString(slot(PositionField, n)));
-        if (selStart && selEnd && position && *selEnd >= *selStart)
+        if (selStart && selEnd && position && *selEnd >= *selStart) {
             entry.State = RecentState{*selStart, *selEnd, *position};
+            if (auto segments = parseSegments(key.readString(slot(SegmentsField, n)))) {
+                entry.State->Segments = *segments;
+                entry.State->NamePattern = key.readString(slot(NamePatternField, n));
+            }
+        }
         recent.m_entries.append(entry);
     }
     if (const QString folder = key.readString(openFolderName()); usablePath(folder))
@@ -113,7 +174,7 @@ RecentFiles RecentFiles::read(const SettingsKey &key)
 void RecentFiles::write(SettingsKey &key) const
 {
     const auto time = [](REFERENCE_TIME t) { return QString::number(static_cast<qlonglong>(t)); };
-    const char *const timeFields[] = {SelStartField, SelEndField, PositionField};
+    const char *const timeFields[] = {SelStartField, SelEndField, PositionField, SegmentsField, NamePatternField};
     for (int n = 1; n <= MaxEntries; ++n) {
         if (n > m_entries.size()) {
             key.deleteValue(slot(FileField, n));
@@ -127,6 +188,14 @@ void RecentFiles::write(SettingsKey &key) const
             key.writeString(slot(SelStartField, n), time(entry.State->SelStart));
             key.writeString(slot(SelEndField, n), time(entry.State->SelEnd));
             key.writeString(slot(PositionField, n), time(entry.State->Position));
+            if (entry.State->Segments.isEmpty())
+                key.deleteValue(slot(SegmentsField, n));
+            else
+                key.writeString(slot(SegmentsField, n), segmentsText(entry.State->Segments));
+            if (entry.State->NamePattern.isEmpty())
+                key.deleteValue(slot(NamePatternField, n));
+            else
+                key.writeString(slot(NamePatternField, n), entry.State->NamePattern);
         } else {
             for (const char *field : timeFields)
                 key.deleteValue(slot(field, n));

@@ -190,6 +190,7 @@ void TQuorvaneMain::createComponents()
     m_previewer = new ExcerptPreviewer(this);
     connect(m_previewer, &ExcerptPreviewer::answered, this, [this] { TApplication::runGuarded([this] { excerptAnswered(); }); });
     ViewArea->setWaveformView(Waveform);
+    createSegmentPanel();
     column->addWidget(ViewArea, 1);
 
     TrackBar = new TTrackBar(central);
@@ -500,6 +501,7 @@ void TQuorvaneMain::CloseExecute()
     if (m_timeEditPanel >= 0)
         endTimeEdit();
     rememberOpenFile();
+    setSegmentList({}, QString());
     HideVideo();
     m_session->CloseExecute();
 }

@@ -36,6 +36,12 @@ class TCustomizeDlg;
 class TExplorerDrop;
 class TGotoTimeDlg;
 class TProgress;
+class TBatchProgress;
+class TSegmentModel;
+class TSegmentPanel;
+class TSilenceDialog;
+struct RecentSegment;
+struct Segment;
 class TQuorvaneOptions;
 class TTrackBar;
 class TVideoView;
@@ -100,12 +106,22 @@ public:
     TCommand *ZoomOut = nullptr;
     TCommand *ZoomWholeFile = nullptr;
     TCommand *EachChannel = nullptr;  // the waveform's channels each in its own lane, or mixed
+    // The segment list (QuorvaneMainSegments.cpp).
+    TCommand *AddSelection = nullptr;    // Insert: the selection becomes the list's last row
+    TCommand *DeleteSegment = nullptr;   // Delete: the chosen rows go
+    TCommand *MoveSegmentUp = nullptr;   // Alt+Up
+    TCommand *MoveSegmentDown = nullptr; // Alt+Down
+    TCommand *SplitHere = nullptr;       // the file, or the segment under the position, in two at the position
+    TCommand *SplitByCue = nullptr;      // the tracks of a cue sheet
+    TCommand *SplitByChapters = nullptr; // the chapters of the file's comments
+    TCommand *FindSilences = nullptr;    // the sound between silences
     // File commands (FileActionList):
     TCommand *Open = nullptr;
     TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
     TCommand *SaveAs = nullptr;
     TCommand *SaveSegmentsAsOneFile = nullptr; // the segments, in order, as one chained file
     TCommand *RemoveSelection = nullptr;       // everything but the selection as one chained file
+    TCommand *SaveAll = nullptr; // each segment of the list to its own file
     TCommand *Close = nullptr;
     TCommand *FileExit = nullptr;
     // Commands held by the action manager:
@@ -121,6 +137,25 @@ public:
     TProgress *ProgressDialog = nullptr;
     TAbout *AboutBox = nullptr;
     TQuorvaneOptions *OptionsDialog = nullptr;
+    // Made at their first use.
+    TBatchProgress *BatchProgress = nullptr;
+    TSilenceDialog *SilenceDialog = nullptr;
+
+    // The segment list of the open file and its panel below the waveform (shown while the list has rows).
+    // The list is kept with the file in the recent files and comes back when it is opened again.
+    TSegmentModel *Segments = nullptr;
+    TSegmentPanel *SegmentPanel = nullptr;
+
+    // The questions of the segment commands. Empty: the window's own dialogs; tests answer them.
+    enum class ReplaceAnswer { Replace, Skip, Cancel };
+    struct SegmentPrompts {
+        std::function<QString(const QString &startFolder)> chooseFolder; // Save all's folder; empty: cancelled
+        std::function<QString()> chooseCueSheet;                         // empty: cancelled
+        std::function<ReplaceAnswer(const QString &folder, const QStringList &existing)> askReplace;
+        std::function<bool(int rows)> confirmReplaceList; // a split replaces the rows there are
+        std::function<void(const QString &summary, bool allWritten)> showSummary;
+    };
+    SegmentPrompts Prompts;
 
     // Every command of the window, in table order (media, file, action manager, then the dummy).
     QList<TCommand *> commands() const;
@@ -207,6 +242,21 @@ public:
     void ZoomWholeFileExecute();
     void EachChannelExecute();
     bool OpenFileHasPicture();
+    void AddSelectionExecute();
+    void AddSelectionUpdate();
+    void DeleteSegmentExecute();
+    void MoveSegmentUpExecute();
+    void MoveSegmentDownExecute();
+    void SegmentRowUpdate(TCommand &command); // Delete, Move up, Move down: a row to act on
+    void SplitHereExecute();
+    void SplitHereUpdate();
+    void SplitByCueExecute();
+    void SplitByChaptersExecute();
+    void FindSilencesExecute();
+    void SaveAllExecute();
+    void SaveAllUpdate();
+    // A row chosen in the list: its range becomes the selection (one change for Undo), the position its start.
+    void SegmentRowChosen(int row);
 
     // Where the excerpt of a selection that starts at `selStart` really begins, which Play selection and the
     // previews start from: for video (OGM, Theora) the last key frame at or before it, where the cut must
@@ -318,6 +368,20 @@ private:
     void ShowWaveform();
     void excerptAnswered();
     void showWaveformMenu(QWidget *parent, const QPoint &globalPos);
+
+    // The segment list (QuorvaneMainSegments.cpp).
+    void createSegmentPanel();
+    void segmentsChanged();
+    void showSegments();
+    void proposeSegmentNames();
+    void setSegmentList(const QList<RecentSegment> &segments, const QString &pattern);
+    void moveSegment(int by);
+    // A split's tracks replace the list (after asking when it has rows); `named`: they carry titles.
+    void applyTracks(const std::vector<Segment> &tracks, bool named);
+    QStringList chapterComments(QString *error) const; // of the open file's stream that has chapters
+    QString saveAllStartFolder() const;
+    QString m_saveAllFolder;  // where Save all wrote last
+    int m_segmentGrowth = 0;  // the height the panel added to the window
 
     // Changes the window's height by `delta`, keeping a locked height locked at the new height and the
     // window on its screen.

@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
+#include "ui/SegmentPanel.h"
 
 #include <QAction>
 #include <QCursor>
@@ -110,6 +111,9 @@ void TQuorvaneMain::recentFileOpened(const QString &file)
         State.SeekTo(entry->State->Position);
         ShowSelection();
         ShowCurrent();
+        // A list that no longer fits the file is left out; the marks still come back.
+        if (entry->State->segmentsFitDuration(State.Duration))
+            setSegmentList(entry->State->Segments, entry->State->NamePattern);
     }
     m_recent->touch(m_openFile);
 }
@@ -121,7 +125,8 @@ void TQuorvaneMain::rememberOpenFile()
     if (State.IsFileOpen()) {
         // The position a playing file has reached, not the one read at the last tick.
         Stop->execute();
-        m_recent->remember(m_openFile, RecentState{State.SelStart, State.SelEnd, State.Current});
+        m_recent->remember(m_openFile, RecentState{State.SelStart, State.SelEnd, State.Current, Segments->segments(),
+                                                   SegmentPanel->namePattern()});
     }
     m_openFile.clear();
 }

@@ -52,6 +52,28 @@ void TViewArea::setWaveformView(QWidget *view)
     updateStretch();
 }
 
+void TViewArea::setSegmentPanel(QWidget *panel)
+{
+    if (!panel || panel == m_segments)
+        return;
+    delete m_segments;
+    m_segments = panel;
+    panel->setParent(this);
+    panel->hide();
+    m_column->addWidget(panel);
+}
+
+void TViewArea::setSegmentPanelShown(bool shown)
+{
+    if (m_segments && m_segments->isHidden() == shown)
+        m_segments->setVisible(shown);
+}
+
+bool TViewArea::isSegmentPanelShown() const
+{
+    return m_segments && !m_segments->isHidden();
+}
+
 void TViewArea::updateStretch()
 {
     const bool video = isVideoShown();

@@ -23,6 +23,12 @@ public:
     // Puts `view` into the waveform's place (the area takes it over); the previous occupant is deleted.
     void setWaveformView(QWidget *view);
 
+    // The segment list's panel, below the waveform: shown only while the list has rows (setSegmentPanelShown).
+    QWidget *segmentPanel() const { return m_segments; }
+    void setSegmentPanel(QWidget *panel);
+    void setSegmentPanelShown(bool shown);
+    bool isSegmentPanelShown() const;
+
     // The height the waveform's place is given by default.
     static constexpr int DefaultWaveformHeight = 140;
 
@@ -32,4 +38,5 @@ private:
     QVBoxLayout *m_column = nullptr;
     TVideoView *m_video = nullptr;
     QWidget *m_waveform = nullptr;
+    QWidget *m_segments = nullptr;
 };

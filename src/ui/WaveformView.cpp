@@ -94,6 +94,9 @@ void TWaveformView::close()
     m_position = m_selStart = m_selEnd = 0;
     m_excerptStart.reset();
     m_excerptText.clear();
+    m_segments.clear();
+    m_currentSegment = -1;
+    m_silences.clear();
     m_drag = Drag::None;
     m_detailFrom = m_detailTo = m_detailSpan = 0;
     setView(0, 0);
@@ -143,6 +146,23 @@ void TWaveformView::setExcerptStart(std::optional<REFERENCE_TIME> t)
 void TWaveformView::setExcerptText(const QString &text)
 {
     m_excerptText = text;
+}
+
+void TWaveformView::setSegments(const Ranges &segments, int current)
+{
+    if (segments == m_segments && current == m_currentSegment)
+        return;
+    m_segments = segments;
+    m_currentSegment = current;
+    update();
+}
+
+void TWaveformView::setSilences(const Ranges &silences)
+{
+    if (silences == m_silences)
+        return;
+    m_silences = silences;
+    update();
 }
 
 void TWaveformView::setEachChannel(bool each)
@@ -307,6 +327,8 @@ QColor TWaveformView::startMarkColor() { return {0x1f, 0x9d, 0x3a}; }
 QColor TWaveformView::endMarkColor() { return {0xc8, 0x2a, 0x2a}; }
 QColor TWaveformView::positionColor() { return {0x10, 0x10, 0x10}; }
 QColor TWaveformView::keyFrameColor() { return {0xe0, 0x8a, 0x00}; }
+QColor TWaveformView::segmentColor(bool current) { return current ? QColor(0x1f, 0x9e, 0x4a) : QColor(0x7c, 0xc4, 0x8f); }
+QColor TWaveformView::silenceColor() { return {0x80, 0x80, 0x80, 90}; }
 
 void TWaveformView::drawMark(QPainter &painter, REFERENCE_TIME t, const QColor &color, bool dashed) const
 {
@@ -339,6 +361,14 @@ void TWaveformView::paintEvent(QPaintEvent *event)
         shade.setAlpha(50);
         if (x1 >= x0)
             painter.fillRect(QRect(x0, 0, x1 - x0 + 1, height()), shade);
+    }
+
+    // Silences found but not yet applied: shaded, the sound still visible through them.
+    for (const auto &[from, to] : m_silences) {
+        const int x0 = std::max(columnOf(from), 0);
+        const int x1 = std::min(columnOf(to), width());
+        if (x1 >= x0)
+            painter.fillRect(QRect(x0, 0, x1 - x0 + 1, height()), silenceColor());
     }
 
     if (!m_columnsValid)
@@ -379,6 +409,20 @@ void TWaveformView::paintEvent(QPaintEvent *event)
             painter.setPen(pal.color(QPalette::Dark));
             painter.drawLine(0, top, width() - 1, top);
         }
+    }
+
+    // The segments along the top, each with a border at both ends, so that two that touch stay apart.
+    for (std::size_t i = 0; i < m_segments.size(); ++i) {
+        const auto &[from, to] = m_segments[i];
+        const int x0 = columnOf(from);
+        const int x1 = columnOf(to);
+        if (x1 < 0 || x0 > width())
+            continue;
+        const QColor color = segmentColor(int(i) == m_currentSegment);
+        painter.fillRect(QRect(x0, 0, std::max(1, x1 - x0), SegmentBandHeight), color);
+        painter.setPen(color);
+        painter.drawLine(x0, 0, x0, height() - 1);
+        painter.drawLine(x1, 0, x1, SegmentBandHeight * 2);
     }
 
     if (m_excerptStart && *m_excerptStart != selStart)

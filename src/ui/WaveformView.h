@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -56,6 +57,16 @@ public:
     std::optional<REFERENCE_TIME> excerptStart() const { return m_excerptStart; }
     QString excerptText() const { return m_excerptText; }
 
+    // The segment list: each range as a band along the top with its borders, the chosen one (`current`, -1:
+    // none) stronger. The silences a search has found, shaded over the sound until they are applied or dropped.
+    using Ranges = std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>>;
+    void setSegments(const Ranges &segments, int current);
+    void setSilences(const Ranges &silences);
+    const Ranges &segments() const { return m_segments; }
+    int currentSegment() const { return m_currentSegment; }
+    const Ranges &silences() const { return m_silences; }
+    static constexpr int SegmentBandHeight = 5;
+
     // One lane for the channels mixed, or one per channel.
     void setEachChannel(bool each);
     bool eachChannel() const { return m_eachChannel; }
@@ -93,6 +104,8 @@ public:
     static QColor endMarkColor();
     static QColor positionColor();
     static QColor keyFrameColor();
+    static QColor segmentColor(bool current);
+    static QColor silenceColor();
 
     // The window's side of the mouse.
     std::function<void(REFERENCE_TIME t)> OnSeek;
@@ -142,6 +155,9 @@ private:
     REFERENCE_TIME m_selEnd = 0;
     std::optional<REFERENCE_TIME> m_excerptStart;
     QString m_excerptText;
+    Ranges m_segments;
+    int m_currentSegment = -1;
+    Ranges m_silences;
     bool m_eachChannel = false;
 
     Drag m_drag = Drag::None;

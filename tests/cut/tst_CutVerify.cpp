@@ -5,6 +5,7 @@
 #include "core/Texts.h"
 #include "cut/CutJob.h"
 #include "cut/OggInput.h"
+#include "fixtures/DamagedOgg.h"
 #include "fixtures/ShapedVorbis.h"
 #include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
@@ -115,6 +116,8 @@ private slots:
     void damageIsNamed();
     void commentOverride();
     void levels();
+    void unusualInputs_data();
+    void unusualInputs();
 
 private:
     QTemporaryDir m_dir;
@@ -307,6 +310,68 @@ void TestCutVerify::levels()
     const QString ogm = qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/pcm-audio-only.ogm");
     QVERIFY(!readVorbisLevels(ogm, S, &error));
     QCOMPARE(error, Texts::silenceNeedsVorbis());
+}
+
+// Inputs the cut takes are read as it reads them: an ID3v2 tag before the Ogg data, a comment header of
+// 20 MB, a first audio packet over several pages and a capture joined inside a packet. The facts are those
+// of the file, and an excerpt from the start passes its verification.
+void TestCutVerify::unusualInputs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("an ID3v2 tag before the Ogg data") << "id3";
+    QTest::newRow("a 20 MB comment header") << "huge-comment";
+    QTest::newRow("the first packet over several pages") << "first-packet-over-pages";
+    QTest::newRow("a capture joined inside a packet") << "joined-mid-packet";
+}
+
+void TestCutVerify::unusualInputs()
+{
+    QFETCH(QString, kind);
+    const QString input = m_dir.filePath(kind + QStringLiteral(".ogg"));
+    VorbisFixtureOptions opt;
+    opt.title = QStringLiteral("Unusual");
+    int rate = 44100, channels = 2;
+    if (kind == QLatin1String("huge-comment"))
+        opt.extraComments = {QStringLiteral("COVERART=") + QString(20 * 1024 * 1024, QLatin1Char('A'))};
+    if (kind == QLatin1String("first-packet-over-pages") || kind == QLatin1String("joined-mid-packet")) {
+        opt.quality = 1.0f;
+        opt.pageFillBytes = 300;
+    }
+    if (kind == QLatin1String("first-packet-over-pages"))
+        rate = 96000, channels = 6;
+    if (kind == QLatin1String("joined-mid-packet"))
+        opt.granuleOffset = 1000000;
+    const QString plain = m_dir.filePath(kind + QStringLiteral("-plain.ogg"));
+    QString error;
+    QVERIFY2(writeVorbisFixture(plain, rate, channels, 2.0, opt, &error), qPrintable(error));
+    QFile in(plain);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    in.close();
+    if (kind == QLatin1String("joined-mid-packet")) {
+        QVERIFY2(writeDamagedOgg(plain, kind, input, &error), qPrintable(error));
+    } else {
+        if (kind == QLatin1String("id3")) {
+            // ID3v2.4 with a syncsafe size of 310 bytes of frames and padding.
+            const QByteArray frames = QByteArray("TIT2\0\0\0\x06\0\0\x03Title", 16) + QByteArray(294, '\0');
+            bytes = QByteArray("ID3\x04\0\0\0\0\x02\x36", 10) + frames + bytes;
+        }
+        QFile out(input);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+    const std::optional<OggInputInfo> info = readOggInput(input, &error);
+    QVERIFY2(info, qPrintable(error));
+    QCOMPARE(int(info->streams.size()), 1);
+    QVERIFY(info->streams.front().comments.contains(QStringLiteral("TITLE=Unusual")));
+    if (kind != QLatin1String("joined-mid-packet")) {
+        const std::optional<OggInputInfo> reference = readOggInput(plain, &error);
+        QVERIFY2(reference, qPrintable(error));
+        QCOMPARE(info->duration, reference->duration);
+    }
+    const Cut cut = cutAndVerify(input, m_dir.filePath(kind + QStringLiteral("-excerpt.ogg")), 0, S);
+    QVERIFY2(cut.complete, qPrintable(cut.failure));
+    QVERIFY(cut.verified.checked);
+    QVERIFY2(cut.verified.ok(), qPrintable(cut.verified.mismatch));
 }
 
 QTEST_GUILESS_MAIN(TestCutVerify)

@@ -6,6 +6,7 @@
 // time order; the start trimming page of Vorbis; a subtitle's page of its own; the packet that ends an empty
 // stream.
 
+#include "core/Texts.h"
 #include "cut/filters/OggMuxer.h"
 
 #include "cut/graph/BaseFilter.h"
@@ -273,6 +274,8 @@ private slots:
     void endTrim();
     void emptyStream_data();
     void emptyStream();
+    void invalidGranulesRefused_data();
+    void invalidGranulesRefused();
     void replacedHeaders();
 };
 
@@ -448,25 +451,50 @@ void TestOggMuxer::emptyStream_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("packet");
-    QTest::newRow("vorbis: an empty packet") << QStringLiteral("vorbis") << QByteArray();
-    QTest::newRow("ogm audio: a data packet without payload") << QStringLiteral("audio") << QByteArray(1, '\0');
-    QTest::newRow("ogm text: a data packet without payload") << QStringLiteral("text") << QByteArray(1, '\0');
+    QTest::addColumn<bool>("endsFirst");
+    QTest::addColumn<bool>("otherRewrites"); // the other stream's headers come with its segment, after this end
+    QTest::newRow("vorbis: an empty packet") << QStringLiteral("vorbis") << QByteArray() << false << false;
+    QTest::newRow("ogm audio: a data packet without payload") << QStringLiteral("audio") << QByteArray(1, '\0') << false << false;
+    QTest::newRow("ogm text: a data packet without payload") << QStringLiteral("text") << QByteArray(1, '\0') << false << false;
+    QTest::newRow("vorbis, ended before any data: its last header") << QStringLiteral("vorbis") << QByteArray() << true << false;
+    QTest::newRow("ogm audio, ended before any data: its last header") << QStringLiteral("audio") << QByteArray() << true << false;
+    QTest::newRow("vorbis, ended before the other's replaced headers: its last header")
+        << QStringLiteral("vorbis") << QByteArray() << true << true;
 }
 
 void TestOggMuxer::emptyStream()
 {
-    // A stream with nothing in the range stays in the excerpt, ended by one packet on an EOS page.
+    // A stream with nothing in the range stays in the excerpt. Ended after the headers went out, it gets one
+    // packet on an EOS page; ended before, its last header page is its EOS page (Vorbis allows no data page
+    // of granule position 0).
     QFETCH(QString, kind);
     QFETCH(QByteArray, packet);
+    QFETCH(bool, endsFirst);
+    QFETCH(bool, otherRewrites);
     const auto f = formatOf(kind, 9);
     const auto video = formatOf(QStringLiteral("video"), 10);
+    static StreamKindRow rewriting = *video->row;
+    rewriting.rewritesHeaders = true;
+    if (otherRewrites)
+        video->row = &rewriting;
     Rig rig;
     QVERIFY(rig.connect({f, video}));
     QVERIFY(rig.segment(0, 0).succeeded());
-    QVERIFY(rig.segment(1, 0).succeeded());
-    QVERIFY(rig.end(0).succeeded());
+    if (!otherRewrites)
+        QVERIFY(rig.segment(1, 0).succeeded());
+    if (endsFirst)
+        QVERIFY(rig.end(0).succeeded());
+    if (otherRewrites) {
+        QCOMPARE(rig.sink->bytes.size(), qsizetype(0));
+        SegmentInfo segment;
+        segment.stop = 10 * MediaTime::Second;
+        segment.headers = video->headers;
+        QVERIFY(rig.inputs[1]->NewSegment(segment).succeeded());
+    }
     for (int i = 0; i < 5; ++i)
         QVERIFY(rig.send(1, ogmData(true, 0, 0), i).succeeded());
+    if (!endsFirst)
+        QVERIFY(rig.end(0).succeeded());
     QVERIFY(rig.end(1).succeeded());
     bool ok = false;
     const auto pages = readPages(rig.sink->bytes, &ok);
@@ -476,8 +504,40 @@ void TestOggMuxer::emptyStream()
         if (p.serial == f->serial)
             own.push_back(&p);
     QVERIFY(own.back()->eos);
-    QCOMPARE(own.back()->packets, std::vector<QByteArray>{packet});
+    QCOMPARE(std::count_if(pages.begin(), pages.end(), [&](const OutPage &p) { return p.serial == f->serial && p.eos; }), 1);
+    if (endsFirst)
+        QCOMPARE(own.back()->packets.back(), f->headers.back());
+    else
+        QCOMPARE(own.back()->packets, std::vector<QByteArray>{packet});
     QCOMPARE(own.back()->granule, std::optional<qint64>(0));
+}
+
+void TestOggMuxer::invalidGranulesRefused_data()
+{
+    QTest::addColumn<qint64>("segmentEnd"); // -1: no end trim
+    QTest::addColumn<QList<qint64>>("granules");
+    QTest::newRow("end trim before the segment's start") << 500LL << QList<qint64>{1024, 2048};
+    QTest::newRow("positions running backwards") << -1LL << QList<qint64>{1024, 4096, 3072, 5120};
+}
+
+void TestOggMuxer::invalidGranulesRefused()
+{
+    // An excerpt whose granule positions would be negative or run backwards is refused: the multiplexer fails
+    // and never ends its output, so the writer never reports it complete.
+    QFETCH(qint64, segmentEnd);
+    QFETCH(QList<qint64>, granules);
+    const auto f = formatOf(QStringLiteral("vorbis"), 7);
+    Rig rig;
+    QVERIFY(rig.connect({f}));
+    QVERIFY(rig.segment(0, 1000, segmentEnd < 0 ? std::nullopt : std::optional<qint64>(segmentEnd)).succeeded());
+    HResult hr = S_OK;
+    for (int i = 0; i < granules.size() && hr.succeeded(); ++i)
+        hr = rig.send(0, QByteArray("\0p", 2) + QByteArray::number(i), 1000 + granules[i], i == 0);
+    if (hr.succeeded())
+        hr = rig.end(0);
+    QVERIFY(hr.failed());
+    QCOMPARE(rig.sink->ends, 0);
+    QCOMPARE(rig.mux->ErrorText(), Texts::invalidGranules(f->displayName()));
 }
 
 void TestOggMuxer::replacedHeaders()

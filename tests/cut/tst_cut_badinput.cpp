@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 REFERENCE_TIME ms(qint64 v)
 {
@@ -53,6 +55,12 @@ private slots:
     void damagedFlac_data();
     void damagedFlac();
     void skeletonIsLeftOut();
+    void missingPages_data();
+    void missingPages();
+    void missingPagesPerCodec_data();
+    void missingPagesPerCodec();
+    void unusualInputs_data();
+    void unusualInputs();
     void damagedOpus_data();
     void damagedOpus();
     void damagedTheora_data();
@@ -84,6 +92,16 @@ QString TestCutBadInput::make(const QString &kind)
     if (kind == QLatin1String("missing"))
         return m_dir.filePath(QStringLiteral("does-not-exist.ogg"));
     const QString path = m_dir.filePath(kind + QStringLiteral(".ogg"));
+    if (kind == QLatin1String("skeleton-only")) {
+        writeAll(path, oggBosPage(99, QByteArray("fishead\0\3\0\0\0", 12) + QByteArray(52, '\0')));
+        return path;
+    }
+    if (kind == QLatin1String("fifo")) {
+        QFile::remove(path);
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qWarning("mkfifo failed");
+        return path;
+    }
     QString error;
     if (kind == QLatin1String("reused-serial")) {
         if (!writeChainedFixture(path, ChainKind::ReusedSerial, {1.5, 1.2}, nullptr, &error))
@@ -110,6 +128,8 @@ void TestCutBadInput::refused_data()
     QTest::newRow("a Theora stream") << "theora" << Texts::streamCannotBeCut(Texts::streamName(4242, QStringLiteral("Theora")));
     QTest::newRow("an unknown stream") << "unknown-stream"
                                        << Texts::streamCannotBeCut(Texts::streamName(777, QStringLiteral("unknown codec")));
+    QTest::newRow("only a Skeleton stream") << "skeleton-only" << Texts::noStreamToCut();
+    QTest::newRow("a pipe") << "fifo" << Texts::inputNotSeekable(m_dir.filePath(QStringLiteral("fifo.ogg")));
 }
 
 void TestCutBadInput::refused()
@@ -287,6 +307,203 @@ void TestCutBadInput::skeletonIsLeftOut()
     const qint64 s0 = ms(700) * 44100 / MediaTime::Second;
     QCOMPARE(qint64(excerpt.size()), (ms(1700) * 44100 / MediaTime::Second - s0) * 2);
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+}
+
+// Pages missing in the middle of the file (page numbers with a hole, or renumbered so that only the granule
+// positions jump): a cut that needs them fails and says where they are missing; a cut beside them is exact.
+void TestCutBadInput::missingPages_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("where");
+    for (const char *kind : {"missing-pages", "missing-pages-renumbered"}) {
+        for (const char *where : {"across", "start in the gap", "end in the gap", "before", "after"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(where))))
+                << QString::fromLatin1(kind) << QString::fromLatin1(where);
+    }
+}
+
+void TestCutBadInput::missingPages()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, where);
+    const QString input = make(kind);
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(m_vorbis, &pages));
+    // The removed pages hold the samples from the end of the page before them to the end of the last of them.
+    const std::size_t gap = pages.size() / 2;
+    const REFERENCE_TIME gapStart = pages[gap - 1].granulePos * MediaTime::Second / 44100;
+    const REFERENCE_TIME gapEnd = pages[gap + 3].granulePos * MediaTime::Second / 44100;
+    const REFERENCE_TIME fileEnd = ms(3000);
+    REFERENCE_TIME start = 0, end = 0;
+    if (where == QLatin1String("across"))
+        start = gapStart - ms(300), end = gapEnd + ms(300);
+    else if (where == QLatin1String("start in the gap"))
+        start = gapStart + ms(50), end = std::min(fileEnd, gapEnd + ms(300));
+    else if (where == QLatin1String("end in the gap"))
+        start = gapStart - ms(300), end = gapEnd - ms(50);
+    else if (where == QLatin1String("before"))
+        start = ms(100), end = gapStart - ms(100);
+    else
+        start = gapEnd + ms(100), end = fileEnd - ms(50);
+    const bool needsGap = where != QLatin1String("before") && where != QLatin1String("after");
+    const QString output = m_dir.filePath(QStringLiteral("out-%1-%2.ogg").arg(kind, where).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const CutOutcome outcome = runCut(input, output, start, end);
+    QVERIFY(!outcome.timedOut);
+    if (needsGap) {
+        QVERIFY(outcome.built && !outcome.runFailed);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        // The message names the first page after the gap (the file is unchanged before it).
+        QVERIFY2(outcome.message.contains(QStringLiteral("byte %1").arg(pages[gap].offsetBytes)), qPrintable(outcome.message));
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const std::vector<float> whole = decodeWithVorbisfile(m_vorbis);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = start * 44100 / MediaTime::Second;
+    const qint64 s1 = end * 44100 / MediaTime::Second;
+    QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+    const QString problems = validateOgg(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The same for the other codecs: four pages of the stream removed halfway (page numbers with a hole, or for
+// the sound codecs renumbered so that only the granule positions jump). A cut across them fails and names the
+// first page after them; a cut after them is a valid excerpt.
+void TestCutBadInput::missingPagesPerCodec_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("across");
+    for (const char *codec : {"opus", "flac", "theora"}) {
+        for (const char *kind : {"missing-pages", "missing-pages-renumbered"}) {
+            // Theora's pages are checked by their numbers only.
+            if (QLatin1String(codec) == QLatin1String("theora") && QLatin1String(kind) != QLatin1String("missing-pages"))
+                continue;
+            for (const bool across : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QLatin1String(codec), QLatin1String(kind),
+                                                                          across ? QStringLiteral("across") : QStringLiteral("after"))))
+                    << QString::fromLatin1(codec) << QString::fromLatin1(kind) << across;
+        }
+    }
+}
+
+void TestCutBadInput::missingPagesPerCodec()
+{
+    QFETCH(QString, codec);
+    QFETCH(QString, kind);
+    QFETCH(bool, across);
+    QString good;
+    qint64 rate = 0;
+    if (codec == QLatin1String("opus")) {
+        good = m_dir.filePath(QStringLiteral("gaps.opus"));
+        OpusFixtureOptions opt;
+        opt.packetsPerPage = 8;
+        QVERIFY(QFile::exists(good) || writeOpusFixture(good, 2, 4.0, opt));
+        rate = 48000;
+    } else if (codec == QLatin1String("flac")) {
+        good = m_flac;
+        rate = 44100;
+    } else {
+        good = m_dir.filePath(QStringLiteral("gaps.ogv"));
+        QString error;
+        QVERIFY2(QFile::exists(good) || writeTheoraFixture(good, 6.4, TheoraFixtureOptions(), nullptr, &error), qPrintable(error));
+    }
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(good, &pages));
+    const std::size_t gap = pages.size() / 2;
+    QVERIFY(gap > 4 && gap + 6 < pages.size());
+    const QString input = m_dir.filePath(QStringLiteral("%1-%2.ogg").arg(codec, kind));
+    QString error;
+    QVERIFY2(writeDamagedOgg(good, kind, input, &error), qPrintable(error));
+    // The times of the last page before the gap and of the last page removed.
+    REFERENCE_TIME before = 0, removed = 0, fileEnd = 0;
+    if (rate > 0) {
+        before = pages[gap - 1].granulePos * MediaTime::Second / rate;
+        removed = pages[gap + 3].granulePos * MediaTime::Second / rate;
+        fileEnd = pages.back().granulePos * MediaTime::Second / rate;
+    } else {
+        // Theora at 25 frames a second, one frame or less a page: the removed pages lie within the frames of
+        // the pages around them.
+        TheoraStreamInfo whole;
+        QVERIFY(readTheoraStream(good, &whole));
+        fileEnd = whole.frames * MediaTime::Second / 25;
+        before = fileEnd / 2 - ms(1000);
+        removed = fileEnd / 2 + ms(1000);
+    }
+    // After the gap, Opus's pre-roll of a second must not reach back into it.
+    const REFERENCE_TIME start = across ? before - ms(500) : removed + ms(codec == QLatin1String("opus") ? 1300 : 300);
+    const REFERENCE_TIME end = across ? removed + ms(300) : fileEnd - ms(100);
+    QVERIFY(start > 0 && start < end);
+    const QString output = m_dir.filePath(QStringLiteral("out-%1-%2-%3.ogg").arg(codec, kind).arg(across));
+    const CutOutcome outcome = runCut(input, output, start, end);
+    QVERIFY(!outcome.timedOut);
+    if (across) {
+        QVERIFY(outcome.built && !outcome.runFailed);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        const QString missing = Texts::pagesMissingAt(QString(), 0).section(QStringLiteral(" ("), 0, 0).trimmed();
+        QVERIFY2(outcome.message.startsWith(missing), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("byte %1)").arg(pages[gap].offsetBytes)), qPrintable(outcome.message));
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    if (codec == QLatin1String("opus"))
+        QCOMPARE(opusfilePcmTotal(output), end * 48000 / MediaTime::Second - start * 48000 / MediaTime::Second);
+    const QString problems = oggzValidateProblems(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// Unusual but valid inputs: header packets of many megabytes (a cover picture in the comments), an ID3v2
+// tag before the Ogg data. Each is cut exactly.
+void TestCutBadInput::unusualInputs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a 20 MB comment header") << "huge-comment";
+    QTest::newRow("an ID3v2 tag before the Ogg data") << "id3";
+    QTest::newRow("an ID3v2 tag with a footer") << "id3-footer";
+}
+
+void TestCutBadInput::unusualInputs()
+{
+    QFETCH(QString, kind);
+    const QString input = m_dir.filePath(kind + QStringLiteral(".ogg"));
+    QString reference = m_vorbis;
+    if (kind == QLatin1String("huge-comment")) {
+        VorbisFixtureOptions opt;
+        opt.packetsPerPage = 8;
+        opt.extraComments = {QStringLiteral("COVERART=") + QString(20 * 1024 * 1024, QLatin1Char('A'))};
+        QVERIFY(writeVorbisFixture(input, 44100, 2, 3.0, opt));
+        reference = input;
+    } else {
+        // ID3v2.4: "ID3", version 4.0, flags, a syncsafe size; a footer ("3DI" ...) when flag 0x10 is set.
+        const bool footer = kind == QLatin1String("id3-footer");
+        const QByteArray frames = QByteArray("TIT2\0\0\0\x06\0\0\x03Title") + QByteArray(300, '\0');
+        QByteArray tag("ID3\x04\0", 5);
+        tag += char(footer ? 0x10 : 0);
+        const int size = int(frames.size());
+        tag += char((size >> 21) & 0x7f);
+        tag += char((size >> 14) & 0x7f);
+        tag += char((size >> 7) & 0x7f);
+        tag += char(size & 0x7f);
+        tag += frames;
+        if (footer)
+            tag += QByteArray("3DI", 3) + tag.mid(3, 7);
+        writeAll(input, tag + readAll(m_vorbis));
+    }
+    const QString output = m_dir.filePath(QStringLiteral("out-%1.ogg").arg(kind));
+    const REFERENCE_TIME start = ms(700), end = ms(1900);
+    const CutOutcome outcome = runCut(input, output, start, end);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const std::vector<float> whole = decodeWithVorbisfile(reference);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = start * 44100 / MediaTime::Second, s1 = end * 44100 / MediaTime::Second;
+    QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+    if (kind == QLatin1String("huge-comment"))
+        QCOMPARE(vorbisfileComments(output), vorbisfileComments(input));
 }
 
 // A damaged Opus file (4 s, 96 kbit/s stereo, a page every 160 ms; the damage lies in the page of granule positions

@@ -8,6 +8,7 @@
 #include "cut/filters/FileWriter.h"
 #include "cut/graph/ClassRegistry.h"
 #include "CutTestSupport.h"
+#include "GroupFiles.h"
 #include "fixtures/VorbisFixture.h"
 
 #include <QDir>
@@ -16,12 +17,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -79,26 +83,34 @@ bool isCharacterDevice(const QString &path, dev_t device)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
 }
 
-// Reads a FIFO on its own thread until the writer closes it.
+// Reads a FIFO on its own thread until the writer closes it, or reads `limit` bytes and then nothing more
+// (the FIFO held open) until released.
 struct FifoReader {
-    explicit FifoReader(const QString &path)
-        : thread([this, name = QFile::encodeName(path)] {
+    explicit FifoReader(const QString &path, qint64 limit = -1)
+        : thread([this, limit, name = QFile::encodeName(path)] {
             const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 return;
             char buffer[65536];
-            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t n; (limit < 0 || bytes.size() < limit) && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
                 bytes.append(buffer, n);
+                bytesRead = bytes.size();
+            }
+            while (limit >= 0 && !released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ::close(fd);
         })
     {
     }
     QByteArray take()
     {
+        released = true;
         thread.join();
         return bytes;
     }
     QByteArray bytes;
+    std::atomic<qint64> bytesRead{0};
+    std::atomic<bool> released{false};
     std::thread thread;
 };
 } // namespace
@@ -110,6 +122,7 @@ private slots:
     void initTestCase();
     void buildFailures_data();
     void buildFailures();
+    void writeFailureIsAnErrorEvent_data();
     void writeFailureIsAnErrorEvent();
     void failedCutLeavesOutput_data();
     void failedCutLeavesOutput();
@@ -129,12 +142,16 @@ private slots:
     void getEventWaitsBriefly();
     void costDoesNotDependOnWhere_data();
     void costDoesNotDependOnWhere();
+    void costWithAStreamEndingEarly_data();
+    void costWithAStreamEndingEarly();
+    void inputTruncatedWhileCut();
     void cleanupTestCase();
 
 private:
     QTemporaryDir m_dir;
     QString m_short;
     QString m_long;
+    QString m_large; // long enough for the pages to be read ahead and the writes to go on a thread of their own
 };
 
 void TestCutGraph::initTestCase()
@@ -146,6 +163,11 @@ void TestCutGraph::initTestCase()
     VorbisFixtureOptions opt;
     opt.quality = -0.1f;
     QVERIFY(writeVorbisFixture(m_long, 8000, 1, 1200.0, opt));
+    m_large = m_dir.filePath(QStringLiteral("large.ogg"));
+    VorbisFixtureOptions large;
+    large.quality = 1.0f;
+    QVERIFY(writeVorbisFixture(m_large, 44100, 2, 250.0, large));
+    QVERIFY(QFileInfo(m_large).size() > 14 * 1024 * 1024);
 }
 
 void TestCutGraph::buildFailures_data()
@@ -184,20 +206,56 @@ void TestCutGraph::buildFailures()
     QVERIFY(buildCutGraph(again, m_short, m_dir.filePath(QStringLiteral("x.ogg")), sec(1), sec(2)).ok());
 }
 
+void TestCutGraph::writeFailureIsAnErrorEvent_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::newRow("full device") << true;
+    // The writes of a long excerpt fail on the writer's thread.
+    QTest::newRow("file that may not grow, long excerpt") << false;
+}
+
 void TestCutGraph::writeFailureIsAnErrorEvent()
 {
-    // A full device of the test's own: written into, failing, and never replaced.
-    const QString full = m_dir.filePath(QStringLiteral("full"));
-    if (!makeNode(full, S_IFCHR | 0600, makedev(1, 7)))
-        QSKIP("device nodes cannot be made here");
-    const CutOutcome outcome = runCut(m_short, full, sec(0.5), sec(2.5));
+    QFETCH(bool, device);
+    if (device) {
+        // A full device of the test's own: written into, failing, and never replaced.
+        const QString full = m_dir.filePath(QStringLiteral("full"));
+        if (!makeNode(full, S_IFCHR | 0600, makedev(1, 7)))
+            QSKIP("device nodes cannot be made here");
+        const CutOutcome outcome = runCut(m_short, full, sec(0.5), sec(2.5));
+        QVERIFY(outcome.built && !outcome.runFailed && !outcome.timedOut);
+        QCOMPARE(outcome.complete, 0);
+        QCOMPARE(outcome.errors, 1);
+        QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOSPC)));
+        QVERIFY(isCharacterDevice(full, makedev(1, 7)));
+        QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
+        QVERIFY(QFile::remove(full));
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = dir.filePath(QStringLiteral("limited.ogg"));
+    QVERIFY(writeAll(output, "an older excerpt"));
+    // While the cut runs, no file of this process may grow past 3 MB: a write beyond fails with EFBIG
+    // (the signal it would raise is ignored).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    QCOMPARE(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    struct rlimit before {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = 3 * 1024 * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const CutOutcome outcome = runCut(m_large, output, sec(10), sec(240));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
     QVERIFY(outcome.built && !outcome.runFailed && !outcome.timedOut);
     QCOMPARE(outcome.complete, 0);
     QCOMPARE(outcome.errors, 1);
-    QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOSPC)));
-    QVERIFY(isCharacterDevice(full, makedev(1, 7)));
-    QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
-    QVERIFY(QFile::remove(full));
+    QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(EFBIG)));
+    QCOMPARE(readAll(output), QByteArray("an older excerpt"));
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
 }
 
 // A cut that fails, wherever it fails, leaves an existing output as it was and no temporary file; swapping
@@ -329,34 +387,49 @@ void TestCutGraph::intoDeviceOrFifo()
     QCOMPARE(hiddenFiles(dir.path()), QStringList());
 }
 
-// A FIFO that nobody reads, or a reader that stops reading: a stop ends the cut all the same.
+// A FIFO that nobody reads, or a reader that stops reading: a stop ends the cut all the same. With a long
+// excerpt the reader stops after some MB: the pages read ahead fill their queue and the reading thread
+// waits for room while the writer waits for the FIFO.
 void TestCutGraph::stopWhileWaitingOnFifo_data()
 {
     QTest::addColumn<bool>("reader");
-    QTest::newRow("no reader") << false;
-    QTest::newRow("reader that reads nothing") << true;
+    QTest::addColumn<qint64>("readBytes"); // > 0: of the long excerpt, then nothing
+    QTest::newRow("no reader") << false << qint64(0);
+    QTest::newRow("reader that reads nothing") << true << qint64(0);
+    QTest::newRow("reader that stops reading, read-ahead queue full") << true << qint64(8 * 1024 * 1024);
 }
 
 void TestCutGraph::stopWhileWaitingOnFifo()
 {
     QFETCH(bool, reader);
+    QFETCH(qint64, readBytes);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     QVERIFY(makeNode(fifo, S_IFIFO | 0600));
     int fd = -1;
-    if (reader) {
+    if (reader && readBytes == 0) {
         fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         QVERIFY(fd >= 0);
     }
+    std::optional<FifoReader> partReader;
+    if (readBytes > 0)
+        partReader.emplace(fifo, readBytes);
     Running r;
-    QVERIFY(start(r, m_long, fifo, sec(0), sec(1190)));
+    if (readBytes > 0) {
+        QVERIFY(start(r, m_large, fifo, sec(0), sec(249)));
+        QTRY_VERIFY_WITH_TIMEOUT(partReader->bytesRead >= readBytes, 30000);
+    } else {
+        QVERIFY(start(r, m_long, fifo, sec(0), sec(1190)));
+    }
     // Long enough for the writer to wait on the FIFO: for a reader, or with the pipe full.
     QTest::qWait(300);
     QCOMPARE(r.receiver.complete + r.receiver.errors, 0);
     QCOMPARE(r.job->stop(), CutJob::State::Stopped);
     if (fd >= 0)
         ::close(fd);
+    if (partReader)
+        QVERIFY(partReader->take().size() >= readBytes);
     struct stat st {};
     QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
@@ -477,13 +550,17 @@ void TestCutGraph::progressRisesToTheEnd()
 void TestCutGraph::stopInTheMiddle_data()
 {
     QTest::addColumn<bool>("existing");
-    QTest::newRow("new output") << false;
-    QTest::newRow("existing output") << true;
+    QTest::addColumn<bool>("large"); // pages read ahead and writes on the writer's thread when it stops
+    QTest::newRow("new output") << false << false;
+    QTest::newRow("existing output") << true << false;
+    QTest::newRow("new output, long excerpt") << false << true;
+    QTest::newRow("existing output, long excerpt") << true << true;
 }
 
 void TestCutGraph::stopInTheMiddle()
 {
     QFETCH(bool, existing);
+    QFETCH(bool, large);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString output = dir.filePath(QStringLiteral("stopped.ogg"));
@@ -492,9 +569,16 @@ void TestCutGraph::stopInTheMiddle()
 
     ScopedClassOverride slow(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
     SourceStats::delayMs = 40;
+    SourceStats::bytesRead = 0;
     Running r;
-    QVERIFY(start(r, m_long, output, sec(10), sec(1190)));
-    QTest::qWait(150);
+    if (large) {
+        QVERIFY(start(r, m_large, output, sec(1), sec(249)));
+        // Past where reading ahead begins, and the writer's thread has buffers to write.
+        QTRY_VERIFY_WITH_TIMEOUT(SourceStats::bytesRead >= 6 * 1024 * 1024, 30000);
+    } else {
+        QVERIFY(start(r, m_long, output, sec(10), sec(1190)));
+        QTest::qWait(150);
+    }
     QCOMPARE(r.receiver.complete, 0);
     // While it runs, the excerpt grows in a temporary file beside the output; the output is as it was.
     const QStringList temporary = hiddenFiles(dir.path());
@@ -570,6 +654,66 @@ void TestCutGraph::costDoesNotDependOnWhere()
     // The excerpt's own bytes, plus a bounded search: headers, the end of the file, a few probes.
     QVERIFY2(read < excerptSize + 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
     QVERIFY2(read < fileSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
+}
+
+// A second stream that ends after 10 s of a long file: the search for its pages must not read on through the
+// rest of the file. The first stream's pages are large (quality 1), so that the file is some megabytes.
+void TestCutGraph::costWithAStreamEndingEarly_data()
+{
+    QTest::addColumn<double>("at");
+    QTest::newRow("near the end") << 225.0;
+    QTest::newRow("middle") << 120.0;
+    QTest::newRow("across the short stream's end") << 5.0;
+}
+
+void TestCutGraph::costWithAStreamEndingEarly()
+{
+    QFETCH(double, at);
+    const QString grouped = m_dir.filePath(QStringLiteral("early-end.ogg"));
+    if (!QFile::exists(grouped)) {
+        VorbisFixtureOptions longOpt, shortOpt;
+        longOpt.serialNumber = 1111;
+        longOpt.quality = 1.0f;
+        shortOpt.serialNumber = 2222;
+        shortOpt.seed = 5;
+        const QString a = m_dir.filePath(QStringLiteral("early-long.ogg"));
+        const QString b = m_dir.filePath(QStringLiteral("early-short.ogg"));
+        QVERIFY(writeVorbisFixture(a, 44100, 2, 240.0, longOpt));
+        QVERIFY(writeVorbisFixture(b, 22050, 1, 10.0, shortOpt));
+        QVERIFY(groupFiles(a, b, grouped));
+    }
+    ScopedClassOverride counting(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::bytesRead = 0;
+    const QString output = m_dir.filePath(QStringLiteral("early-end-out.ogg"));
+    const CutOutcome outcome = runCut(grouped, output, sec(at), sec(at + 10));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const qint64 fileSize = QFileInfo(grouped).size();
+    const qint64 excerptSize = QFileInfo(output).size();
+    const qint64 read = SourceStats::bytesRead;
+    // The excerpt, the end of the file and a search of a few probes, each some seconds of the long stream.
+    QVERIFY2(read < excerptSize + 8 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read for %2").arg(read).arg(excerptSize)));
+    QVERIFY2(read < fileSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
+}
+
+// Another program truncates the input while it is cut: the cut fails with a message that says so, never an
+// excerpt that ends early reported complete.
+void TestCutGraph::inputTruncatedWhileCut()
+{
+    const QString input = m_dir.filePath(QStringLiteral("shrinking.ogg"));
+    QFile::remove(input);
+    QVERIFY(QFile::copy(m_long, input));
+    ScopedClassOverride slow(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
+    SourceStats::delayMs = 20;
+    Running r;
+    QVERIFY(start(r, input, m_dir.filePath(QStringLiteral("shrinking-out.ogg")), sec(10), sec(1190)));
+    QTest::qWait(100);
+    QCOMPARE(r.receiver.complete + r.receiver.errors, 0);
+    QVERIFY(QFile::resize(input, QFileInfo(input).size() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(r.receiver.complete + r.receiver.errors > 0, 20000);
+    SourceStats::delayMs = 0;
+    QCOMPARE(r.receiver.complete, 0);
+    QCOMPARE(r.receiver.errors, 1);
+    QCOMPARE(r.job->failureMessage(), Texts::inputChanged());
 }
 
 QTEST_GUILESS_MAIN(TestCutGraph)

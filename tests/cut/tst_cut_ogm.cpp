@@ -3,12 +3,18 @@
 // serial and headers, each ends where it should, and the independent tools accept and play it.
 
 #include "CutTestSupport.h"
+#include "fixtures/ExternalChecks.h"
 #include "fixtures/VorbisFixture.h"
 #include "OggTestPackets.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <optional>
 
 namespace {
 REFERENCE_TIME ms(qint64 v)
@@ -69,9 +75,13 @@ private slots:
     void initTestCase();
     void excerpt_data();
     void excerpt();
+    void generated_data();
+    void generated();
 
 private:
+    QString make(const QString &name);
     QTemporaryDir m_dir;
+    std::map<QString, QString> m_made;
     QString m_samples;
 };
 
@@ -216,6 +226,145 @@ void TestCutOgm::excerpt()
     // Whatever GStreamer plays of the input, it plays of the excerpt.
     if (playsInGStreamer(input))
         QVERIFY2(playsInGStreamer(output), "GStreamer does not play the excerpt");
+}
+
+// Ogg Media files made at test time with ffmpeg and ogmmerge: two video streams with key frames at different
+// times; 1280x720 XviD whose key frames fill pages of their own (pages on which no packet ends).
+QString TestCutOgm::make(const QString &name)
+{
+    if (m_made.count(name))
+        return m_made[name];
+    const QString ogm = m_dir.filePath(name + QStringLiteral(".ogm"));
+    auto ffmpeg = [&](const QString &source, const QStringList &codec, const QString &out) {
+        QStringList a{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+        a << codec << m_dir.filePath(out);
+        const ToolResult r = runTool(QStringLiteral("ffmpeg"), a);
+        return r.available && r.exitCode == 0;
+    };
+    auto xvid = [](int gop, int quality) {
+        return QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-vtag"), QStringLiteral("XVID"),
+                           QStringLiteral("-q:v"), QString::number(quality), QStringLiteral("-g"), QString::number(gop),
+                           QStringLiteral("-bf"), QStringLiteral("0")};
+    };
+    auto merge = [&](const QStringList &inputs) {
+        QStringList a{QStringLiteral("-q"), QStringLiteral("-o"), ogm};
+        for (const QString &i : inputs)
+            a << m_dir.filePath(i);
+        const ToolResult r = runTool(QStringLiteral("ogmmerge"), a);
+        return r.available && r.exitCode == 0;
+    };
+    bool ok = false;
+    if (name == QLatin1String("two-videos"))
+        ok = ffmpeg(QStringLiteral("testsrc=s=160x120:r=25:d=4"), xvid(50, 8), QStringLiteral("v1.avi"))
+            && ffmpeg(QStringLiteral("testsrc2=s=160x120:r=25:d=4"), xvid(37, 8), QStringLiteral("v2.avi"))
+            && ffmpeg(QStringLiteral("sine=r=22050:d=4"), {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, QStringLiteral("a.mp3"))
+            && merge({QStringLiteral("v1.avi"), QStringLiteral("v2.avi"), QStringLiteral("a.mp3")});
+    else if (name == QLatin1String("hd"))
+        ok = ffmpeg(QStringLiteral("testsrc2=s=1280x720:r=25:d=3,noise=alls=20:allf=t"), xvid(25, 12), QStringLiteral("hd.avi"))
+            && ffmpeg(QStringLiteral("sine=r=22050:d=3"), {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}, QStringLiteral("hd.wav"))
+            && runTool(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), m_dir.filePath(QStringLiteral("hd.ogg")),
+                                                  m_dir.filePath(QStringLiteral("hd.wav"))}).exitCode == 0
+            && merge({QStringLiteral("hd.avi"), QStringLiteral("hd.ogg")});
+    if (!ok)
+        return {};
+    m_made[name] = ogm;
+    return ogm;
+}
+
+void TestCutOgm::generated_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::newRow("two videos: key frames at 2 s and at 2.96 s") << "two-videos" << 3300LL << 3900LL;
+    QTest::newRow("two videos: key frames at 0 s and at 1.48 s") << "two-videos" << 1700LL << 2500LL;
+    QTest::newRow("720p, key frames over whole pages: middle") << "hd" << 1500LL << 2500LL;
+    QTest::newRow("720p, key frames over whole pages: from a key frame") << "hd" << 1000LL << 2900LL;
+}
+
+void TestCutOgm::generated()
+{
+    QFETCH(QString, input);
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("ogmmerge")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("oggenc")).isEmpty())
+        QSKIP("ffmpeg, ogmmerge or oggenc is not installed");
+    const QString file = make(input);
+    QVERIFY(!file.isEmpty());
+    const QString output = m_dir.filePath(QStringLiteral("%1-%2-%3-out.ogm").arg(input).arg(startMs).arg(endMs));
+    const CutOutcome outcome = runCut(file, output, ms(startMs), ms(endMs));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+
+    std::vector<TestStream> in, out;
+    QVERIFY(readTestStreams(file, &in));
+    QVERIFY(readTestStreams(output, &out));
+    QCOMPARE(out.size(), in.size());
+    // Each picture stream starts on its last key frame at or before the start; the earliest of them is the
+    // excerpt's time 0, and the others keep their places from there.
+    std::map<int, std::pair<std::int64_t, std::int64_t>> timing; // serial -> time unit, samples per unit
+    std::optional<REFERENCE_TIME> excerptStart;
+    std::vector<std::pair<std::size_t, std::size_t>> keys; // per stream (index into in), the key frame's index
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i].kind() == "vorbis")
+            continue;
+        std::int64_t timeUnit = 0, spu = 0;
+        ogmTiming(in[i], &timeUnit, &spu);
+        timing[in[i].serial] = {timeUnit, spu};
+        if (in[i].kind() != "video")
+            continue;
+        const auto frames = in[i].dataPackets();
+        std::size_t key = 0;
+        for (std::size_t k = 0; k < frames.size() && REFERENCE_TIME(k) * timeUnit / spu <= ms(startMs); ++k)
+            if (frames[k]->data.at(0) & 0x08)
+                key = k;
+        keys.emplace_back(i, key);
+        const REFERENCE_TIME keyTime = REFERENCE_TIME(key) * timeUnit / spu;
+        excerptStart = std::min(excerptStart.value_or(keyTime), keyTime);
+    }
+    QVERIFY(excerptStart);
+    for (const auto &[i, key] : keys) {
+        const auto [timeUnit, spu] = timing[in[i].serial];
+        const auto frames = in[i].dataPackets();
+        const auto excerpt = out[i].dataPackets();
+        QVERIFY(!excerpt.empty());
+        QVERIFY2(excerpt.front()->data.at(0) & 0x08, "a picture stream does not start on a key frame");
+        QCOMPARE(excerpt.front()->data, frames[key]->data);
+        const std::int64_t startFrame = *excerptStart * spu / timeUnit;
+        const std::size_t lastOnPage = std::size_t(std::find_if(excerpt.begin(), excerpt.end(),
+                                                                [](const TestPacket *p) { return p->granulePos >= 0; })
+                                                   - excerpt.begin());
+        QVERIFY(lastOnPage < excerpt.size());
+        QCOMPARE(excerpt[lastOnPage]->granulePos, std::int64_t(key + lastOnPage) - startFrame);
+    }
+
+    // Pages go out in the order of their times, whatever their sizes: every page with a granule position is
+    // at least as late as the ones before it.
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(output, &pages));
+    std::map<int, int> vorbisRate;
+    for (const TestStream &s : out)
+        if (s.kind() == "vorbis")
+            vorbisRate[s.serial] = int(qFromLittleEndian<quint32>(s.packets.front().data.constData() + 12));
+    double latest = 0;
+    for (const OggPageInfo &p : pages) {
+        if (p.granulePos <= 0)
+            continue;
+        const double time = vorbisRate.count(p.serialNumber)
+            ? double(p.granulePos) / vorbisRate[p.serialNumber]
+            : double(p.granulePos) * double(timing[p.serialNumber].first) / double(timing[p.serialNumber].second) / 1e7;
+        QVERIFY2(time >= latest, qPrintable(QStringLiteral("page %1 of stream %2 at %3 s after one at %4 s")
+                                                .arg(p.pageNo).arg(p.serialNumber).arg(time).arg(latest)));
+        latest = time;
+    }
+    // oggz-validate cannot time OGM video: every frame counts as time 0 to it, so a Vorbis page before a later
+    // frame looks out of order to it (the input fails it too once it reads that far). With Vorbis beside OGM
+    // video the order is judged by the check above; ogginfo and ffprobe judge the rest.
+    const bool vorbisBesideVideo = !vorbisRate.empty() && !keys.empty();
+    const QString problems = vorbisBesideVideo ? ogginfoProblems(output) + ffprobeProblems(output) : validateOgg(output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(TestCutOgm)

@@ -2,6 +2,9 @@
 // samples of the input, its framing is sound, and independent validators accept it.
 
 #include "CutTestSupport.h"
+#include "GroupFiles.h"
+#include "fixtures/DamagedOgg.h"
+#include "fixtures/OggPackets.h"
 #include "fixtures/VorbisFixture.h"
 #include "SampleRange.h"
 
@@ -53,29 +56,6 @@ QByteArray fileBytes(const QString &path)
     return f.readAll();
 }
 
-// Two single-stream files grouped into one: both BOS pages, then both streams' header pages, then the data pages
-// in the order of their granule positions (both streams have the same rate).
-bool groupFiles(const QString &a, const QString &b, const QString &out)
-{
-    std::vector<OggPageInfo> pa, pb;
-    if (!readOggPages(a, &pa) || !readOggPages(b, &pb))
-        return false;
-    const QByteArray ba = fileBytes(a), bb = fileBytes(b);
-    auto bytes = [](const QByteArray &file, const OggPageInfo &p) { return file.mid(int(p.offsetBytes), int(p.sizeBytes)); };
-    QByteArray result = bytes(ba, pa[0]) + bytes(bb, pb[0]);
-    std::size_t ia = 1, ib = 1;
-    while (ia < pa.size() && pa[ia].granulePos == 0)
-        result += bytes(ba, pa[ia++]);
-    while (ib < pb.size() && pb[ib].granulePos == 0)
-        result += bytes(bb, pb[ib++]);
-    while (ia < pa.size() || ib < pb.size()) {
-        const bool takeA = ib >= pb.size() || (ia < pa.size() && pa[ia].granulePos <= pb[ib].granulePos);
-        result += takeA ? bytes(ba, pa[ia++]) : bytes(bb, pb[ib++]);
-    }
-    QFile f(out);
-    return f.open(QIODevice::WriteOnly) && f.write(result) == result.size();
-}
-
 // The pages of one logical stream, as a file of its own.
 bool extractStream(const QString &in, int serial, const QString &out)
 {
@@ -102,9 +82,12 @@ private slots:
     void acrossOnePacketBoundary();
     void excerptOfExcerpt();
     void liveCaptureStart();
+    void firstPacketOverPages_data();
+    void firstPacketOverPages();
     void shorterThanOnePacket_data();
     void shorterThanOnePacket();
     void keepsCommentsAndSerial();
+    void twoVorbisStreams_data();
     void twoVorbisStreams();
 
 private:
@@ -224,6 +207,52 @@ void TestCutVorbis::liveCaptureStart()
     checkExcerpt(input, m_dir.filePath(QStringLiteral("live-b.ogg")), ms(1200.9), ms(2999.9));
 }
 
+// The first audio packet begins on a page before the one it ends on: reading must start there, or the
+// excerpt loses the first packet's overlap (a short block: 128 samples; a capture's first packet: 1024).
+void TestCutVorbis::firstPacketOverPages_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<qint64>("granuleOffset");
+    QTest::addColumn<bool>("joinedMidPacket");
+    QTest::addColumn<double>("startMs");
+    QTest::addColumn<double>("endMs");
+    QTest::newRow("96 kHz 5.1 q10, small pages, from 0") << 96000 << 6 << 0LL << false << 0.0 << 1000.0;
+    QTest::newRow("96 kHz 5.1 q10, small pages, from 1 ms") << 96000 << 6 << 0LL << false << 1.0 << 700.0;
+    QTest::newRow("capture joined inside a packet, from 0") << 44100 << 2 << 1000000LL << true << 0.0 << 1000.0;
+    QTest::newRow("capture joined inside a packet, from 10 ms") << 44100 << 2 << 1000000LL << true << 10.0 << 900.0;
+}
+
+void TestCutVorbis::firstPacketOverPages()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(qint64, granuleOffset);
+    QFETCH(bool, joinedMidPacket);
+    QFETCH(double, startMs);
+    QFETCH(double, endMs);
+    VorbisFixtureOptions opt;
+    opt.quality = 1.0f;
+    opt.pageFillBytes = joinedMidPacket ? 300 : 500;
+    opt.granuleOffset = granuleOffset;
+    QString input = fixture(rate, channels, 2.0, opt);
+    if (joinedMidPacket) {
+        const QString joined = m_dir.filePath(QStringLiteral("joined-%1.ogg").arg(++m_count));
+        QString error;
+        QVERIFY2(writeDamagedOgg(input, QStringLiteral("joined-mid-packet"), joined, &error), qPrintable(error));
+        input = joined;
+    }
+    // The shape the case is about: the first audio packet ends on a page that it continues onto.
+    std::vector<OggPageInfo> pages;
+    std::vector<OggPacketInfo> packets;
+    QString error;
+    QVERIFY2(readOggPages(input, &pages, &error) && readOggPackets(input, &packets, &error), qPrintable(error));
+    QVERIFY(packets.size() > 4);
+    QVERIFY(packets[3].pageIndex != packets[2].pageIndex);
+    QVERIFY(pages[std::size_t(packets[3].pageIndex)].continued);
+    checkExcerpt(input, m_dir.filePath(QStringLiteral("over-pages-%1.ogg").arg(++m_count)), ms(startMs), ms(endMs));
+}
+
 // A selection inside one packet's samples: Ogg Vorbis can trim a stream's start or its end within a page, but
 // one packet cannot be trimmed at both ends, and the first page cannot be trimmed at its start when it is also
 // the last. The excerpt starts exactly and ends where that packet ends; inside the file's last packet it ends
@@ -288,31 +317,49 @@ void TestCutVorbis::keepsCommentsAndSerial()
     QVERIFY2(framing.isEmpty(), qPrintable(framing));
 }
 
-// Two Vorbis streams in one file (two languages, say): both are kept, each exact from the same start.
+// Two Vorbis streams in one file (two languages, say): both are kept, each exact from the same start. A stream
+// that ends before the start is kept with its headers and no audio.
+void TestCutVorbis::twoVorbisStreams_data()
+{
+    QTest::addColumn<double>("secondSeconds");
+    QTest::addColumn<double>("startMs");
+    QTest::addColumn<double>("endMs");
+    QTest::newRow("same length") << 4.0 << 1234.5 << 3001.7;
+    QTest::newRow("the second ends inside the range") << 2.5 << 1234.5 << 3001.7;
+    QTest::newRow("the second ends before the start") << 1.5 << 2000.3 << 3001.7;
+}
+
 void TestCutVorbis::twoVorbisStreams()
 {
+    QFETCH(double, secondSeconds);
+    QFETCH(double, startMs);
+    QFETCH(double, endMs);
     VorbisFixtureOptions first, second;
     first.serialNumber = 1111;
     second.serialNumber = 2222;
     second.seed = 99;
     const QString a = fixture(44100, 2, 4.0, first);
-    const QString b = fixture(44100, 1, 4.0, second);
-    const QString grouped = m_dir.filePath(QStringLiteral("grouped.ogg"));
+    const QString b = fixture(44100, 1, secondSeconds, second);
+    const QString grouped = m_dir.filePath(QStringLiteral("grouped-%1.ogg").arg(++m_count));
     QVERIFY(groupFiles(a, b, grouped));
-    const QString output = m_dir.filePath(QStringLiteral("grouped-out.ogg"));
-    const REFERENCE_TIME start = ms(1234.5), end = ms(3001.7);
+    const QString output = m_dir.filePath(QStringLiteral("grouped-out-%1.ogg").arg(m_count));
+    const REFERENCE_TIME start = ms(startMs), end = ms(endMs);
     const CutOutcome outcome = runCut(grouped, output, start, end);
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     const QString framing = checkFraming(output, 0);
     QVERIFY2(framing.isEmpty(), qPrintable(framing));
     const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    const qint64 s0 = sampleAt(start, 44100), s1 = sampleAt(end, 44100);
     for (const auto &[serial, original] : {std::pair{1111, a}, std::pair{2222, b}}) {
-        const QString alone = m_dir.filePath(QStringLiteral("alone-%1.ogg").arg(serial));
+        const QString alone = m_dir.filePath(QStringLiteral("alone-%1-%2.ogg").arg(serial).arg(m_count));
         QVERIFY(extractStream(output, serial, alone));
         int channels = 0;
         const std::vector<float> whole = decodeWithVorbisfile(original, nullptr, &channels);
+        const qint64 frames = qint64(whole.size()) / channels;
+        const qint64 s0 = std::min(sampleAt(start, 44100), frames), s1 = std::min(sampleAt(end, 44100), frames);
+        QCOMPARE(vorbisfilePcmTotal(alone), s1 - s0);
+        if (s1 == s0)
+            continue;
         const std::vector<float> excerpt = decodeWithVorbisfile(alone);
         QCOMPARE(qint64(excerpt.size()), (s1 - s0) * channels);
         QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * channels));

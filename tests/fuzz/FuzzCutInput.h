@@ -87,7 +87,8 @@ inline QByteArray fuzzRangeBytes(std::uint32_t start, std::uint32_t length, bool
 }
 
 // What a complete excerpt must be at least: nothing but whole pages with good checksums, every logical stream
-// beginning with its BOS page and ending with its EOS page, nothing after a stream's EOS. Empty when it is.
+// beginning with its BOS page and ending with its EOS page, nothing after a stream's EOS, and per stream granule
+// positions that are never negative (but -1, "none") and never run backwards. Empty when it is.
 inline QString checkExcerptFraming(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -99,6 +100,7 @@ inline QString checkExcerptFraming(const QByteArray &bytes)
     ogg_sync_wrote(&sync, long(bytes.size()));
     QString problem;
     std::map<int, bool> ended; // serial -> EOS seen
+    std::map<int, std::int64_t> granules; // serial -> latest granule position
     bool dataSeen = false;
     ogg_page page;
     long consumed = 0;
@@ -129,6 +131,13 @@ inline QString checkExcerptFraming(const QByteArray &bytes)
                 problem = QStringLiteral("a page of stream %1 after its EOS page").arg(serial);
                 break;
             }
+        }
+        if (const std::int64_t g = ogg_page_granulepos(&page); g != -1) {
+            if (g < 0 || (granules.count(serial) && g < granules[serial])) {
+                problem = QStringLiteral("granule position %1 of stream %2 after %3").arg(g).arg(serial).arg(granules[serial]);
+                break;
+            }
+            granules[serial] = g;
         }
         if (ogg_page_eos(&page))
             ended[serial] = true;

@@ -1,9 +1,12 @@
 // fuzz-cut-corpus DIR OGM_DIR: writes the fuzzer's seed corpus into DIR: small generated Vorbis files (plain,
-// pages split inside packets, small pages, a live-capture start, a chained pair), chains of Vorbis and Opus
-// links (and one whose links share a serial), the Ogg Media samples of OGM_DIR whole and cut short, each
-// followed by the range bytes of a few cut ranges.
+// pages split inside packets, small pages, a live-capture start, a first packet over several pages, a chained
+// pair, two streams whose second ends early), damaged variants (pages missing, a capture joined inside a
+// packet, a bad checksum), chains of Vorbis and Opus links (and one whose links share a serial), the Ogg
+// Media samples of OGM_DIR whole and cut short, each followed by the range bytes of a few cut ranges.
 
+#include "cut/GroupFiles.h"
 #include "fixtures/CodecVariants.h"
+#include "fixtures/DamagedOgg.h"
 #include "fixtures/VorbisFixture.h"
 #include "FuzzCutInput.h"
 
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -62,6 +66,13 @@ int main(int argc, char **argv)
     live.granuleOffset = 123456;
     VorbisFixtureOptions second;
     second.serialNumber = 0x2222;
+    VorbisFixtureOptions firstOverPages; // the first audio packet over several small pages
+    firstOverPages.quality = 1.0f;
+    firstOverPages.pageFillBytes = 500;
+    VorbisFixtureOptions liveOverPages; // a live capture whose packets span pages
+    liveOverPages.quality = 1.0f;
+    liveOverPages.pageFillBytes = 300;
+    liveOverPages.granuleOffset = 1000000;
     const Generated generated[] = {
         {"vorbis-8k-mono", 8000, 1, 1.5, plain},
         {"vorbis-44k-stereo", 44100, 2, 1.0, plain},
@@ -69,7 +80,10 @@ int main(int argc, char **argv)
         {"vorbis-small-pages", 8000, 2, 1.0, smallPages},
         {"vorbis-live-start", 22050, 1, 1.0, live},
         {"vorbis-second-serial", 8000, 1, 0.6, second},
+        {"vorbis-96k-first-packet-over-pages", 96000, 6, 0.3, firstOverPages},
+        {"vorbis-live-over-pages", 22050, 1, 1.0, liveOverPages},
     };
+    std::map<QString, QString> paths;
     QByteArray chained;
     for (const Generated &g : generated) {
         const QString path = temp.filePath(QLatin1String(g.name));
@@ -80,6 +94,7 @@ int main(int argc, char **argv)
         }
         const QByteArray bytes = readFile(path);
         const QString name = QLatin1String(g.name);
+        paths[name] = path;
         writeSeed(dir, name, bytes, 0, 5'000'000);
         writeSeed(dir, name, bytes, 2'345'678, 3'000'001);
         writeSeed(dir, name, bytes, 1'000, 90'000'000);
@@ -87,6 +102,33 @@ int main(int argc, char **argv)
             chained += bytes;
     }
     writeSeed(dir, QStringLiteral("vorbis-chained"), chained, 10'000'000, 6'000'000);
+
+    // The damage the cut must refuse or cut around: pages missing (with a hole in the page numbers, or
+    // renumbered), a capture that joined inside a packet; and two streams, the second ending early.
+    struct Damaged {
+        const char *base;
+        const char *kind;
+    };
+    for (const Damaged &d : {Damaged{"vorbis-small-pages", "missing-pages"}, Damaged{"vorbis-small-pages", "missing-pages-renumbered"},
+                             Damaged{"vorbis-live-over-pages", "joined-mid-packet"}, Damaged{"vorbis-small-pages", "bad-crc"}}) {
+        const QString path = temp.filePath(QStringLiteral("%1-%2").arg(QLatin1String(d.base), QLatin1String(d.kind)));
+        QString error;
+        if (!writeDamagedOgg(paths[QLatin1String(d.base)], QLatin1String(d.kind), path, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const QByteArray bytes = readFile(path);
+        const QString name = QStringLiteral("%1-%2").arg(QLatin1String(d.base), QLatin1String(d.kind));
+        writeSeed(dir, name, bytes, 0, 9'000'000);
+        writeSeed(dir, name, bytes, 4'000'000, 3'000'000);
+        writeSeed(dir, name, bytes, 6'500'000, 1'000'000);
+    }
+    const QString grouped = temp.filePath(QStringLiteral("vorbis-two-streams-second-short"));
+    if (!groupFiles(paths[QStringLiteral("vorbis-44k-stereo")], paths[QStringLiteral("vorbis-second-serial")], grouped))
+        return 1;
+    const QByteArray two = readFile(grouped);
+    writeSeed(dir, QStringLiteral("vorbis-two-streams-second-short"), two, 7'000'000, 2'000'000);
+    writeSeed(dir, QStringLiteral("vorbis-two-streams-second-short"), two, 1'000'000, 8'000'000);
 
     // Cut within the first link, across the links, and in the second to the end; the reused serial is refused.
     const struct {

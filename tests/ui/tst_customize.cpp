@@ -442,7 +442,8 @@ private slots:
         QTreeWidgetItem *item = tree->topLevelItem(onto.indices[0]);
         if (onto.indices.size() > 1)
             item = item->child(onto.indices[1]);
-        tree->scrollToItem(item);
+        // At the top, so that a menu's entries below its title are in view with it.
+        tree->scrollToItem(item, QAbstractItemView::PositionAtTop);
         const QRect rect = tree->visualItemRect(item);
         const QPoint at(rect.center().x(), rect.top() + int(rect.height() * down));
         std::unique_ptr<QMimeData> mime(TCustomizeDlg::separatorMime());

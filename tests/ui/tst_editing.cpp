@@ -167,6 +167,12 @@ void TestEditing::newCommandsInTheModel_data()
     QTest::newRow("TypeSelEnd") << QStringLiteral("TypeSelEnd") << QStringLiteral("Shift+F2") << QStringLiteral("&Edit");
     QTest::newRow("Undo") << QStringLiteral("Undo") << QStringLiteral("Alt+Backspace") << QStringLiteral("&Edit");
     QTest::newRow("Redo") << QStringLiteral("Redo") << QStringLiteral("Shift+Alt+Backspace") << QStringLiteral("&Edit");
+    QTest::newRow("AddSelection") << QStringLiteral("AddSelection") << QStringLiteral("Ins") << QStringLiteral("&Edit");
+    QTest::newRow("DeleteSegment") << QStringLiteral("DeleteSegment") << QStringLiteral("Del") << QStringLiteral("&Edit");
+    QTest::newRow("MoveSegmentUp") << QStringLiteral("MoveSegmentUp") << QStringLiteral("Alt+Up") << QStringLiteral("&Edit");
+    QTest::newRow("MoveSegmentDown") << QStringLiteral("MoveSegmentDown") << QStringLiteral("Alt+Down")
+                                     << QStringLiteral("&Edit");
+    QTest::newRow("SplitHere") << QStringLiteral("SplitHere") << QStringLiteral("Ctrl+T") << QStringLiteral("&Edit");
 }
 
 void TestEditing::newCommandsInTheModel()

@@ -580,13 +580,14 @@ void TestMainWindow::menuEntriesRefreshWhenOpened()
     for (QAction *action : fileMenu->actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(entries, (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Open &Recent"),
-                                   QStringLiteral("&Save As...\tCtrl+S"), QStringLiteral("&Close\tCtrl+K"),
+                                   QStringLiteral("&Save As...\tCtrl+S"), QStringLiteral("Save A&ll...\tCtrl+Shift+S"),
+                                   QStringLiteral("&Close\tCtrl+K"),
                                    QStringLiteral("-"), QStringLiteral("&Exit")}));
     QMenu *helpMenu = w->MainMenu->actions().at(5)->menu();
     QCOMPARE(helpMenu->actions().at(0)->text(), QStringLiteral("&About"));
 
     openFixture(*w);
-    QAction *closeEntry = fileMenu->actions().at(3);
+    QAction *closeEntry = fileMenu->actions().at(4);
     QVERIFY(!closeEntry->isEnabled()); // nothing has refreshed Close yet
     QMetaObject::invokeMethod(fileMenu, "aboutToShow");
     QVERIFY(closeEntry->isEnabled());
@@ -666,7 +667,7 @@ void TestMainWindow::openMenuHintAndRefresh()
     QCOMPARE(w->panelText(3), QStringLiteral("Opens an existing file"));
     // An entry highlighted while the mouse is elsewhere (as the arrow keys do) shows its hint too.
     QTest::mouseMove(w->panel(0), w->panel(0)->rect().center());
-    file->setActiveAction(file->actions().at(5));
+    file->setActiveAction(file->actions().at(6));
     w->ApplicationIdle();
     QCOMPARE(w->panelText(3), QStringLiteral("Quits the application"));
     file->close();

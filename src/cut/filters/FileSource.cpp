@@ -1,5 +1,7 @@
 #include "cut/filters/FileSource.h"
 
+#include "core/Texts.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -61,7 +63,10 @@ HResult FileSource::Load(const QString &fileName, const AM_MEDIA_TYPE *)
     }
     m_fileName = fileName;
     const QByteArray path = QFile::encodeName(fileName);
-    m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; it is refused below, reads block again.
+    m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd >= 0)
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     if (m_fd < 0) {
         m_openError = hresultFromErrno(errno);
         return fail(m_openError, messageForHResult(m_openError));
@@ -72,6 +77,13 @@ HResult FileSource::Load(const QString &fileName, const AM_MEDIA_TYPE *)
         m_fd = -1;
         m_openError = hresultFromErrno(EISDIR);
         return fail(m_openError, messageForHResult(m_openError));
+    }
+    // The cut reads at random offsets: a pipe, a socket or a terminal cannot give that.
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_openError = hresultFromErrno(ESPIPE);
+        return fail(m_openError, Texts::inputNotSeekable(fileName));
     }
     m_openError = S_OK;
     return S_OK;

@@ -1,6 +1,7 @@
 #include "cut/filters/FileWriter.h"
 
 #include "core/Texts.h"
+#include "cut/graph/BoundedQueue.h"
 
 #include <ogg/ogg.h>
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -28,6 +30,10 @@ constexpr std::size_t BufferBytes = 1024 * 1024;
 // How long a wait on a device, FIFO or pipe lasts before the writer looks whether the graph is stopping.
 constexpr int WaitSliceMs = 50;
 constexpr int TemporaryAttempts = 100;
+// Full buffers waiting for the writing thread: the memory stays at a few MB.
+constexpr std::size_t QueuedBuffers = 3;
+// The write-back of a regular file's bytes is started every this many bytes.
+constexpr off_t WriteBackBytes = 8 * 1024 * 1024;
 
 HResult systemError(int error)
 {
@@ -75,6 +81,97 @@ void syncFolder(const QString &path)
     ::close(fd);
 }
 } // namespace
+
+// A regular file's writes on a thread of their own: full buffers are handed over (a few at most wait) and
+// the graph goes on while the system copies them. The write-back of what is written is started on the way,
+// so that the sync at the end has little left to wait for.
+class FileWriter::WriteThread {
+public:
+    WriteThread(int fd, std::stop_token stop)
+        : m_fd(fd)
+        , m_queue(QueuedBuffers, std::move(stop))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~WriteThread()
+    {
+        m_queue.cancel(E_ABORT);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Hands `buffer` over; it comes back empty. E_ABORT on a stop, or the failure of an earlier write.
+    HResult write(std::vector<unsigned char> &buffer)
+    {
+        std::vector<unsigned char> empty = spare();
+        const bool queued = m_queue.push(std::move(buffer));
+        buffer = std::move(empty);
+        if (queued)
+            return S_OK;
+        return m_queue.stopRequested() ? E_ABORT : m_queue.result();
+    }
+
+    // Waits until everything handed over is written: S_OK, E_ABORT on a stop, or the failure of a write.
+    HResult finish()
+    {
+        m_queue.close();
+        m_thread.join();
+        return m_outcome;
+    }
+
+private:
+    void run()
+    {
+        off_t written = 0;
+        off_t writtenBack = 0;
+        while (auto buffer = m_queue.pop()) {
+            std::size_t done = 0;
+            while (done < buffer->size()) {
+                const ssize_t n = ::write(m_fd, buffer->data() + done, buffer->size() - done);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    m_outcome = systemError(errno);
+                    m_queue.cancel(m_outcome);
+                    return;
+                }
+                done += std::size_t(n);
+            }
+            written += off_t(done);
+            if (written - writtenBack >= WriteBackBytes) {
+                // Only a start: the sync at the end still waits for all of it.
+                ::sync_file_range(m_fd, writtenBack, written - writtenBack, SYNC_FILE_RANGE_WRITE);
+                writtenBack = written;
+            }
+            buffer->clear();
+            std::lock_guard lock(m_spareMutex);
+            m_spare.push_back(std::move(*buffer));
+        }
+        m_outcome = m_queue.stopRequested() ? E_ABORT : S_OK;
+    }
+
+    std::vector<unsigned char> spare()
+    {
+        {
+            std::lock_guard lock(m_spareMutex);
+            if (!m_spare.empty()) {
+                std::vector<unsigned char> buffer = std::move(m_spare.back());
+                m_spare.pop_back();
+                return buffer;
+            }
+        }
+        std::vector<unsigned char> buffer;
+        buffer.reserve(BufferBytes);
+        return buffer;
+    }
+
+    const int m_fd;
+    BoundedQueue<std::vector<unsigned char>> m_queue;
+    std::mutex m_spareMutex;
+    std::vector<std::vector<unsigned char>> m_spare;
+    HResult m_outcome = S_OK; // the thread's, read once it has ended
+    std::thread m_thread;     // last: it starts once the rest is there
+};
 
 class FileWriter::InputPin final : public BasePin, public IMemInputPin {
 public:
@@ -270,16 +367,16 @@ HResult FileWriter::write(const unsigned char *data, std::size_t size)
 HResult FileWriter::append(const unsigned char *data, std::size_t size)
 {
     if (m_buffer.size() + size > BufferBytes) {
-        if (HResult hr = flushBuffer(); hr.failed())
+        if (HResult hr = flushBuffer(false); hr.failed())
             return hr;
     }
     m_buffer.insert(m_buffer.end(), data, data + size);
     if (m_buffer.size() >= BufferBytes)
-        return flushBuffer();
+        return flushBuffer(false);
     return S_OK;
 }
 
-HResult FileWriter::flushBuffer()
+HResult FileWriter::flushBuffer(bool last)
 {
     if (m_buffer.empty())
         return S_OK;
@@ -291,6 +388,13 @@ HResult FileWriter::flushBuffer()
         const HResult hr = writeStream(m_buffer.data(), m_buffer.size());
         m_buffer.clear();
         return hr;
+    }
+    // An excerpt that fits one buffer is written here and now; a longer one on the writing thread.
+    if (m_thread || !last) {
+        if (!m_thread)
+            m_thread = std::make_unique<WriteThread>(m_out.fd, stopToken());
+        const HResult hr = m_thread->write(m_buffer);
+        return hr.failed() && hr != E_ABORT ? failWrite(hr) : hr;
     }
     std::size_t done = 0;
     while (done < m_buffer.size()) {
@@ -342,8 +446,15 @@ HResult FileWriter::finish()
     }
     if (m_rewriter && m_rewriter->pending())
         return failWrite(E_FAIL, Texts::inputDamaged());
-    if (const HResult hr = flushBuffer(); hr.failed())
+    if (const HResult hr = flushBuffer(true); hr.failed())
         return hr;
+    // Every byte of the link is written before the output is completed or handed to the next link.
+    if (m_thread) {
+        const HResult hr = m_thread->finish();
+        m_thread.reset();
+        if (hr.failed())
+            return hr == E_ABORT ? hr : failWrite(hr);
+    }
     if (!m_lastLink) {
         // The link is written; the next one goes on with the open output.
         m_chain->m_open = std::move(m_out);
@@ -394,6 +505,8 @@ HResult FileWriter::failWrite(HResult hr, const QString &message)
 void FileWriter::discard()
 {
     m_writing = false;
+    // The writing thread ends before its descriptor is closed.
+    m_thread.reset();
     m_buffer.clear();
     m_rewritten.clear();
     m_out.discard();

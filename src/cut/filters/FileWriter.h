@@ -12,12 +12,15 @@
 // text.
 //
 // Writes into a device, FIFO or pipe, and waiting for a FIFO's reader, never block for longer than a short
-// slice: a stop of the graph ends them at once.
+// slice: a stop of the graph ends them at once. Into a regular file, once the first buffer is full, the
+// buffers are written (and their write-back to the disk started) on a thread of the writer's own while the
+// graph goes on; a failure there is the writer's failure all the same, met at the next buffer or at the end.
 //
 // A chained output is written by the writers of several graphs run one after the other, each writing one link
 // (IChainLinkSink): the first opens the output as above, each but the last leaves it open in the ChainedOutput
-// at its end (EC_COMPLETE then means the link is written), the next goes on writing it, and only the last
-// completes it. A chain that ends before its last link leaves the output as it was.
+// at its end (EC_COMPLETE then means the link is written, its writing thread ended), the next goes on writing
+// it, and only the last completes it. A chain that ends before its last link leaves the output as it was.
+// Serial numbers are rewritten before the bytes are buffered, so the writing thread only ever writes.
 
 #include "core/CutFiles.h"
 #include "cut/graph/BaseFilter.h"
@@ -94,9 +97,10 @@ public:
 
 private:
     class InputPin;
+    class WriteThread;
     HResult createTemporary();
     HResult openInPlace(bool wait);
-    HResult flushBuffer();
+    HResult flushBuffer(bool last);
     HResult append(const unsigned char *data, std::size_t size);
     HResult writeStream(const unsigned char *data, std::size_t size);
     HResult complete();
@@ -108,6 +112,7 @@ private:
     WriterOutput m_out;
     bool m_writing = false;   // between Pause and the end of the stream
     std::vector<unsigned char> m_buffer;
+    std::unique_ptr<WriteThread> m_thread; // a regular file's, from the first full buffer to the end of the link
     std::shared_ptr<ChainedOutput> m_chain; // a link of a chained output
     bool m_lastLink = true;
     std::map<int, int> m_serials;

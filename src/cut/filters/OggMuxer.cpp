@@ -40,7 +40,10 @@ struct OggMuxer::Track {
     bool firstPageFlushed = false;
     int dataPackets = 0;
     std::int64_t packetNo = 0;
+    Granule::Position lastGranule; // of the latest data packet handed to libogg
     bool ended = false;
+    // Ended with nothing in the range before the headers went out: its last header page carries the EOS.
+    bool headersOnly = false;
     REFERENCE_TIME lastPageTime = 0;
     std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
@@ -285,7 +288,8 @@ HResult OggMuxer::write(const unsigned char *data, std::size_t size)
 }
 
 // All BOS pages first, each with the stream's first header alone; then the remaining headers, flushed so
-// that no data packet shares a page with them (each on a page of its own for a kind that wants it).
+// that no data packet shares a page with them (each on a page of its own for a kind that wants it). A stream
+// that has ended already with nothing in the range ends on its last header page (endOfStream).
 HResult OggMuxer::writeHeaders()
 {
     m_headersWritten = true;
@@ -306,6 +310,7 @@ HResult OggMuxer::writeHeaders()
                 op.packet = reinterpret_cast<unsigned char *>(const_cast<char *>(headers[i].constData()));
                 op.bytes = headers[i].size();
                 op.b_o_s = i == 0;
+                op.e_o_s = t->headersOnly && i + 1 == headers.size();
                 op.granulepos = 0;
                 op.packetno = t->packetNo++;
                 if (ogg_stream_packetin(t->ogg->get(), &op) != 0)
@@ -345,10 +350,13 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
         Q_ASSERT(t->format->row->rewritesHeaders && !m_headersWritten);
         t->headers = segment.headers;
     }
-    return m_headersWritten || !headersReady() ? S_OK : startOutput();
+    // Packets that came before the headers could go out are written now.
+    return m_headersWritten || m_early.empty() || !headersReady() ? S_OK : startOutput();
 }
 
-// The headers can go out once every stream that gives the excerpt headers of its own has its segment.
+// The headers can go out once every stream that gives the excerpt headers of its own has its segment. They go
+// out with the first packet or once every stream has ended, not before: a stream that ends before any of its
+// packets came ends on its last header page.
 bool OggMuxer::headersReady() const
 {
     return std::all_of(m_tracks.begin(), m_tracks.end(),
@@ -387,6 +395,12 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
 {
     // Nothing follows a stream's last packet, which carries the EOS flag.
     Q_ASSERT(!t.ended);
+    // Positions below 0 or running backwards (a damaged input's end trim before its start, say) make a file
+    // that decodes to nothing or wrongly: the excerpt is refused, never finished.
+    if (granule && (*granule < 0 || (t.lastGranule && *granule < *t.lastGranule)))
+        return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::invalidGranules(t.format->displayName()));
+    if (granule)
+        t.lastGranule = granule;
     ogg_packet op{};
     op.packet = const_cast<unsigned char *>(data);
     op.bytes = long(size);
@@ -455,7 +469,10 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
 }
 
 // The earliest queued page goes out once no other stream can still bring an earlier one: each of them has a
-// page queued already, or has received a packet at least as late (packets of a stream arrive in time order).
+// page queued already, or the packets it has that no page has ended yet, and those still to come (packets of
+// a stream arrive in time order), are at least as late. A frame that fills pages of its own is framed only
+// after later packets have arrived: its stream's latest packet alone would let another stream's page pass
+// the page that ends the frame.
 // Text streams are sparse: one without a page holds the others back only for TextLag, and until its end once
 // the other streams have ended (a subtitle may be stored after the last pictures and sound of a short excerpt).
 // A pending page counts as the last page of its stream's queue; the drain stops once it has gone out, so
@@ -578,6 +595,20 @@ HResult OggMuxer::endOfStream(InputPin *pin)
         return S_OK;
     Q_ASSERT(t->segmentSet);
     if (!m_headersWritten) {
+        const bool anyEarly
+            = std::any_of(m_early.begin(), m_early.end(), [t](const Early &e) { return e.track == t; });
+        if (!anyEarly && !t->headers.empty()) {
+            // Nothing of this stream lies in the range: its last header packet ends it. A data page of no
+            // samples would carry granule position 0, which Vorbis does not allow outside the headers.
+            t->headersOnly = true;
+            t->ended = true;
+            if (!allEnded())
+                return S_OK;
+            // Every stream has its segment now; what the others sent before is replayed behind the headers.
+            if (HResult hr = startOutput(); hr.failed())
+                return hr;
+            return m_finished ? S_OK : complete();
+        }
         if (!headersReady()) {
             m_early.push_back({t, true, {}, std::nullopt, std::nullopt, false, false});
             return S_OK;
@@ -612,10 +643,17 @@ HResult OggMuxer::finish(Track &track)
     if (hr.failed())
         return hr;
     t->ended = true;
-    const bool all = std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto &x) { return x->ended; });
-    if (!all)
-        return drain(false);
-    if (hr = drain(true); hr.failed())
+    return allEnded() ? complete() : drain(false);
+}
+
+bool OggMuxer::allEnded() const
+{
+    return std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto &x) { return x->ended; });
+}
+
+HResult OggMuxer::complete()
+{
+    if (HResult hr = drain(true); hr.failed())
         return hr;
     m_finished = true;
     // Whoever takes EC_COMPLETE (queued by the writer once the file is closed) reads the end position.

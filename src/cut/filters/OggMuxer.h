@@ -69,6 +69,8 @@ private:
     HResult startOutput();
     HResult take(Track &track, const MediaSample &sample);
     HResult finish(Track &track);
+    bool allEnded() const;
+    HResult complete();
     HResult writeHeaders();
     HResult flushHeaderPages(Track &t);
     HResult packetIn(Track &track, const unsigned char *data, std::size_t size, std::optional<std::int64_t> granule,

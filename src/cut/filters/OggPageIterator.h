@@ -58,9 +58,14 @@ public:
         std::int64_t offset = 0;
         switch (m_reader.next(&m_page, &offset, limit ? *limit : -1)) {
         case OggPageReader::Result::Page: return OggPageAt{&m_page, offset};
-        case OggPageReader::Result::End: return std::nullopt;
+        case OggPageReader::Result::End:
+            // A stop while the reader waited (for pages read ahead) ends it too.
+            if (m_watchStop && m_site.stopRequested())
+                m_stopped = true;
+            return std::nullopt;
         case OggPageReader::Result::Error:
-            m_result = m_site.fail(m_reader.error(), messageForHResult(m_reader.error()));
+            m_result = m_site.fail(m_reader.error(), m_reader.errorMessage().isEmpty() ? messageForHResult(m_reader.error())
+                                                                                       : m_reader.errorMessage());
             return std::nullopt;
         }
         return std::nullopt;

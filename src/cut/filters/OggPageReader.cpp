@@ -1,29 +1,213 @@
 #include "cut/filters/OggPageReader.h"
 
+#include "core/Texts.h"
+#include "cut/graph/BoundedQueue.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace {
 // A long read goes on in larger chunks (fewer calls, fewer moves inside the sync buffer); a short one reads
-// little beyond what it needs.
+// little beyond what it needs, and on the caller's thread.
 constexpr std::int64_t LongReadBytes = 4 * 1024 * 1024;
 constexpr std::int64_t LongReadChunk = 1024 * 1024;
+// Read-ahead hands pages over in blocks of this size (a page is at most 65307 bytes), at most this many
+// waiting: the memory it holds stays at a few MB.
+constexpr std::size_t BlockBytes = 512 * 1024;
+constexpr std::size_t QueuedBlocks = 6;
 } // namespace
+
+// Pages copied out of the sync layer's buffer, each with the counts as they were after it.
+struct OggPageReader::Block {
+    struct Entry {
+        std::size_t at;
+        long headerBytes;
+        long bodyBytes;
+        std::int64_t offset;
+        Counts counts;
+    };
+    std::vector<unsigned char> bytes;
+    std::vector<Entry> entries;
+    // Page: more blocks follow; End or Error: the reading ended after these pages, with these counts.
+    Result end = Result::Page;
+    HResult error = S_OK;
+    QString errorMessage;
+    Counts after;
+};
+
+// The reading thread and the blocks it hands over. It owns the sync layer while it runs.
+class OggPageReader::ReadAhead {
+public:
+    ReadAhead(OggPageReader &reader, std::stop_token stop)
+        : m_queue(QueuedBlocks, std::move(stop))
+        , m_thread([this, &reader] { run(reader); })
+    {
+    }
+    ~ReadAhead()
+    {
+        m_queue.cancel(E_ABORT);
+        m_thread.join();
+    }
+
+    // The block whose pages the caller reads, and the next of them.
+    std::unique_ptr<Block> current;
+    std::size_t index = 0;
+
+    // Gives the current block back and waits for the next; false on a stop.
+    bool advance()
+    {
+        if (current)
+            recycle(std::move(current));
+        index = 0;
+        auto next = m_queue.pop();
+        if (!next)
+            return false;
+        current = std::move(*next);
+        return true;
+    }
+
+private:
+    void run(OggPageReader &reader)
+    {
+        auto block = freeBlock();
+        for (;;) {
+            ogg_page page;
+            std::int64_t offset = 0;
+            const Result result = reader.readPage(&page, &offset, -1);
+            if (result != Result::Page) {
+                block->end = result;
+                block->error = reader.m_readError;
+                block->errorMessage = reader.m_readErrorMessage;
+                block->after = reader.counts();
+                if (m_queue.push(std::move(block)))
+                    m_queue.close();
+                return;
+            }
+            const std::size_t size = std::size_t(page.header_len) + std::size_t(page.body_len);
+            if (!block->entries.empty() && block->bytes.size() + size > BlockBytes) {
+                if (!m_queue.push(std::move(block)))
+                    return;
+                block = freeBlock();
+            }
+            const std::size_t at = block->bytes.size();
+            block->bytes.insert(block->bytes.end(), page.header, page.header + page.header_len);
+            block->bytes.insert(block->bytes.end(), page.body, page.body + page.body_len);
+            block->entries.push_back({at, page.header_len, page.body_len, offset, reader.counts()});
+        }
+    }
+
+    std::unique_ptr<Block> freeBlock()
+    {
+        std::unique_ptr<Block> block;
+        {
+            std::lock_guard lock(m_freeMutex);
+            if (!m_free.empty()) {
+                block = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (!block) {
+            block = std::make_unique<Block>();
+            block->bytes.reserve(BlockBytes);
+        }
+        block->bytes.clear();
+        block->entries.clear();
+        block->end = Result::Page;
+        return block;
+    }
+
+    void recycle(std::unique_ptr<Block> block)
+    {
+        std::lock_guard lock(m_freeMutex);
+        m_free.push_back(std::move(block));
+    }
+
+    BoundedQueue<std::unique_ptr<Block>> m_queue;
+    std::mutex m_freeMutex;
+    std::vector<std::unique_ptr<Block>> m_free;
+    std::thread m_thread; // last: it starts once the rest is there
+};
 
 OggPageReader::OggPageReader(std::shared_ptr<IAsyncReader> reader, std::int64_t fileSize, std::int64_t chunkBytes)
     : m_reader(std::move(reader))
     , m_fileSize(fileSize)
     , m_chunk(chunkBytes)
 {
+    m_seen = counts();
+}
+
+OggPageReader::~OggPageReader()
+{
+    stopReadAhead();
+}
+
+void OggPageReader::enableReadAhead(std::stop_token stop)
+{
+    stopReadAhead();
+    m_readAheadEnabled = true;
+    m_stop = std::move(stop);
+}
+
+void OggPageReader::stopReadAhead()
+{
+    m_ahead.reset();
 }
 
 void OggPageReader::seek(std::int64_t offset)
 {
+    stopReadAhead();
     ogg_sync_reset(m_sync.get());
     m_readOffset = m_syncOffset = std::clamp<std::int64_t>(offset, 0, m_fileSize);
     m_skipped = 0;
     m_firstSkip = -1;
     m_readSinceSeek = 0;
+    m_seen = counts();
 }
 
 OggPageReader::Result OggPageReader::next(ogg_page *page, std::int64_t *pageOffset, std::int64_t limit)
+{
+    if (!m_ahead && m_readAheadEnabled && m_readSinceSeek >= LongReadBytes && !m_stop.stop_requested())
+        m_ahead = std::make_unique<ReadAhead>(*this, m_stop);
+    if (m_ahead)
+        return nextAhead(page, pageOffset, limit);
+    const Result result = readPage(page, pageOffset, limit);
+    m_seen = counts();
+    m_error = m_readError;
+    m_errorMessage = m_readErrorMessage;
+    return result;
+}
+
+OggPageReader::Result OggPageReader::nextAhead(ogg_page *page, std::int64_t *pageOffset, std::int64_t limit)
+{
+    for (;;) {
+        const Block *block = m_ahead->current.get();
+        if (block && m_ahead->index < block->entries.size()) {
+            const Block::Entry &entry = block->entries[m_ahead->index];
+            if (limit >= 0 && entry.offset >= limit)
+                return Result::End;
+            ++m_ahead->index;
+            m_seen = entry.counts;
+            page->header = const_cast<unsigned char *>(block->bytes.data() + entry.at);
+            page->header_len = entry.headerBytes;
+            page->body = page->header + entry.headerBytes;
+            page->body_len = entry.bodyBytes;
+            *pageOffset = entry.offset;
+            return Result::Page;
+        }
+        if (block && block->end != Result::Page) {
+            m_seen = block->after;
+            m_error = block->error;
+            m_errorMessage = block->errorMessage;
+            return block->end;
+        }
+        if (!m_ahead->advance())
+            return Result::End;
+    }
+}
+
+OggPageReader::Result OggPageReader::readPage(ogg_page *page, std::int64_t *pageOffset, std::int64_t limit)
 {
     for (;;) {
         if (limit >= 0 && m_syncOffset >= limit)
@@ -50,19 +234,21 @@ OggPageReader::Result OggPageReader::next(ogg_page *page, std::int64_t *pageOffs
         const std::int64_t want = std::min(chunk, m_fileSize - m_readOffset);
         char *buffer = ogg_sync_buffer(m_sync.get(), static_cast<long>(want));
         if (!buffer) {
-            m_error = E_OUTOFMEMORY;
+            m_readError = E_OUTOFMEMORY;
             return Result::Error;
         }
         std::int64_t got = 0;
         const HResult hr = m_reader->SyncRead(m_readOffset, want, reinterpret_cast<unsigned char *>(buffer), &got);
         if (hr.failed()) {
-            m_error = hr;
+            m_readError = hr;
             return Result::Error;
         }
-        if (got <= 0) {
-            // The file shrank under us: treat what we have as its end.
-            m_fileSize = m_readOffset;
-            return Result::End;
+        if (got < want) {
+            // The file shrank since it was opened (another program truncated or rewrote it): what was read
+            // no longer belongs to one file, and an excerpt of it would end short without a sign.
+            m_readError = VFW_E_INVALID_FILE_FORMAT;
+            m_readErrorMessage = Texts::inputChanged();
+            return Result::Error;
         }
         ogg_sync_wrote(m_sync.get(), static_cast<long>(got));
         m_readOffset += got;

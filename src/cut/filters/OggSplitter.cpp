@@ -1,5 +1,6 @@
 #include "cut/filters/OggSplitter.h"
 
+#include "core/MediaTime.h"
 #include "core/Texts.h"
 #include "cut/filters/OggPageIterator.h"
 #include "cut/filters/OggPageReader.h"
@@ -293,6 +294,7 @@ HResult OggSplitter::connectInput(const std::shared_ptr<IAsyncReader> &reader)
     ConnectSite site(this);
     OggPageIterator pages(pageReader, site, false);
     OggStreamScan scan;
+    scan.fileStart = id3v2TagBytes(*reader, total);
     hr = scan.scanHeaders(pages);
     if (hr.succeeded())
         hr = scan.scanEnd(pages);
@@ -323,6 +325,10 @@ HResult OggSplitter::connectInput(const std::shared_ptr<IAsyncReader> &reader)
         m_outputs.push_back(pin);
         addPin(pin);
     }
+    if (m_outputs.empty()) {
+        m_reader.reset();
+        return fail(VFW_E_UNSUPPORTED_STREAM, Texts::noStreamToCut());
+    }
     return S_OK;
 }
 
@@ -344,6 +350,8 @@ HResult OggSplitter::Stream()
     if (!m_reader)
         return failStreaming(VFW_E_NOT_CONNECTED, messageForHResult(VFW_E_NOT_CONNECTED));
     OggPageReader reader(m_reader, m_fileSize, StreamChunk);
+    // A long excerpt's pages are read and verified on a thread of their own while this one cuts and writes.
+    reader.enableReadAhead(stopToken());
     OggPageReader search(m_reader, m_fileSize, SearchChunk);
     return cut(reader, search);
 }
@@ -374,8 +382,9 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
     OggPageIterator searchPages(searchReader, site, true);
     OggPageSearch search(searchPages, m_streams, m_dataStart);
 
-    // The start time every stream starts from, and where the reading starts: with several picture streams,
-    // the earliest of their key frames.
+    // The start time every stream starts from, and where the reading starts: each picture stream starts on
+    // its own last key frame, the earliest of them is the excerpt's start. A picture stream that is over by
+    // the cut's start proposes none.
     std::optional<REFERENCE_TIME> decided;
     std::optional<std::int64_t> readStart;
     for (auto &cs : streams) {
@@ -386,6 +395,8 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
         const HResult hr = cs->strategy->decideStart(search, site, cutStart, cutEnd, &keyTime, &offset);
         if (hr.failed() || site.stopRequested())
             return hr;
+        if (cs->strategy->done())
+            continue;
         decided = std::min(decided.value_or(keyTime), keyTime);
         readStart = std::min(readStart.value_or(offset), offset);
     }
@@ -394,7 +405,8 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
         cs->segmentStart = start;
         cs->segmentStop = cutEnd;
         if (cs->format().row->decidesStart) {
-            cs->strategy->shareStart(start);
+            if (!cs->strategy->done())
+                cs->strategy->shareStart(start);
             continue;
         }
         std::optional<std::int64_t> offset;
@@ -405,6 +417,14 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
     }
     if (!readStart || *readStart >= m_fileSize)
         readStart = m_dataStart;
+    // A stream with nothing in the range (it ended before the start) ends before any other stream's packet,
+    // so that the multiplexer can end it on its header pages. When no stream has anything, the reading
+    // below reports the selection as outside the file.
+    if (!std::all_of(streams.begin(), streams.end(), [](const auto &c) { return c->strategy->done(); }))
+        for (auto &cs : streams)
+            if (cs->strategy->done())
+                if (HResult hr = cs->finish(); hr.failed())
+                    return hr;
 
     auto dataDelivered = [&] {
         return std::any_of(streams.begin(), streams.end(), [](const auto &c) { return c->blocking() && c->sawData; });
@@ -460,12 +480,6 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
             continue;
         }
         cs->packets.pageIn(page->page);
-        if (cs->packets.hole()) {
-            // A page of this stream is missing.
-            if (cs->started || strategy.holding())
-                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamagedAt(page->offset));
-            strategy.hole();
-        }
         if (!cs->packets.packets().empty()) {
             if (!pageGranule)
                 return failStreaming(VFW_E_INVALID_FILE_FORMAT,
@@ -473,6 +487,24 @@ HResult OggSplitter::cut(OggPageReader &reader, OggPageReader &searchReader)
             const bool firstPage = cs->info->first && page->offset == cs->info->first->offset;
             if (!cs->packets.assignGranules(*pageGranule, page->eos(), firstPage))
                 return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamagedAt(page->offset));
+        }
+        if (cs->packets.hole()) {
+            // Pages of this stream are missing before this one. Inside the range the excerpt would lack
+            // them; before it, what was kept from before the hole is forgotten, and the data after the hole
+            // must still reach back to the stream's start.
+            const auto gapTime = [&] {
+                const auto t = pageGranule ? streamTime(cs->format(), *pageGranule) : std::nullopt;
+                return FormatMediaTime(t.value_or(0));
+            };
+            if (cs->started || strategy.holding())
+                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::pagesMissingAt(gapTime(), page->offset));
+            strategy.hole();
+            const bool startsInGap = cs->blocking() && !cs->format().row->decidesStart && !cs->packets.packets().empty()
+                && cs->packets.packets().front().granule > strategy.startGranule();
+            if (startsInGap)
+                return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::pagesMissingAt(gapTime(), page->offset));
+        }
+        if (!cs->packets.packets().empty()) {
             for (const CutPacket &p : cs->packets.packets()) {
                 if (HResult hr = strategy.packet(p, *cs); hr.failed())
                     return hr;

@@ -63,6 +63,8 @@ public:
 
     std::vector<std::shared_ptr<IPin>> pins() const;
     IFilterGraphSite *graph() const { return m_graph; }
+    // The graph's stop as a token (one that never stops outside a graph).
+    std::stop_token stopToken() const { return m_graph ? m_graph->stopToken() : std::stop_token(); }
     // Keeps `message` as ErrorText() and returns hr.
     HResult fail(HResult hr, const QString &message);
     // fail() and, while streaming, the graph's error event.

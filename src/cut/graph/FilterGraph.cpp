@@ -52,7 +52,7 @@ HResult FilterGraph::Run()
         m_errorQueued = false;
         m_errorMessage.clear();
     }
-    m_stopRequested = false;
+    m_stop = std::stop_source();
     // Downstream filters were added last: prepare them first so that the output exists before data flows.
     for (auto it = m_filters.rbegin(); it != m_filters.rend(); ++it) {
         const HResult hr = (*it)->Pause();
@@ -78,10 +78,10 @@ void FilterGraph::streamingThread(std::vector<std::shared_ptr<IStreamingSource>>
     HResult hr = S_OK;
     for (const auto &source : sources) {
         hr = source->Stream();
-        if (hr.failed() || m_stopRequested)
+        if (hr.failed() || m_stop.stop_requested())
             break;
     }
-    if (m_stopRequested)
+    if (m_stop.stop_requested())
         return;
     bool finished;
     {
@@ -98,7 +98,7 @@ void FilterGraph::streamingThread(std::vector<std::shared_ptr<IStreamingSource>>
 
 HResult FilterGraph::Stop()
 {
-    m_stopRequested = true;
+    m_stop.request_stop();
     if (m_thread.joinable())
         m_thread.join();
     if (m_state != State_Stopped) {
@@ -176,11 +176,16 @@ void FilterGraph::ReportError(HResult hr, const QString &message)
         m_errorMessage = message.isEmpty() ? messageForHResult(hr) : message;
     }
     // The error ends the run: the other filters stop at their next check.
-    m_stopRequested = true;
+    m_stop.request_stop();
     m_events.push({EC_ERRORABORT, static_cast<LONG_PTR>(static_cast<std::int32_t>(hr.code())), 0});
 }
 
 bool FilterGraph::StopRequested() const
 {
-    return m_stopRequested;
+    return m_stop.stop_requested();
+}
+
+std::stop_token FilterGraph::stopToken() const
+{
+    return m_stop.get_token();
 }

@@ -2,8 +2,8 @@
 
 #include "cut/graph/Interfaces.h"
 
-#include <atomic>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -34,13 +34,14 @@ private:
     void Notify(long code, LONG_PTR param1, LONG_PTR param2) override;
     void ReportError(HResult hr, const QString &message) override;
     bool StopRequested() const override;
+    std::stop_token stopToken() const override;
     void streamingThread(std::vector<std::shared_ptr<IStreamingSource>> sources);
     void stopFilters();
 
     std::vector<std::shared_ptr<IBaseFilter>> m_filters;
     FILTER_STATE m_state = State_Stopped;
     std::thread m_thread;
-    std::atomic<bool> m_stopRequested{false};
+    std::stop_source m_stop; // one per run: replaced only while no streaming thread runs
 
     GraphEventQueue m_events;
     mutable std::mutex m_endMutex; // guards the end of the run, below

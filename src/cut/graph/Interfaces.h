@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 #include <optional>
+#include <stop_token>
 
 class QObject;
 class IBaseFilter;
@@ -120,6 +121,8 @@ public:
     virtual void ReportError(HResult hr, const QString &message) = 0;
     // True once Stop has been asked for; streaming loops check it between units of work.
     virtual bool StopRequested() const = 0;
+    // The same as a token: a thread of a filter that waits (for a queue, say) is woken by the stop.
+    virtual std::stop_token stopToken() const = 0;
 };
 
 class IBaseFilter : public virtual IUnknown {

@@ -8,7 +8,8 @@
 //
 // A kind that needs packets before its start (a decoder pre-roll) keeps them back in packet() until it
 // knows what follows; a kind that must rewrite a header or re-encode a boundary does it in what it hands on;
-// a kind whose pictures start on key frames decides the start of every stream (decideStart).
+// a kind whose pictures start on key frames proposes a start (decideStart): the earliest proposal is the start
+// of every stream.
 
 #include "core/HResult.h"
 #include "core/MediaTime.h"
@@ -60,8 +61,9 @@ public:
     CutStrategy(const CutStrategy &) = delete;
     CutStrategy &operator=(const CutStrategy &) = delete;
 
-    // Only for a kind whose row decidesStart: the start time of every stream for a cut of [cutStart, cutEnd),
-    // and the offset from which reading gives this stream whole from there. The stream's range is set.
+    // Only for a kind whose row decidesStart: the start time this stream proposes for a cut of [cutStart,
+    // cutEnd), and the offset from which reading gives this stream whole from there; done() when it has
+    // nothing in the range (and proposes nothing). plan() follows with the start taken.
     virtual HResult decideStart(OggPageSearch &search, CutSite &site, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd,
                                 REFERENCE_TIME *start, std::int64_t *readFrom);
     // Only after decideStart, when several streams decided and `start`, another's, is the earliest: the

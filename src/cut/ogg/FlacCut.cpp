@@ -11,6 +11,7 @@
 // same frames as the cut will and decoding them for the signature; the cut then checks that it delivers what
 // the headers promised (an input that changed in between is damage, never a wrong header).
 
+#include "core/MediaTime.h"
 #include "core/Texts.h"
 #include "cut/filters/OggPageIterator.h"
 #include "cut/filters/OggPageSearch.h"
@@ -294,13 +295,22 @@ private:
             if (page->serial() != format().serial)
                 continue;
             packets.pageIn(page->page);
-            if (packets.hole() && (chooser.inRange() || chooser.holding()))
-                return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamagedAt(page->offset));
+            const Granule::Position granule = page->granule();
             if (!packets.packets().empty()) {
-                const Granule::Position granule = page->granule();
                 const bool firstPage = m_stream.first && page->offset == m_stream.first->offset;
                 if (!granule || !packets.assignGranules(*granule, page->eos(), firstPage))
                     return pages.fail(VFW_E_INVALID_FILE_FORMAT, Texts::inputDamagedAt(page->offset));
+            }
+            // Pages missing inside the range, or before it where the frames after them start past its start
+            // (page numbers or granule positions that jump), leave the excerpt short: it is refused, and says where.
+            const bool startsInGap = !packets.packets().empty()
+                && packets.packets().front().granule - packets.packets().front().duration > m_s0;
+            if (packets.hole() && (chooser.inRange() || chooser.holding() || startsInGap)) {
+                const auto time = granule ? streamTime(format(), *granule) : std::nullopt;
+                return pages.fail(VFW_E_INVALID_FILE_FORMAT,
+                                  Texts::pagesMissingAt(FormatMediaTime(time.value_or(0)), page->offset));
+            }
+            if (!packets.packets().empty()) {
                 for (const CutPacket &p : packets.packets()) {
                     if (HResult hr = chooser.frame(p); hr.failed())
                         return hr;

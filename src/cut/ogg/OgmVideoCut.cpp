@@ -1,6 +1,6 @@
 // The picture kinds (OGM video here, Theora in TheoraCut.cpp): from the key frame at the start to the last
-// frame starting before the range's end. Their first stream decides the start of every stream: the last key
-// frame at or before the cut's start, so that the excerpt starts on a picture.
+// frame starting before the range's end. Every picture stream starts on its own last key frame at or before
+// the cut's start, so that each starts on a picture; the earliest of them is the excerpt's start.
 
 #include "core/Texts.h"
 #include "cut/filters/OggPageSearch.h"
@@ -9,12 +9,20 @@
 HResult PictureCut::decideStart(OggPageSearch &search, CutSite &, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd,
                                 REFERENCE_TIME *start, std::int64_t *readFrom)
 {
+    m_endTime = cutEnd;
+    // A stream whose last frame is over by the cut's start has nothing to give and proposes no start.
+    if (m_stream.last) {
+        const auto shownUntil = streamTime(format(), Granule::addSaturated(m_stream.last->granule, 1));
+        if (shownUntil && *shownUntil <= cutStart) {
+            m_phase = Phase::Done;
+            return S_OK;
+        }
+    }
     OggPageSearch::KeyFrame key;
     key.offset = search.dataStart();
     const HResult hr = search.lastKeyFrameAtOrBefore(m_stream, cutStart, &key);
     m_startGranule = key.granule;
     m_firstFrame = key.granule;
-    m_endTime = cutEnd;
     *start = streamTime(format(), key.granule).value_or(cutStart);
     *readFrom = key.offset;
     return hr;

@@ -14,6 +14,11 @@ void PagePackets::pageIn(ogg_page *page)
 {
     m_packets.clear();
     m_hole = false;
+    // Reading may begin at any page: libogg's fresh state expects page 0 and would call the first page
+    // read a hole; after a reset it takes the first page as it comes (dropping a packet it continues).
+    if (!m_anyPage)
+        ogg_stream_reset(m_ogg.get());
+    m_anyPage = true;
     ogg_stream_pagein(m_ogg.get(), page);
     ogg_packet packet;
     int r;
@@ -64,6 +69,9 @@ bool PagePackets::assignGranules(std::int64_t pageGranule, bool lastPage, bool f
                 for (auto &p : m_packets)
                     p.granule = std::min(p.granule, pageGranule);
             } else {
+                // The page's position lies beyond what its packets hold after the previous page's: pages are
+                // missing between them (a damaged download whose page numbers were made whole again).
+                m_hole = m_hole || pageGranule > g;
                 forward = false;
             }
         }

@@ -28,7 +28,8 @@ public:
     bool hole() const { return m_hole; }
 
     // Gives each packet of the page its own granule position from the page's, which belongs to its last
-    // packet; false where that arithmetic leaves 64 bits.
+    // packet; false where that arithmetic leaves 64 bits. A page whose position lies beyond what its packets
+    // add to the previous page's counts as a hole too (audio, whose positions count to a packet's end).
     bool assignGranules(std::int64_t pageGranule, bool lastPage, bool firstPage);
 
     const std::vector<CutPacket> &packets() const { return m_packets; }
@@ -41,4 +42,5 @@ private:
     Granule::Position m_carried;
     std::vector<CutPacket> m_packets;
     bool m_hole = false;
+    bool m_anyPage = false;
 };
