@@ -35,13 +35,30 @@ QString checkVorbis(const StreamPair &p)
     const std::int64_t s1 = std::min<std::int64_t>(*Granule::mulDivFloor(p.cutEnd, rate, MediaTime::Second), sourceEnd);
     const std::int64_t s0Asked = *Granule::mulDivFloor(p.cutStart, rate, MediaTime::Second);
     const std::int64_t length = p.excerptStream.lastGranule.value_or(0);
-    const std::int64_t s0 = p.startMayMove ? s1 - length : s0Asked;
+    const std::int64_t exact = s1 - s0Asked;
     const auto samples = [](std::int64_t n) { return Texts::cutSamples(n); };
-    if (p.startMayMove ? (s0 < 0 || s0 > s0Asked) : length != s1 - s0)
-        return Texts::verifyDuration(serial, samples(length), samples(s1 - s0Asked));
+    // Ogg Vorbis trims a packet at one end only: a range inside one packet's samples is that packet from the
+    // range's start to the packet's end, or, inside the stream's last packet (where the one page is also the
+    // last), from the packet's start to the range's end. Either holds the range and less than a packet more.
+    const std::int64_t longestPacket = vorbis_info_blocksize(source.vorbis->info(), 1) / 2;
+    const bool onePacket = !p.startMayMove && exact < longestPacket && length > exact && length - exact < longestPacket;
+    std::vector<std::int64_t> starts; // where the excerpt may start in the source, each tried in turn
+    if (p.startMayMove) {
+        if (s1 - length < 0 || s1 - length > s0Asked)
+            return Texts::verifyDuration(serial, samples(length), samples(exact));
+        starts = {s1 - length};
+    } else if (length == exact) {
+        starts = {s0Asked};
+    } else if (onePacket) {
+        starts = {s0Asked};
+        if (s1 - length >= 0)
+            starts.push_back(s1 - length);
+    } else {
+        return Texts::verifyDuration(serial, samples(length), samples(exact));
+    }
 
     const std::int64_t probe = std::min<std::int64_t>(length, rate / 10);
-    const auto compare = [&](std::int64_t excerptFrom, const QString &where) -> QString {
+    const auto compare = [&](std::int64_t s0, std::int64_t excerptFrom, const QString &where) -> QString {
         const auto mine = decodeVorbisRange(p.excerptPages, p.excerpt, serial, excerptFrom, probe);
         const auto theirs
             = decodeVorbisRange(p.sourcePages, p.source, source.serial, source.baseGranule + s0 + excerptFrom, probe);
@@ -53,9 +70,13 @@ QString checkVorbis(const StreamPair &p)
     };
     if (probe <= 0)
         return {};
-    if (QString differs = compare(0, Texts::verifyStart()); !differs.isEmpty())
-        return differs;
-    return compare(length - probe, Texts::verifyEnd());
+    QString differs;
+    for (const std::int64_t s0 : starts) {
+        differs = compare(s0, 0, Texts::verifyStart());
+        if (differs.isEmpty())
+            return compare(s0, length - probe, Texts::verifyEnd());
+    }
+    return differs;
 }
 
 // The kinds with a check of their own; the others get the common one below. A kind's owner adds its row.
@@ -164,14 +185,11 @@ QString checkLink(OggFilePages &sourcePages, OggFilePages &excerptPages, const s
         if (!from || !from->format->row)
             continue;
         const StreamPair pair{sourcePages, *source, *from, excerptPages, *excerpt, s, cutStart, cutEnd, startMayMove};
-        if (QString differs = checkTimes(pair); !differs.isEmpty())
+        // A kind with a check of its own checks its duration more closely than the common check can.
+        const auto own = std::find_if(std::begin(KindChecks), std::end(KindChecks),
+                                      [&](const KindCheck &check) { return check.kind == from->format->row->kind; });
+        if (QString differs = own == std::end(KindChecks) ? checkTimes(pair) : own->check(pair); !differs.isEmpty())
             return differs;
-        for (const KindCheck &check : KindChecks) {
-            if (check.kind != from->format->row->kind)
-                continue;
-            if (QString differs = check.check(pair); !differs.isEmpty())
-                return differs;
-        }
     }
     return {};
 }
