@@ -879,7 +879,7 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+241"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+242"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
@@ -899,7 +899,7 @@
         <translation>Alle Dateien (*)</translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+89"/>
         <location line="+53"/>
         <location line="+46"/>
         <location line="+2"/>
@@ -1300,7 +1300,7 @@
         <translation>Der Multiplexer hat keinen Ausgang</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>Removing the selection would leave nothing of the file</source>
         <translation>Nach dem Entfernen der Auswahl bliebe nichts von der Datei übrig</translation>
     </message>
@@ -1450,7 +1450,7 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
     </message>
     <message>
-        <location line="-72"/>
+        <location line="-73"/>
         <source>Link %2 of the chained input reuses the serial number %1 of an earlier link, which is not valid Ogg: it cannot be cut</source>
         <translation>Glied %2 der verketteten Eingabe verwendet die Seriennummer %1 eines früheren Glieds erneut; das ist kein gültiges Ogg: sie kann nicht geschnitten werden</translation>
     </message>
@@ -1465,7 +1465,12 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <translation>Dateien mit Video können nicht zu einer Datei zusammengefügt werden: Player spielen verkettetes Video nicht zuverlässig ab</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+2"/>
+        <source>The segment list is empty: add the selection to it first (Insert)</source>
+        <translation>Die Segmentliste ist leer: Fügen Sie zuerst die Auswahl hinzu (Einfg)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END
        quorvane-cut [OPTIONS] INPUT -o PATTERN START-END...
        quorvane-cut [OPTIONS] INPUT (--split-at T1,T2,... | --cue FILE | --chapters |

@@ -103,6 +103,7 @@ QString joinWithPictures()
 {
     return tr("Files with video cannot be joined into one file: players do not play chained video reliably");
 }
+QString joinNeedsSegments() { return tr("The segment list is empty: add the selection to it first (Insert)"); }
 QString removeWholeFile() { return tr("Removing the selection would leave nothing of the file"); }
 QString selectionOutsideFile() { return tr("The selection lies beyond the end of the file"); }
 QString emptySelection() { return tr("The selection is empty"); }

@@ -48,6 +48,7 @@ QString chainedFile();               // "The input is made of several chained Og
 QString chainReusesSerial(qint64 serial, int link); // "Link %2 of the chained input reuses the serial number %1 ..."
 QString chainLinkFailed(int link, const QString &why); // "Link %1 of the excerpt: %2"
 QString joinWithPictures();          // "Files with video cannot be joined into one file ..."
+QString joinNeedsSegments();         // "The segment list is empty: add the selection to it first (Insert)"
 QString removeWholeFile();           // "Removing the selection would leave nothing of the file"
 QString inputChanged();              // "The input file changed while it was cut"
 QString noStreamToCut();             // "The input holds no stream that can be cut (only a Skeleton index)"

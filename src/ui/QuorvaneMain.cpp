@@ -8,6 +8,7 @@
 #include "playback/PlaybackSession.h"
 #include "settings/RecentFiles.h"
 #include "ui/Application.h"
+#include "ui/SegmentPanel.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
 #include "ui/DesktopNotifier.h"
@@ -576,10 +577,11 @@ bool TQuorvaneMain::SaveRangesAsOneFile(const std::vector<CutTimeRange> &ranges)
     return completed;
 }
 
-// Until the window keeps a list of segments, the selection is the one segment.
 void TQuorvaneMain::SaveSegmentsAsOneFileExecute()
 {
-    SaveRangesAsOneFile({CutTimeRange{State.SelStart, State.SelEnd}});
+    if (Segments->isEmpty())
+        throw Error(Texts::joinNeedsSegments());
+    SaveRangesAsOneFile(segmentRanges());
 }
 
 void TQuorvaneMain::RemoveSelectionExecute()
@@ -607,11 +609,16 @@ bool TQuorvaneMain::OpenFileHasPicture()
     return m_pictureInFile;
 }
 
-void TQuorvaneMain::JoinCommandUpdate(TCommand &command, const char *hint)
+void TQuorvaneMain::JoinCommandUpdate(TCommand &command, const char *hint, bool ready, const QString &whyNot)
 {
     const bool picture = State.IsFileOpen() && OpenFileHasPicture();
-    command.setEnabled(State.HasValidSelection() && !picture);
-    command.setHint(picture ? Texts::joinWithPictures() : tr(hint));
+    command.setEnabled(ready && !picture);
+    if (picture)
+        command.setHint(Texts::joinWithPictures());
+    else if (!ready && !whyNot.isEmpty())
+        command.setHint(whyNot);
+    else
+        command.setHint(tr(hint));
 }
 
 bool TQuorvaneMain::isUserAway() const

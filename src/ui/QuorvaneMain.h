@@ -220,9 +220,13 @@ public:
     void SaveAsExecute();
     void SaveSegmentsAsOneFileExecute();
     void RemoveSelectionExecute();
-    // The rule of both: a selection, and no video in the file (players do not play chained video reliably;
-    // the tooltip then says so).
-    void JoinCommandUpdate(TCommand &command, const char *hint);
+    // The rule of both: `ready` (a selection to remove, segments in the list), and no video in the file
+    // (players do not play chained video reliably). A disabled command's tooltip says why: the video, or
+    // `whyNot` when there is one.
+    void JoinCommandUpdate(TCommand &command, const char *hint, bool ready, const QString &whyNot = {});
+    void SaveSegmentsAsOneFileUpdate(TCommand &command, const char *hint);
+    // The segment list's rows as ranges, in list order.
+    std::vector<CutTimeRange> segmentRanges() const;
     // Asks for the output's name as Save As does and writes `ranges` of the open file, in their order, as one
     // chained file, each range a link with its own headers. What the segment list gives its rows to.
     // True when the file was written (and verified).

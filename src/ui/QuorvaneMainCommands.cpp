@@ -96,12 +96,12 @@ constexpr const char *RemoveSelectionHint
 
 void saveSegmentsUpdate(TQuorvaneMain &window, TCommand &command)
 {
-    window.JoinCommandUpdate(command, SaveSegmentsHint);
+    window.SaveSegmentsAsOneFileUpdate(command, SaveSegmentsHint);
 }
 
 void removeSelectionUpdate(TQuorvaneMain &window, TCommand &command)
 {
-    window.JoinCommandUpdate(command, RemoveSelectionHint);
+    window.JoinCommandUpdate(command, RemoveSelectionHint, window.State.HasValidSelection());
 }
 
 void segmentRow(TQuorvaneMain &window, TCommand &command)

@@ -1,7 +1,8 @@
-// Remove selection and Save segments as one file through the main window: the command with the marks set,
-// the Save dialog accepted with a typed name, the progress dialog; the file written is one chained file that
-// libvorbisfile decodes as the kept ranges one after the other. For a file with video both commands are
-// disabled, and their tooltip says why.
+// Remove selection and Save segments as one file through the main window: the command with the marks set (or
+// the segment list's rows, in list order), the Save dialog accepted with a typed name, the progress dialog; the
+// file written is one chained file that libvorbisfile decodes as the kept ranges one after the other. For a
+// file with video both commands are disabled, as Save segments as one file is while the list is empty, and
+// their tooltip says why.
 #include "core/Texts.h"
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
@@ -11,6 +12,7 @@
 #include "ui/QuorvaneMain.h"
 #include "ui/QuorvaneSave.h"
 #include "ui/QuorvaneWindows.h"
+#include "ui/SegmentPanel.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -51,6 +53,7 @@ private slots:
     void removeSelection_data();
     void removeSelection();
     void rangesAsOneFile();
+    void segmentsAsOneFile();
     void disabledForVideo();
 
 private:
@@ -177,12 +180,44 @@ void TestJoinSave::rangesAsOneFile()
     checkJoined(m_dir.filePath(QStringLiteral("segments.ogg")), {{2100, 2900}, {300, 800}, {1200, 1250}});
 }
 
+// The list's rows in list order, not the selection; no rows, no command, and the tooltip says why.
+void TestJoinSave::segmentsAsOneFile()
+{
+    QVERIFY(openFile(m_file));
+    w->Segments->setSegments({}); // whatever the recent files brought back
+    select(500, 1500);
+    w->SaveSegmentsAsOneFile->update();
+    QVERIFY(!w->SaveSegmentsAsOneFile->isEnabled());
+    QCOMPARE(w->SaveSegmentsAsOneFile->hint(), Texts::joinNeedsSegments());
+    for (const auto &[a, b] : std::vector<std::pair<qint64, qint64>>{{300, 800}, {2100, 2900}, {1200, 1250}}) {
+        select(a, b);
+        QVERIFY(w->AddSelection->execute());
+    }
+    QVERIFY(w->Segments->moveRow(1, 0));
+    select(100, 200);
+    w->SaveSegmentsAsOneFile->update();
+    QVERIFY(w->SaveSegmentsAsOneFile->isEnabled());
+    QVERIFY(w->SaveSegmentsAsOneFile->hint() != Texts::joinNeedsSegments());
+    acceptSaveDialogWith(this, QStringLiteral("list"));
+    ErrorRecorder errors;
+    QVERIFY(w->SaveSegmentsAsOneFile->execute());
+    QCOMPARE(errors.texts, QStringList());
+    checkJoined(m_dir.filePath(QStringLiteral("list.ogg")), {{2100, 2900}, {300, 800}, {1200, 1250}});
+    // Remove selection goes on taking the selection, whatever the list holds.
+    w->RemoveSelection->update();
+    QVERIFY(w->RemoveSelection->isEnabled());
+    w->Segments->setSegments({});
+    w->SaveSegmentsAsOneFile->update();
+    QVERIFY(!w->SaveSegmentsAsOneFile->isEnabled());
+}
+
 void TestJoinSave::disabledForVideo()
 {
     const QString video = qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/xvid-vorbis-text.ogm");
     QVERIFY2(QFileInfo::exists(video), qPrintable(video));
     QVERIFY(openFile(video));
     select(500, 1500);
+    QVERIFY(w->AddSelection->execute());
     for (TCommand *command : {w->RemoveSelection, w->SaveSegmentsAsOneFile}) {
         command->update();
         QVERIFY(!command->isEnabled());
@@ -191,6 +226,8 @@ void TestJoinSave::disabledForVideo()
     // A file of sound only enables them again, with their own hints.
     QVERIFY(openFile(m_file));
     select(500, 1500);
+    if (w->Segments->isEmpty())
+        QVERIFY(w->AddSelection->execute());
     for (TCommand *command : {w->RemoveSelection, w->SaveSegmentsAsOneFile}) {
         command->update();
         QVERIFY(command->isEnabled());
