@@ -329,6 +329,12 @@ void TestCutVerify::unusualInputs_data()
 void TestCutVerify::unusualInputs()
 {
     QFETCH(QString, kind);
+#ifdef __SANITIZE_ADDRESS__
+    // libogg grows a packet's buffer a page at a time: without the C library's cheap reallocation that is
+    // minutes for 20 MB. The normal build runs this row.
+    if (kind == QLatin1String("huge-comment"))
+        QSKIP("a 20 MB header is too slow under AddressSanitizer");
+#endif
     const QString input = m_dir.filePath(kind + QStringLiteral(".ogg"));
     VorbisFixtureOptions opt;
     opt.title = QStringLiteral("Unusual");

@@ -277,6 +277,7 @@ private slots:
     void invalidGranulesRefused_data();
     void invalidGranulesRefused();
     void replacedHeaders();
+    void pagesOrderedInTheExcerptsTime();
 };
 
 void TestOggMuxer::layout_data()
@@ -591,6 +592,50 @@ void TestOggMuxer::replacedHeaders()
     QCOMPARE(packets[other->serial], otherExpected);
     QCOMPARE(eos[own->serial], 1);
     QCOMPARE(eos[other->serial], 1);
+}
+
+void TestOggMuxer::pagesOrderedInTheExcerptsTime()
+{
+    // A stream whose excerpt keeps a second of packets before its start (as an Opus pre-roll behind a new
+    // pre-skip): its output granule positions count that second too. Its pages are ordered among the other
+    // stream's by the excerpt's time, not a second late.
+    const auto audio = formatOf(QStringLiteral("vorbis"), 30);
+    const auto other = formatOf(QStringLiteral("audio"), 31);
+    Rig rig;
+    QVERIFY(rig.connect({audio, other}));
+    const REFERENCE_TIME start = 5 * MediaTime::Second;
+    const qint64 rate = 48000;
+    const qint64 audioBase = *streamGranule(*audio, start) - rate; // one second before the start
+    QVERIFY(rig.segment(0, audioBase, std::nullopt, start).succeeded());
+    QVERIFY(rig.segment(1, *streamGranule(*other, start), std::nullopt, start).succeeded());
+    // Both streams from the excerpt's time 0 to 4 s, interleaved by time as a splitter delivers them.
+    for (int i = 0; i < 200; ++i) {
+        const REFERENCE_TIME t = start + i * 20 * MediaTime::Millisecond;
+        QVERIFY(rig.send(0, QByteArray(1, '\0') + QByteArray::number(i), *streamGranule(*audio, t)).succeeded());
+        QVERIFY(rig.send(1, ogmData(true, 0, 0, QByteArray::number(i)), *streamGranule(*other, t)).succeeded());
+    }
+    QVERIFY(rig.end(0).succeeded());
+    QVERIFY(rig.end(1).succeeded());
+    bool ok = false;
+    const auto pages = readPages(rig.sink->bytes, &ok);
+    QVERIFY(ok);
+    REFERENCE_TIME latest = 0;
+    int dataPages = 0;
+    for (const auto &page : pages) {
+        if (!page.granule || page.packets.empty() || page.bos)
+            continue;
+        const bool isAudio = page.serial == audio->serial;
+        REFERENCE_TIME t = isAudio ? *audio->row->granuleToTime(*audio, *page.granule) - MediaTime::Second
+                                   : *other->row->granuleToTime(*other, *page.granule);
+        if (t <= 0)
+            continue; // header pages
+        ++dataPages;
+        QVERIFY2(t >= latest - 500 * MediaTime::Millisecond,
+                 qPrintable(QStringLiteral("a page of %1 at %2 ms after one at %3 ms")
+                                .arg(page.serial).arg(t / MediaTime::Millisecond).arg(latest / MediaTime::Millisecond)));
+        latest = std::max(latest, t);
+    }
+    QVERIFY(dataPages > 4);
 }
 
 QTEST_GUILESS_MAIN(TestOggMuxer)

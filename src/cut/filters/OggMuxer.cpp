@@ -45,6 +45,10 @@ struct OggMuxer::Track {
     // Ended with nothing in the range before the headers went out: its last header page carries the EOS.
     bool headersOnly = false;
     REFERENCE_TIME lastPageTime = 0;
+    // The time the output's granule positions give the excerpt's time 0 (a kind whose excerpt keeps packets
+    // before its start, such as Opus's pre-roll behind a new pre-skip): page times are taken back by it, so that
+    // they count in the excerpt's time as the packets' do.
+    REFERENCE_TIME zeroTime = 0;
     std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
     // Output start times of the packets received but not yet on a page (held, or in libogg's unfinished page):
@@ -345,6 +349,10 @@ HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
         return VFW_E_WRONG_STATE;
     t->segment = segment;
     t->segmentSet = true;
+    const OggStreamFormat &f = *t->format;
+    if (const auto zero = streamGranule(f, segment.start))
+        if (const auto rebased = Granule::sub(*zero, segment.granuleBase); rebased && *rebased > 0)
+            t->zeroTime = f.row->granuleToTime(f, *rebased).value_or(0);
     if (!segment.headers.empty()) {
         // Headers are replaced only before any of them went out, by a kind that says it does so.
         Q_ASSERT(t->format->row->rewritesHeaders && !m_headersWritten);
@@ -447,7 +455,7 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
         if (got == 0)
             break;
         if (const auto time = t.format->row->pageTime(*t.format, ogg_page_granulepos(&page)))
-            t.lastPageTime = *time;
+            t.lastPageTime = Granule::subSaturated(*time, t.zeroTime);
         t.pageStartTime.reset();
         for (int n = ogg_page_packets(&page); n > 0 && !t.unpaged.empty(); --n)
             t.unpaged.pop_front();
