@@ -3,20 +3,27 @@
 // one file joined into one chained file, and a range removed, decoded as the concatenation of the ranges.
 
 #include "core/Texts.h"
+#include "CountingSource.h"
 #include "CutTestSupport.h"
 #include "SampleRange.h"
 #include "cut/CutChain.h"
+#include "cut/CutGraph.h"
 #include "cut/OggInput.h"
+#include "cut/graph/ClassRegistry.h"
 #include "fixtures/CodecVariants.h"
 #include "fixtures/ExternalChecks.h"
 #include "fixtures/OpusFixture.h"
 #include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ogg/ogg.h>
 
 #include <set>
 
@@ -145,6 +152,41 @@ std::vector<ExpectedLink> expectedPieces(const std::vector<ChainLinkInfo> &links
     return pieces;
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The writer's temporary files in a folder: the names that start with a dot.
+QStringList hiddenFiles(const QString &folder)
+{
+    QStringList hidden;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(QLatin1Char('.')))
+            hidden << name;
+    return hidden;
+}
+
+// The pages of `bytes` with every serial number set to `serial` and the checksums computed again by libogg.
+QByteArray withSerial(QByteArray bytes, int serial)
+{
+    qsizetype at = 0;
+    while (at + 27 <= bytes.size()) {
+        auto *header = reinterpret_cast<unsigned char *>(bytes.data() + at);
+        const int segments = header[26];
+        long body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += header[27 + i];
+        for (int b = 0; b < 4; ++b)
+            header[14 + b] = static_cast<unsigned char>(std::uint32_t(serial) >> (8 * b));
+        ogg_page page{header, 27 + segments, header + 27 + segments, body};
+        ogg_page_checksum_set(&page);
+        at += 27 + segments + body;
+    }
+    return bytes;
+}
+
 QString splitLinkFile(const QString &dir, const FileLink &link, int n)
 {
     const QString path = dir + QStringLiteral("/excerpt-link-%1.ogg").arg(n);
@@ -169,12 +211,17 @@ private slots:
     void join();
     void joinRefusedWithVideo();
     void serialsStayUnique();
+    void longJoinIsTheCutsOneAfterTheOther();
+    void stopLeavesNoTemporaryFile_data();
+    void stopLeavesNoTemporaryFile();
 
 private:
     QString chain(ChainKind kind, std::vector<ChainLinkInfo> *links);
     void checkLinks(const QString &output, const std::vector<ExpectedLink> &expected);
+    QString largeVorbis();
     QTemporaryDir m_dir;
     int m_count = 0;
+    QString m_large;
 };
 
 void TestCutChain::initTestCase()
@@ -449,6 +496,105 @@ void TestCutChain::serialsStayUnique()
     const std::vector<CutPiece> again = planCutPieces({a, b}, ranges);
     for (std::size_t i = 0; i < pieces.size(); ++i)
         QCOMPARE(again[i].serials, pieces[i].serials);
+}
+
+// A minute of Vorbis at a high quality: every link of a join of its ranges is written through the writer's
+// thread (more than one buffer of output).
+QString TestCutChain::largeVorbis()
+{
+    if (m_large.isEmpty()) {
+        const QString path = m_dir.filePath(QStringLiteral("large.ogg"));
+        VorbisFixtureOptions opt;
+        opt.quality = 1.0f;
+        if (writeVorbisFixture(path, 44100, 2, 60.0, opt))
+            m_large = path;
+    }
+    return m_large;
+}
+
+// Each link of a long join is byte for byte the excerpt that cutting its range alone writes, but for its serial
+// (and so the pages' checksums): every link gets one of its own.
+void TestCutChain::longJoinIsTheCutsOneAfterTheOther()
+{
+    const QString input = largeVorbis();
+    QVERIFY(!input.isEmpty());
+    const std::vector<CutTimeRange> ranges{{ms(2'000), ms(24'000)}, {ms(30'000), ms(55'000)}, {ms(5'000), ms(25'000)}};
+    const QString output = m_dir.filePath(QStringLiteral("long-join.ogg"));
+    CutJob job(input, output, ranges);
+    const JobOutcome outcome = runJob(job);
+    QVERIFY2(outcome.cut.ok(), qPrintable(outcome.cut.message));
+    QVERIFY2(outcome.verified.ok(), qPrintable(outcome.verified.mismatch));
+    const std::vector<FileLink> written = fileLinks(output);
+    QCOMPARE(written.size(), ranges.size());
+    QByteArray expected;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const QString alone = m_dir.filePath(QStringLiteral("long-alone-%1.ogg").arg(i));
+        const CutOutcome cut = runCut(input, alone, ranges[i].start, ranges[i].end);
+        QVERIFY2(cut.ok(), qPrintable(cut.message));
+        const QByteArray bytes = readAll(alone);
+        QVERIFY2(bytes.size() > 1024 * 1024, "a link shorter than the writer's buffer");
+        QCOMPARE(written[i].serials.size(), std::size_t(1));
+        expected += withSerial(bytes, written[i].serials.front());
+    }
+    std::set<int> serials;
+    for (const FileLink &link : written)
+        serials.insert(link.serials.front());
+    QCOMPARE(serials.size(), written.size());
+    const QByteArray joined = readAll(output);
+    QCOMPARE(joined.size(), expected.size());
+    QVERIFY(joined == expected);
+}
+
+// A join stopped while a link is written (its bytes on the writer's thread), or between two links (the output
+// held open for the next), or released there, leaves no temporary file and no output.
+void TestCutChain::stopLeavesNoTemporaryFile_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("inside the second link") << QStringLiteral("inside");
+    QTest::newRow("between two links") << QStringLiteral("between");
+    QTest::newRow("released between two links") << QStringLiteral("released");
+}
+
+void TestCutChain::stopLeavesNoTemporaryFile()
+{
+    QFETCH(QString, when);
+    const QString input = largeVorbis();
+    QVERIFY(!input.isEmpty());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = dir.filePath(QStringLiteral("stopped.ogg"));
+    const std::vector<CutTimeRange> ranges{{ms(2'000), ms(24'000)}, {ms(30'000), ms(55'000)}};
+    auto job = std::make_unique<CutJob>(input, output, ranges);
+    CutEventReceiver receiver; // takes no event: the job stays where the graphs have got to
+    std::unique_ptr<ScopedClassOverride> slow;
+    if (when == QLatin1String("inside")) {
+        slow = std::make_unique<ScopedClassOverride>(cutClasses(), CLSID_AsyncReader,
+                                                     [] { return std::make_shared<CountingSource>(); });
+        SourceStats::delayMs = 40;
+        receiver.job = job.get();
+    }
+    QVERIFY(job->build());
+    QVERIFY(job->run(&receiver));
+    if (when == QLatin1String("inside")) {
+        // Well into the second link: more than a buffer of it written.
+        QTRY_VERIFY_WITH_TIMEOUT(job->position().value_or(0) >= ms(22'000 + 20'000), 60000);
+        QCOMPARE(receiver.complete, 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.posted >= 1, 30000);
+    }
+    QCOMPARE(hiddenFiles(dir.path()).size(), 1);
+    QVERIFY(!QFileInfo::exists(output));
+    if (when == QLatin1String("released")) {
+        job.reset();
+    } else {
+        QCOMPARE(job->stop(), CutJob::State::Stopped);
+        SourceStats::delayMs = 0;
+        QCOMPARE(job->takeEvent(), CutJob::Event::None);
+    }
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
+    QVERIFY(!QFileInfo::exists(output));
+    job.reset();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCutChain)
