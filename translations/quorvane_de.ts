@@ -297,7 +297,7 @@
 <context>
     <name>TQuorvaneMain</name>
     <message>
-        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+373"/>
+        <location filename="../src/ui/QuorvaneMainCommands.cpp" line="+396"/>
         <source>Media Actions</source>
         <translation>Medienaktionen</translation>
     </message>
@@ -307,7 +307,7 @@
         <translation>Dateiaktionen</translation>
     </message>
     <message>
-        <location line="-229"/>
+        <location line="-237"/>
         <location line="+5"/>
         <location line="+25"/>
         <location line="+5"/>
@@ -333,6 +333,8 @@
         <location line="+53"/>
         <location line="+5"/>
         <location line="+6"/>
+        <location line="+4"/>
+        <location line="+4"/>
         <location line="+6"/>
         <location line="+25"/>
         <location line="+5"/>
@@ -369,12 +371,22 @@
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location line="-207"/>
+        <location line="-215"/>
         <source>&amp;Start</source>
         <translation>Zum &amp;Anfang</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-67"/>
+        <source>Save segments as one file|Saves the segments, in order, as one chained file, each with its own headers</source>
+        <translation>Segmente als eine Datei speichern|Speichert die Segmente in ihrer Reihenfolge als eine verkettete Datei, jedes mit eigenen Kopfdaten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Remove selection|Saves everything but the selection as one chained file</source>
+        <translation>Auswahl entfernen|Speichert alles außer der Auswahl als eine verkettete Datei</translation>
+    </message>
+    <message>
+        <location line="+65"/>
         <source>Go to beginning</source>
         <translation>Zum Anfang springen</translation>
     </message>
@@ -540,6 +552,16 @@
     </message>
     <message>
         <location line="+5"/>
+        <source>Re&amp;move Selection...</source>
+        <translation>Auswahl &amp;entfernen...</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Save Segments as &amp;One File...</source>
+        <translation>Segmente als &amp;eine Datei speichern...</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>&amp;Undo</source>
         <translation>&amp;Rückgängig</translation>
     </message>
@@ -837,7 +859,7 @@
         <translation>Speichern &amp;unter...</translation>
     </message>
     <message>
-        <location line="-165"/>
+        <location line="-173"/>
         <source>Pla&amp;y</source>
         <translation>Abs&amp;pielen</translation>
     </message>
@@ -857,7 +879,7 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+240"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+242"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
@@ -877,7 +899,7 @@
         <translation>Alle Dateien (*)</translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+89"/>
         <location line="+53"/>
         <location line="+46"/>
         <location line="+2"/>
@@ -1278,6 +1300,11 @@
         <translation>Der Multiplexer hat keinen Ausgang</translation>
     </message>
     <message>
+        <location line="+14"/>
+        <source>Removing the selection would leave nothing of the file</source>
+        <translation>Nach dem Entfernen der Auswahl bliebe nichts von der Datei übrig</translation>
+    </message>
+    <message>
         <location line="+1"/>
         <source>The selection lies beyond the end of the file</source>
         <translation>Die Auswahl liegt hinter dem Dateiende</translation>
@@ -1288,56 +1315,7 @@
         <translation>Die Auswahl ist leer</translation>
     </message>
     <message>
-        <location line="+65"/>
-        <source>Interrupted: nothing was written</source>
-        <translation>Unterbrochen: Es wurde nichts geschrieben</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Interrupted: the excerpt written to the output is incomplete</source>
-        <translation>Unterbrochen: Der in die Ausgabe geschriebene Ausschnitt ist unvollständig</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Standard output is a terminal: the excerpt is written to &quot;-&quot; only when it is redirected</source>
-        <translation>Die Standardausgabe ist ein Terminal: Der Ausschnitt wird nur nach &quot;-&quot; geschrieben, wenn sie umgeleitet ist</translation>
-    </message>
-    <message>
-        <location line="+112"/>
-        <source>The excerpt lasts %1</source>
-        <translation>Der Ausschnitt dauert %1</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>The excerpt lasts %1 and starts at the key frame %2, at the mark</source>
-        <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, an der Marke</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>The excerpt lasts %1 and starts at the key frame %2, %3 s before the mark</source>
-        <extracomment>%1 the excerpt&apos;s length, %2 the time of the key frame, %3 seconds with three decimals</extracomment>
-        <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, %3 s vor der Marke</translation>
-    </message>
-    <message>
-        <location line="-133"/>
-        <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
-        <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
-    </message>
-    <message>
-        <location line="-54"/>
-        <source>Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END
-       quorvane-cut [OPTIONS] INPUT -o PATTERN START-END...
-       quorvane-cut [OPTIONS] INPUT (--split-at T1,T2,... | --cue FILE | --chapters |
-                    --silence [DB[,SECONDS]] | --segments FILE)
-       quorvane-cut [OPTIONS] --range START END -d DIR FILE...</source>
-        <translation>Verwendung: quorvane-cut [OPTIONEN] EINGABE AUSGABE ANFANG ENDE
-       quorvane-cut [OPTIONEN] EINGABE -o MUSTER ANFANG-ENDE...
-       quorvane-cut [OPTIONEN] EINGABE (--split-at T1,T2,... | --cue DATEI | --chapters |
-                    --silence [DB[,SEKUNDEN]] | --segments DATEI)
-       quorvane-cut [OPTIONEN] --range ANFANG ENDE -d ORDNER DATEI...</translation>
-    </message>
-    <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <source>Cuts the range from START to END of the Ogg Vorbis or Ogg Media file INPUT into the new file
 OUTPUT without re-encoding. Vorbis audio is cut to the sample; Ogg Media video starts at the last
 key frame at or before START, and every other stream starts with it.
@@ -1371,6 +1349,9 @@ Options:
                          quieter than DB dBFS for at least SECONDS (default -48,0.5)
   --segments FILE        cut the ranges of FILE, one START END [NAME] a line
   --range START END      cut the same range of every FILE (with -d DIR)
+  --join                 write the ranges of INPUT, in their order, as one chained file
+                         (each range a link with its own headers); -o names that file
+  --remove START END     write everything of INPUT but START-END as one chained file
   -j N                   run N cuts at a time (default 1)
   --dry-run              print what would be written, and write nothing
   --json                 print one JSON line per written file
@@ -1417,6 +1398,9 @@ Optionen:
                          leiser als DB dBFS für mindestens SEKUNDEN (Vorgabe -48,0.5)
   --segments DATEI       die Bereiche aus DATEI schneiden, einer je Zeile: ANFANG ENDE [NAME]
   --range ANFANG ENDE    denselben Bereich aus jeder DATEI schneiden (mit -d ORDNER)
+  --join                 die Bereiche von EINGABE in ihrer Reihenfolge als eine verkettete Datei schreiben
+                         (jeder Bereich ein Glied mit eigenen Kopfdaten); -o benennt diese Datei
+  --remove ANFANG ENDE   alles von EINGABE außer ANFANG-ENDE als eine verkettete Datei schreiben
   -j N                   N Schnitte gleichzeitig ausführen (Vorgabe 1)
   --dry-run              zeigen, was geschrieben würde, und nichts schreiben
   --json                 je geschriebene Datei eine JSON-Zeile ausgeben
@@ -1430,7 +1414,76 @@ Rückgabewert: 0, wenn jeder Ausschnitt vollständig ist, 1, wenn ein Schnitt od
 fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+56"/>
+        <source>Interrupted: nothing was written</source>
+        <translation>Unterbrochen: Es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Interrupted: the excerpt written to the output is incomplete</source>
+        <translation>Unterbrochen: Der in die Ausgabe geschriebene Ausschnitt ist unvollständig</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Standard output is a terminal: the excerpt is written to &quot;-&quot; only when it is redirected</source>
+        <translation>Die Standardausgabe ist ein Terminal: Der Ausschnitt wird nur nach &quot;-&quot; geschrieben, wenn sie umgeleitet ist</translation>
+    </message>
+    <message>
+        <location line="+116"/>
+        <source>The excerpt lasts %1</source>
+        <translation>Der Ausschnitt dauert %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The excerpt lasts %1 and starts at the key frame %2, at the mark</source>
+        <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, an der Marke</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The excerpt lasts %1 and starts at the key frame %2, %3 s before the mark</source>
+        <extracomment>%1 the excerpt&apos;s length, %2 the time of the key frame, %3 seconds with three decimals</extracomment>
+        <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, %3 s vor der Marke</translation>
+    </message>
+    <message>
+        <location line="-137"/>
+        <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
+        <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
+    </message>
+    <message>
+        <location line="-73"/>
+        <source>Link %2 of the chained input reuses the serial number %1 of an earlier link, which is not valid Ogg: it cannot be cut</source>
+        <translation>Glied %2 der verketteten Eingabe verwendet die Seriennummer %1 eines früheren Glieds erneut; das ist kein gültiges Ogg: sie kann nicht geschnitten werden</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Link %1 of the excerpt: %2</source>
+        <translation>Glied %1 des Ausschnitts: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Files with video cannot be joined into one file: players do not play chained video reliably</source>
+        <translation>Dateien mit Video können nicht zu einer Datei zusammengefügt werden: Player spielen verkettetes Video nicht zuverlässig ab</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The segment list is empty: add the selection to it first (Insert)</source>
+        <translation>Die Segmentliste ist leer: Fügen Sie zuerst die Auswahl hinzu (Einfg)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Usage: quorvane-cut [OPTIONS] INPUT OUTPUT START END
+       quorvane-cut [OPTIONS] INPUT -o PATTERN START-END...
+       quorvane-cut [OPTIONS] INPUT (--split-at T1,T2,... | --cue FILE | --chapters |
+                    --silence [DB[,SECONDS]] | --segments FILE)
+       quorvane-cut [OPTIONS] --range START END -d DIR FILE...</source>
+        <translation>Verwendung: quorvane-cut [OPTIONEN] EINGABE AUSGABE ANFANG ENDE
+       quorvane-cut [OPTIONEN] EINGABE -o MUSTER ANFANG-ENDE...
+       quorvane-cut [OPTIONEN] EINGABE (--split-at T1,T2,... | --cue DATEI | --chapters |
+                    --silence [DB[,SEKUNDEN]] | --segments DATEI)
+       quorvane-cut [OPTIONEN] --range ANFANG ENDE -d ORDNER DATEI...</translation>
+    </message>
+    <message>
+        <location line="+58"/>
         <source>Unknown option %1</source>
         <translation>Unbekannte Option %1</translation>
     </message>
@@ -1468,6 +1521,16 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <location line="+1"/>
         <source>--range needs -d DIR and at least one FILE</source>
         <translation>--range braucht -d ORDNER und mindestens eine DATEI</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>--join and --remove write the ranges of one INPUT into one file</source>
+        <translation>--join und --remove schreiben die Bereiche einer EINGABE in eine Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>--remove would leave nothing of the input</source>
+        <translation>--remove ließe nichts von der Eingabe übrig</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -1698,6 +1761,16 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <location line="+1"/>
         <source>last 100 ms</source>
         <translation>letzten 100 ms</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the excerpt has %2 links instead of %1</source>
+        <translation>der Ausschnitt hat %2 Glieder statt %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>link %1: %2</source>
+        <translation>Glied %1: %2</translation>
     </message>
     <message>
         <location line="+1"/>

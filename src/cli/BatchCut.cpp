@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -91,6 +92,7 @@ struct Excerpt {
     QString output;
     REFERENCE_TIME start = 0;
     REFERENCE_TIME end = 0;
+    std::vector<CutTimeRange> joined; // --join: the ranges written as one chained file
     int streams = 0;
     CommentOverride comments;
     QString refused; // why it is not cut, found before any cut runs
@@ -104,7 +106,10 @@ struct Excerpt {
 // Runs one excerpt to its end on the calling thread.
 void cutOne(Excerpt &excerpt, bool verify)
 {
-    CutJob job(excerpt.input, excerpt.output, excerpt.start, excerpt.end);
+    std::unique_ptr<CutJob> made = excerpt.joined.empty()
+        ? std::make_unique<CutJob>(excerpt.input, excerpt.output, excerpt.start, excerpt.end)
+        : std::make_unique<CutJob>(excerpt.input, excerpt.output, excerpt.joined);
+    CutJob &job = *made;
     job.setCommentOverride(excerpt.comments);
     if (!job.build() || !job.run(nullptr)) {
         excerpt.outcome = Excerpt::Outcome::Failed;
@@ -141,10 +146,21 @@ void cutOne(Excerpt &excerpt, bool verify)
     excerpt.outcome = Excerpt::Outcome::Written;
 }
 
+// What the excerpt lasts: a joined one, its ranges together.
+REFERENCE_TIME excerptLength(const Excerpt &e)
+{
+    if (e.joined.empty())
+        return e.end - e.start;
+    REFERENCE_TIME total = 0;
+    for (const CutTimeRange &r : e.joined)
+        total += r.end - r.start;
+    return total;
+}
+
 QString jsonLine(const Excerpt &e, bool dryRun)
 {
     QString line = QStringLiteral("{\"name\":%1,\"start\":%2,\"end\":%3,\"duration\":%4,\"streams\":%5,\"verified\":%6")
-                       .arg(jsonString(e.output), seconds(e.start), seconds(e.end), seconds(e.end - e.start))
+                       .arg(jsonString(e.output), seconds(e.start), seconds(e.end), seconds(excerptLength(e)))
                        .arg(e.streams)
                        .arg(e.verified ? QStringLiteral("true") : QStringLiteral("false"));
     if (dryRun)
@@ -211,6 +227,18 @@ bool findSegments(const CutArguments &args, const QString &input, const OggInput
         }
         break;
     }
+    case CutArguments::Source::Remove:
+        for (const CutTimeRange &kept : CutJob::keptAround(info.duration, args.removed.start, *args.removed.end)) {
+            Segment segment;
+            segment.start = kept.start;
+            segment.end = kept.end;
+            segments->push_back(segment);
+        }
+        if (segments->empty()) {
+            *error = Texts::cutRemoveWholeFile();
+            return false;
+        }
+        break;
     case CutArguments::Source::Segments: {
         const QString text = readWholeFile(args.sourceFile, error);
         if (!error->isEmpty())
@@ -275,6 +303,23 @@ int runBatchCut(const CutArguments &args)
         int kept = 0;
         for (const OggInputStream &stream : info->streams)
             kept += stream.kept ? 1 : 0;
+        if (args.join) {
+            // One file of all the segments, in their order; each link keeps its own tags.
+            Excerpt e;
+            e.input = input;
+            e.start = segments.front().start;
+            e.end = *segments.back().end;
+            for (const Segment &segment : segments)
+                e.joined.push_back({segment.start, *segment.end});
+            e.streams = kept;
+            NameFields fields;
+            fields.baseName = inputInfo.completeBaseName();
+            fields.extension = inputInfo.suffix();
+            const QString name = expandNamePattern(pattern, fields);
+            e.output = args.folder.isEmpty() ? name : QDir(folder).filePath(name);
+            excerpts.push_back(e);
+            continue;
+        }
         for (std::size_t i = 0; i < segments.size(); ++i) {
             Excerpt e;
             e.input = input;
@@ -326,7 +371,7 @@ int runBatchCut(const CutArguments &args)
             else
                 printLine(stdout, QStringLiteral("%1\t%2\t%3\t%4")
                                       .arg(e.output, FormatMediaTime(e.start), FormatMediaTime(e.end),
-                                           FormatMediaTime(e.end - e.start)));
+                                           FormatMediaTime(excerptLength(e))));
         }
         for (const QString &failure : failures)
             printError(failure);

@@ -98,6 +98,25 @@ CutArguments parseCutArguments(const QStringList &arguments)
             result.json = batch = true;
         } else if (option("--force") && !attached) {
             result.force = batch = true;
+        } else if (option("--join") && !attached) {
+            result.join = batch = true;
+        } else if (option("--remove") && !attached) {
+            if (i + 2 >= arguments.size())
+                return usage(Texts::cutOptionNeedsValue(argument));
+            const std::optional<REFERENCE_TIME> start = parseTimeText(arguments[i + 1]);
+            if (!start)
+                return usage(Texts::cutInvalidTime(arguments[i + 1]));
+            const std::optional<REFERENCE_TIME> end = parseTimeText(arguments[i + 2]);
+            if (!end)
+                return usage(Texts::cutInvalidTime(arguments[i + 2]));
+            if (*end <= *start)
+                return usage(Texts::cutEndNotAfterStart());
+            i += 2;
+            result.removed.start = *start;
+            result.removed.end = *end;
+            result.source = CutArguments::Source::Remove;
+            ++sources;
+            result.join = batch = true;
         } else if (option("--chapters") && !attached) {
             result.source = CutArguments::Source::Chapters;
             ++sources;
@@ -148,6 +167,8 @@ CutArguments parseCutArguments(const QStringList &arguments)
     }
     if (sources > 1)
         return usage(Texts::cutOneSegmentSource());
+    if (result.join && result.source == CutArguments::Source::SameRange)
+        return usage(Texts::cutJoinOneInput());
 
     if (!batch) {
         // The one excerpt, as it always was.
@@ -222,6 +243,7 @@ CutArguments parseCutArguments(const QStringList &arguments)
     case CutArguments::Source::Chapters:
     case CutArguments::Source::Silence:
     case CutArguments::Source::Segments:
+    case CutArguments::Source::Remove:
         if (operands.size() != 1)
             return usage(operands.isEmpty() ? Texts::cutBatchNeedsInput() : Texts::cutOneSegmentSource());
         result.inputs = operands;

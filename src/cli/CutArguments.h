@@ -28,6 +28,7 @@ struct CutArguments {
         Silence,   // --silence [DB[,SECONDS]]
         Segments,  // --segments FILE
         SameRange, // --range START END -d DIR FILE...: `inputs`, `segments` holds the one range
+        Remove,    // --remove START END: what lies around `removed`, written joined
     };
     Action action = Action::Usage;
     QString error;
@@ -50,6 +51,10 @@ struct CutArguments {
     bool dryRun = false;
     bool json = false;
     bool force = false;
+    // --join (and --remove): the segments of the input are written, in order, as one chained file, each a
+    // link of its own; -o then names that one file.
+    bool join = false;
+    Segment removed; // Remove: the range left out
 };
 
 // The name pattern used without -o: "%b %n.%e" for the parts of one input, "%b.%e" for --range.
@@ -61,6 +66,8 @@ QString defaultNamePattern(CutArguments::Source source);
 //     INPUT -o PATTERN START-END...             several ranges of one input
 //     INPUT [-o PATTERN] --split-at|--cue|--chapters|--silence|--segments ...
 //     --range START END -d DIR FILE...          the same range of many inputs
+//     INPUT [-o NAME] --join SOURCE             the segments of any source above as one chained file
+//     INPUT [-o NAME] --remove START END        everything but [START, END) as one chained file
 // Help and version win over any error in the other arguments. The times, ranges, split points, the pattern's
 // fields and the overlap of typed ranges are checked here; files named by options are read later.
 CutArguments parseCutArguments(const QStringList &arguments);

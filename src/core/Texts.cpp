@@ -91,6 +91,20 @@ QString streamWithoutGranules(const QString &stream) { return tr("Stream %1 has 
 QString streamName(qint64 serial, const QString &codec) { return tr("%1 (%2)").arg(serial).arg(codec); }
 QString noMuxerInput(const QString &stream) { return tr("No input of the multiplexer accepts stream %1").arg(stream); }
 QString noMuxerOutput() { return tr("The multiplexer has no output"); }
+QString chainReusesSerial(qint64 serial, int link)
+{
+    return tr("Link %2 of the chained input reuses the serial number %1 of an earlier link, which is not valid Ogg: "
+              "it cannot be cut")
+        .arg(serial)
+        .arg(link);
+}
+QString chainLinkFailed(int link, const QString &why) { return tr("Link %1 of the excerpt: %2").arg(link).arg(why); }
+QString joinWithPictures()
+{
+    return tr("Files with video cannot be joined into one file: players do not play chained video reliably");
+}
+QString joinNeedsSegments() { return tr("The segment list is empty: add the selection to it first (Insert)"); }
+QString removeWholeFile() { return tr("Removing the selection would leave nothing of the file"); }
 QString selectionOutsideFile() { return tr("The selection lies beyond the end of the file"); }
 QString emptySelection() { return tr("The selection is empty"); }
 QString cutUsage()
@@ -137,6 +151,9 @@ QString cutHelp()
               "                         quieter than DB dBFS for at least SECONDS (default -48,0.5)\n"
               "  --segments FILE        cut the ranges of FILE, one START END [NAME] a line\n"
               "  --range START END      cut the same range of every FILE (with -d DIR)\n"
+              "  --join                 write the ranges of INPUT, in their order, as one chained file\n"
+              "                         (each range a link with its own headers); -o names that file\n"
+              "  --remove START END     write everything of INPUT but START-END as one chained file\n"
               "  -j N                   run N cuts at a time (default 1)\n"
               "  --dry-run              print what would be written, and write nothing\n"
               "  --json                 print one JSON line per written file\n"
@@ -170,6 +187,8 @@ QString cutOneSegmentSource()
 }
 QString cutBatchNeedsInput() { return tr("One INPUT is needed, before the ranges"); }
 QString cutRangeNeedsFolder() { return tr("--range needs -d DIR and at least one FILE"); }
+QString cutJoinOneInput() { return tr("--join and --remove write the ranges of one INPUT into one file"); }
+QString cutRemoveWholeFile() { return tr("--remove would leave nothing of the input"); }
 QString cutNoSegments()
 {
     return tr("No ranges: give START-END ranges, --split-at, --cue, --chapters, --silence or --segments");
@@ -252,6 +271,8 @@ QString verifySamples(int serial, const QString &where)
 QString cutSamples(qint64 count) { return tr("%1 samples").arg(count); }
 QString verifyStart() { return tr("first 100 ms"); }
 QString verifyEnd() { return tr("last 100 ms"); }
+QString verifyLinks(int expected, int found) { return tr("the excerpt has %2 links instead of %1").arg(expected).arg(found); }
+QString verifyInLink(int link, const QString &what) { return tr("link %1: %2").arg(link).arg(what); }
 QString verifyUndecodable(int serial) { return tr("stream %1 cannot be decoded").arg(serial); }
 QString programDescription()
 {

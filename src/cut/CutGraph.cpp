@@ -77,7 +77,8 @@ QString streamOf(const std::shared_ptr<IPin> &pin)
 } // namespace
 
 CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, const QString &outputFile,
-                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd, const CommentOverride &comments)
+                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd, const CommentOverride &comments,
+                             const CutLinkOptions &link)
 {
     // The graph, then the four filters in order.
     const ClassRegistry &classes = cutClasses();
@@ -108,11 +109,25 @@ CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, c
         return failure(E_NOINTERFACE);
     if (hr = sourceFile->Load(inputFile, nullptr); hr.failed())
         return failure(hr, {source.get()});
+    if (link.windowEnd) {
+        std::shared_ptr<ISourceWindow> window;
+        if (QueryInterface(source, &window).failed())
+            return failure(E_NOINTERFACE);
+        if (hr = window->SetWindow(link.windowBegin, *link.windowEnd); hr.failed())
+            return failure(hr, {source.get()});
+    }
     std::shared_ptr<IFileSinkFilter> sinkFile;
     if (QueryInterface(writer, &sinkFile).failed())
         return failure(E_NOINTERFACE);
     if (hr = sinkFile->SetFileName(outputFile, nullptr); hr.failed())
         return failure(hr, {writer.get()});
+    if (link.chain || !link.serials.empty()) {
+        std::shared_ptr<IChainLinkSink> chainLink;
+        if (QueryInterface(writer, &chainLink).failed())
+            return failure(E_NOINTERFACE);
+        chainLink->SetChainLink(link.chain, link.lastLink);
+        chainLink->SetSerialNumbers(link.serials);
+    }
     std::shared_ptr<IPropertyBag> properties;
     if (QueryInterface(splitter, &properties).failed())
         return failure(E_NOINTERFACE);

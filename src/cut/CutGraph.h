@@ -9,8 +9,12 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 
+class ChainedOutput;
 class ClassRegistry;
 
 // The classes the cut graph is built from: the graph manager and the four filters. Tests replace one of
@@ -34,6 +38,17 @@ struct CutGraphResult {
     bool ok() const { return hr.succeeded(); }
 };
 
+// How the graph cuts one link of a chain: the source offers the bytes [windowBegin, windowEnd) of the input
+// (none: all of it), the writer writes into `chain` (the last link completes the output) and gives the streams
+// in `serials` their new serial numbers.
+struct CutLinkOptions {
+    std::int64_t windowBegin = 0;
+    std::optional<std::int64_t> windowEnd;
+    std::shared_ptr<ChainedOutput> chain;
+    bool lastLink = true;
+    std::map<int, int> serials;
+};
+
 // Builds the graph, in this order: creates the graph and the four filters from cutClasses() (source,
 // splitter, multiplexer, writer) and adds them; gives the source the input and the writer the output;
 // enables every stream of the splitter; connects source to splitter, each splitter output to a free
@@ -45,6 +60,8 @@ struct CutGraphResult {
 // Ogg file, a stream kind that cannot be cut, ...), a stream that no multiplexer input accepts (the message
 // names the stream: no stream is ever left out silently), a multiplexer without an output pin, or a writer
 // that refuses the multiplexer's output (or an output it never writes: a directory, a block device). Whether
-// the output can be created is known only when the graph runs. A comment override goes to the multiplexer.
+// the output can be created is known only when the graph runs. A comment override goes to the multiplexer;
+// the link's window to the source, and its chain and serials to the writer, before anything is connected.
 CutGraphResult buildCutGraph(CutGraphHolder &holder, const QString &inputFile, const QString &outputFile,
-                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd, const CommentOverride &comments = {});
+                             REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd, const CommentOverride &comments = {},
+                             const CutLinkOptions &link = {});

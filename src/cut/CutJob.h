@@ -10,8 +10,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QObject;
+struct CutPiece;
+
+// A range of the input's time line, [start, end).
+struct CutTimeRange {
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME end = 0;
+};
 
 // One cut of [cutStart, cutEnd) of an Ogg input into a new file: builds the cut graph (file source -> Ogg
 // splitter -> Ogg multiplexer -> file writer) seeked to the range, runs it on the graph's own streaming
@@ -28,6 +36,12 @@ class QObject;
 // The output appears only when the excerpt is complete (see FileWriter): until then the excerpt is written to
 // a temporary file beside it. Destroying the job stops a cut that still runs and releases the graph; a cut
 // that did not complete leaves an existing output as it was.
+//
+// A chained input (see CutChain.h) is cut link by link: the time line runs on over the links, and an excerpt
+// that spans links is written as a chain, one cut graph a link run one after the other into the one output.
+// A joined cut writes several ranges of the input, in the order given, as one chained output (each range a
+// link of its own, or more where it spans links of the input); files with pictures are refused, as players
+// do not play chained video reliably. The calls and events are the same for all three.
 class CutJob {
 public:
     // The message posted to the receiver for each event the graph queues. It carries nothing: the receiver
@@ -52,8 +66,15 @@ public:
     };
 
     CutJob(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd);
+    // A joined cut of `ranges` (at least one). cutStart() and cutEnd() are then the first range's start and the
+    // last range's end, and position() rises between them in proportion to what has been written.
+    CutJob(const QString &inputFile, const QString &outputFile, const std::vector<CutTimeRange> &ranges);
     ~CutJob();
     CutJob(const CutJob &) = delete;
+
+    // What removing [start, end) from an input of `duration` keeps: the parts before and after it (none that
+    // would be empty), for a joined cut.
+    static std::vector<CutTimeRange> keptAround(REFERENCE_TIME duration, REFERENCE_TIME start, REFERENCE_TIME end);
     CutJob &operator=(const CutJob &) = delete;
 
     // Before build(): the comments each stream of the excerpt gets instead of the input's (for the kinds that
@@ -84,14 +105,26 @@ public:
 
     REFERENCE_TIME cutStart() const { return m_cutStart; }
     REFERENCE_TIME cutEnd() const { return m_cutEnd; }
+    // After build(): how many links the output has (1 for an excerpt of one link).
+    int outputLinks() const;
 
 private:
     void enter(State next, const QString &failureMessage = {});
+    QString buildFailure(const QString &message);
+    bool startLink(std::size_t index);
 
     struct Graph;
-    std::unique_ptr<Graph> m_graph;
+    std::vector<std::unique_ptr<Graph>> m_graphs; // one a link of the output
+    std::vector<CutPiece> m_pieces;
+    std::shared_ptr<class ChainedOutput> m_chain;
+    std::size_t m_current = 0; // the link whose graph runs
+    bool m_plain = true;       // one graph over the whole input, as for a file that is no chain
+    bool m_stopping = false;
+    QObject *m_receiver = nullptr;
     const QString m_inputFile;
     const QString m_outputFile;
+    const std::vector<CutTimeRange> m_ranges;
+    const bool m_join;
     const REFERENCE_TIME m_cutStart;
     const REFERENCE_TIME m_cutEnd;
     State m_state = State::Created;

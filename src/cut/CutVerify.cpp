@@ -1,6 +1,7 @@
 #include "cut/CutVerify.h"
 
 #include "core/Texts.h"
+#include "cut/CutChain.h"
 #include "cut/OggFileScan.h"
 #include "cut/ogg/Granule.h"
 
@@ -28,22 +29,39 @@ struct StreamPair {
 QString checkVorbis(const StreamPair &p)
 {
     const OggStreamFormat &source = *p.sourceStream.format;
-    const int serial = source.serial;
+    const int serial = p.excerptStream.format->serial;
     const long rate = source.vorbis->info()->rate;
     const std::int64_t sourceEnd = p.sourceStream.lastGranule.value_or(0) - source.baseGranule;
     const std::int64_t s1 = std::min<std::int64_t>(*Granule::mulDivFloor(p.cutEnd, rate, MediaTime::Second), sourceEnd);
     const std::int64_t s0Asked = *Granule::mulDivFloor(p.cutStart, rate, MediaTime::Second);
     const std::int64_t length = p.excerptStream.lastGranule.value_or(0);
-    const std::int64_t s0 = p.startMayMove ? s1 - length : s0Asked;
+    const std::int64_t exact = s1 - s0Asked;
     const auto samples = [](std::int64_t n) { return Texts::cutSamples(n); };
-    if (p.startMayMove ? (s0 < 0 || s0 > s0Asked) : length != s1 - s0)
-        return Texts::verifyDuration(serial, samples(length), samples(s1 - s0Asked));
+    // Ogg Vorbis trims a packet at one end only: a range inside one packet's samples is that packet from the
+    // range's start to the packet's end, or, inside the stream's last packet (where the one page is also the
+    // last), from the packet's start to the range's end. Either holds the range and less than a packet more.
+    const std::int64_t longestPacket = vorbis_info_blocksize(source.vorbis->info(), 1) / 2;
+    const bool onePacket = !p.startMayMove && exact < longestPacket && length > exact && length - exact < longestPacket;
+    std::vector<std::int64_t> starts; // where the excerpt may start in the source, each tried in turn
+    if (p.startMayMove) {
+        if (s1 - length < 0 || s1 - length > s0Asked)
+            return Texts::verifyDuration(serial, samples(length), samples(exact));
+        starts = {s1 - length};
+    } else if (length == exact) {
+        starts = {s0Asked};
+    } else if (onePacket) {
+        starts = {s0Asked};
+        if (s1 - length >= 0)
+            starts.push_back(s1 - length);
+    } else {
+        return Texts::verifyDuration(serial, samples(length), samples(exact));
+    }
 
     const std::int64_t probe = std::min<std::int64_t>(length, rate / 10);
-    const auto compare = [&](std::int64_t excerptFrom, const QString &where) -> QString {
+    const auto compare = [&](std::int64_t s0, std::int64_t excerptFrom, const QString &where) -> QString {
         const auto mine = decodeVorbisRange(p.excerptPages, p.excerpt, serial, excerptFrom, probe);
         const auto theirs
-            = decodeVorbisRange(p.sourcePages, p.source, serial, source.baseGranule + s0 + excerptFrom, probe);
+            = decodeVorbisRange(p.sourcePages, p.source, source.serial, source.baseGranule + s0 + excerptFrom, probe);
         if (!mine || !theirs)
             return Texts::verifyUndecodable(serial);
         if (mine->size() != theirs->size() || std::memcmp(mine->data(), theirs->data(), mine->size() * sizeof(float)) != 0)
@@ -52,9 +70,13 @@ QString checkVorbis(const StreamPair &p)
     };
     if (probe <= 0)
         return {};
-    if (QString differs = compare(0, Texts::verifyStart()); !differs.isEmpty())
-        return differs;
-    return compare(length - probe, Texts::verifyEnd());
+    QString differs;
+    for (const std::int64_t s0 : starts) {
+        differs = compare(s0, 0, Texts::verifyStart());
+        if (differs.isEmpty())
+            return compare(s0, length - probe, Texts::verifyEnd());
+    }
+    return differs;
 }
 
 // The kinds with a check of their own; the others get the common one below. A kind's owner adds its row.
@@ -89,23 +111,18 @@ QString serialList(std::vector<int> serials)
     return names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1String(", "));
 }
 
-QString verify(const QString &input, const QString &excerptFile, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
+// Every page of the excerpt, in one pass: framing and checksums, page numbers, end-of-stream pages. `firstPages`
+// gets each serial's first page offset.
+QString checkPages(OggFilePages &excerptPages, std::map<int, std::int64_t> &firstPages)
 {
-    OggFilePages sourcePages;
-    OggFilePages excerptPages;
-    QString error;
-    if (!sourcePages.open(input, &error) || !excerptPages.open(excerptFile, &error))
-        return error;
-
-    // Every page, in one pass: framing and checksums, page numbers, end-of-stream pages.
     struct Seen {
         long pageNo = -1;
         bool ended = false;
     };
     std::map<int, Seen> seen;
-    std::vector<int> order;
     ogg_page page;
     std::int64_t offset = 0;
+    excerptPages.seek(0);
     for (;;) {
         const OggFilePages::Result r = excerptPages.next(&page, &offset);
         if (r == OggFilePages::Result::End)
@@ -117,7 +134,7 @@ QString verify(const QString &input, const QString &excerptFile, REFERENCE_TIME 
         const int serial = ogg_page_serialno(&page);
         const auto [it, added] = seen.try_emplace(serial);
         if (added)
-            order.push_back(serial);
+            firstPages[serial] = offset;
         Seen &s = it->second;
         if (s.ended)
             return Texts::verifyAfterEnd(serial);
@@ -126,7 +143,23 @@ QString verify(const QString &input, const QString &excerptFile, REFERENCE_TIME 
         s.pageNo = ogg_page_pageno(&page);
         s.ended = ogg_page_eos(&page) != 0;
     }
+    for (const auto &[serial, s] : seen)
+        if (!s.ended)
+            return Texts::verifyNoEnd(serial);
+    return {};
+}
 
+// One link of the excerpt (the whole excerpt when it is no chain) against the part of the input it was cut
+// from, both pages set to their windows: the streams (the input's serials, or those they were given in
+// `serials`), each stream's duration, each kind's own check. `order` holds the serials of the link's pages.
+QString checkLink(OggFilePages &sourcePages, OggFilePages &excerptPages, const std::vector<int> &order,
+                  REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd, const std::map<int, int> &serials)
+{
+    QString error;
+    const auto outputSerial = [&serials](int serial) {
+        const auto it = serials.find(serial);
+        return it == serials.end() ? serial : it->second;
+    };
     const std::optional<ScannedFile> source = scanOggFile(sourcePages, &error);
     if (!source)
         return error;
@@ -138,31 +171,73 @@ QString verify(const QString &input, const QString &excerptFile, REFERENCE_TIME 
     for (const ScannedStream &s : source->streams) {
         if (!s.format->row || s.format->row->leftOut)
             continue;
-        expected.push_back(s.format->serial);
+        expected.push_back(outputSerial(s.format->serial));
         startMayMove = startMayMove || s.format->row->decidesStart;
     }
     if (serialList(expected) != serialList(order))
         return Texts::verifyStreams(serialList(expected), serialList(order));
-    for (const int serial : order)
-        if (!seen[serial].ended)
-            return Texts::verifyNoEnd(serial);
 
     for (const ScannedStream &s : excerpt->streams) {
         const ScannedStream *from = nullptr;
         for (const ScannedStream &candidate : source->streams)
-            if (candidate.format->serial == s.format->serial)
+            if (outputSerial(candidate.format->serial) == s.format->serial)
                 from = &candidate;
         if (!from || !from->format->row)
             continue;
         const StreamPair pair{sourcePages, *source, *from, excerptPages, *excerpt, s, cutStart, cutEnd, startMayMove};
-        if (QString differs = checkTimes(pair); !differs.isEmpty())
+        // A kind with a check of its own checks its duration more closely than the common check can.
+        const auto own = std::find_if(std::begin(KindChecks), std::end(KindChecks),
+                                      [&](const KindCheck &check) { return check.kind == from->format->row->kind; });
+        if (QString differs = own == std::end(KindChecks) ? checkTimes(pair) : own->check(pair); !differs.isEmpty())
             return differs;
-        for (const KindCheck &check : KindChecks) {
-            if (check.kind != from->format->row->kind)
-                continue;
-            if (QString differs = check.check(pair); !differs.isEmpty())
-                return differs;
-        }
+    }
+    return {};
+}
+
+QString verify(const QString &input, const QString &excerptFile, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
+{
+    OggFilePages sourcePages;
+    OggFilePages excerptPages;
+    QString error;
+    if (!sourcePages.open(input, &error) || !excerptPages.open(excerptFile, &error))
+        return error;
+    std::map<int, std::int64_t> firstPages;
+    if (QString differs = checkPages(excerptPages, firstPages); !differs.isEmpty())
+        return differs;
+    std::vector<int> order;
+    for (const auto &entry : firstPages)
+        order.push_back(entry.first);
+    return checkLink(sourcePages, excerptPages, order, cutStart, cutEnd, {});
+}
+
+QString verifyChain(const QString &input, const QString &excerptFile, const std::vector<CutPiece> &pieces)
+{
+    OggFilePages sourcePages;
+    OggFilePages excerptPages;
+    QString error;
+    if (!sourcePages.open(input, &error) || !excerptPages.open(excerptFile, &error))
+        return error;
+    std::map<int, std::int64_t> firstPages;
+    if (QString differs = checkPages(excerptPages, firstPages); !differs.isEmpty())
+        return differs;
+    const std::optional<std::vector<OggLink>> links = findOggLinks(excerptFile, &error);
+    if (!links)
+        return error;
+    if (links->size() != pieces.size())
+        return Texts::verifyLinks(int(pieces.size()), int(links->size()));
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const CutPiece &piece = pieces[i];
+        const OggLink &link = (*links)[i];
+        std::vector<int> order;
+        for (const auto &[serial, offset] : firstPages)
+            if (offset >= link.begin && offset < link.end)
+                order.push_back(serial);
+        if (piece.windowEnd > piece.windowBegin)
+            sourcePages.setWindow(piece.windowBegin, piece.windowEnd);
+        excerptPages.setWindow(link.begin, link.end);
+        if (QString differs = checkLink(sourcePages, excerptPages, order, piece.start, piece.end, piece.serials);
+            !differs.isEmpty())
+            return pieces.size() > 1 ? Texts::verifyInLink(int(i + 1), differs) : differs;
     }
     return {};
 }
@@ -174,6 +249,16 @@ VerifyResult verifyExcerpt(const QString &input, const QString &excerpt, REFEREN
     VerifyResult result;
     result.checked = true;
     const QString differs = verify(input, excerpt, cutStart, cutEnd);
+    if (!differs.isEmpty())
+        result.mismatch = Texts::verifyFailed(differs);
+    return result;
+}
+
+VerifyResult verifyChainedExcerpt(const QString &input, const QString &excerpt, const std::vector<CutPiece> &pieces)
+{
+    VerifyResult result;
+    result.checked = true;
+    const QString differs = verifyChain(input, excerpt, pieces);
     if (!differs.isEmpty())
         result.mismatch = Texts::verifyFailed(differs);
     return result;

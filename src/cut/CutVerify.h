@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <vector>
+
+struct CutPiece;
+
 // What reading an excerpt back found.
 struct VerifyResult {
     bool checked = false; // the excerpt was read back
@@ -18,3 +22,7 @@ struct VerifyResult {
 // check, the sound of its first and last 100 ms against the input's (Vorbis: decoded with libvorbis, bit for
 // bit). The mismatch names the first thing that differs; a file that cannot be read is a mismatch too.
 VerifyResult verifyExcerpt(const QString &input, const QString &excerpt, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd);
+
+// The same for an excerpt written as a chain, link by link: the excerpt's links one for each piece, each
+// against the part of the input's link it was cut from (the streams with the serials the piece gave them).
+VerifyResult verifyChainedExcerpt(const QString &input, const QString &excerpt, const std::vector<CutPiece> &pieces);

@@ -18,18 +18,30 @@ bool OggFilePages::open(const QString &path, QString *error)
         *error = m_file.errorString();
         return false;
     }
+    m_base = 0;
     m_size = m_file.size();
     unsigned char head[10];
-    m_start = m_file.read(reinterpret_cast<char *>(head), sizeof head) == qint64(sizeof head) ? id3v2TagBytes(head, m_size) : 0;
+    m_fileStart = m_file.read(reinterpret_cast<char *>(head), sizeof head) == qint64(sizeof head) ? id3v2TagBytes(head, m_size) : 0;
+    m_start = m_fileStart;
     seek(0);
     return true;
+}
+
+void OggFilePages::setWindow(std::int64_t begin, std::int64_t end)
+{
+    const std::int64_t fileSize = m_file.size();
+    m_base = std::clamp<std::int64_t>(begin, 0, fileSize);
+    m_size = std::clamp<std::int64_t>(end, m_base, fileSize) - m_base;
+    m_start = std::clamp<std::int64_t>(m_fileStart - m_base, 0, m_size);
+    seek(0);
 }
 
 void OggFilePages::seek(std::int64_t offset)
 {
     ogg_sync_reset(m_sync->get());
     m_position = std::clamp<std::int64_t>(offset, m_start, std::max(m_start, m_size));
-    m_file.seek(m_position);
+    m_readTo = m_position;
+    m_file.seek(m_base + m_position);
 }
 
 OggFilePages::Result OggFilePages::next(ogg_page *page, std::int64_t *offset)
@@ -46,10 +58,12 @@ OggFilePages::Result OggFilePages::next(ogg_page *page, std::int64_t *offset)
             m_position -= r;
             return Result::Skipped;
         }
+        const long want = long(std::min<std::int64_t>(m_chunkBytes, m_size - m_readTo));
         char *buffer = ogg_sync_buffer(m_sync->get(), m_chunkBytes);
-        const qint64 got = m_file.read(buffer, m_chunkBytes);
+        const qint64 got = want > 0 ? m_file.read(buffer, want) : 0;
         if (got < 0)
             return Result::Error;
+        m_readTo += got;
         if (got == 0) {
             // Bytes left in the sync that never became a page are damage at the end.
             if (m_position < m_size) {

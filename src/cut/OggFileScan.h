@@ -25,6 +25,9 @@ public:
     };
 
     bool open(const QString &path, QString *error);
+    // Offers only the bytes [begin, end) of the file (one link of a chain), as if they were the whole file:
+    // offsets and size() count from `begin`.
+    void setWindow(std::int64_t begin, std::int64_t end);
     std::int64_t size() const { return m_size; }
     // Where the Ogg data begins: after a leading ID3v2 tag, which players skip.
     std::int64_t start() const { return m_start; }
@@ -39,8 +42,11 @@ private:
     QFile m_file;
     std::unique_ptr<OggSync> m_sync = std::make_unique<OggSync>();
     std::int64_t m_size = 0;
-    std::int64_t m_start = 0;
+    std::int64_t m_start = 0;     // in the window
+    std::int64_t m_fileStart = 0; // in the file
     std::int64_t m_position = 0; // of the first byte the sync has not yet returned
+    std::int64_t m_readTo = 0;   // of the first byte not yet read into the sync
+    std::int64_t m_base = 0;     // where the window begins in the file
     long m_chunkBytes = 64 * 1024;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Texts.h"
 #include "cut/CommentPacket.h"
+#include "cut/CutChain.h"
 #include "cut/OggFileScan.h"
 
 #include <cmath>
@@ -16,8 +17,20 @@ std::optional<OggInputInfo> readOggInput(const QString &file, QString *error)
         return std::nullopt;
     OggInputInfo info;
     info.duration = scanned->duration;
+    std::optional<std::vector<OggLink>> links = findOggLinks(file, error);
+    if (!links)
+        return std::nullopt;
+    if (links->size() > 1) {
+        if (!timeOggLinks(file, *links, error))
+            return std::nullopt;
+        info.links = int(links->size());
+        info.duration = links->back().start + links->back().duration;
+    }
+    for (const OggLink &link : *links)
+        info.picture = info.picture || link.picture;
     for (const ScannedStream &s : scanned->streams) {
         const OggStreamFormat &f = *s.format;
+        info.picture = info.picture || (f.row && f.row->role == StreamRole::Picture);
         OggInputStream stream;
         stream.serial = f.serial;
         stream.codec = f.codec;

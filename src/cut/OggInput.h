@@ -22,11 +22,13 @@ struct OggInputStream {
 };
 
 struct OggInputInfo {
-    std::vector<OggInputStream> streams; // in the order of their first pages
-    REFERENCE_TIME duration = 0;         // as the player shows it
+    std::vector<OggInputStream> streams; // in the order of their first pages (of the first link of a chain)
+    REFERENCE_TIME duration = 0;         // as the player shows it (a chain's: all its links one after the other)
+    int links = 1;                       // a chained file's links
+    bool picture = false;                // a stream (of any link) is video
 };
 
-// Reads the headers from the start and the last pages from the end. Nothing with *error (the user's text)
+// Reads the headers from the start and the last pages from the end (of each link of a chain). Nothing with *error (the user's text)
 // when the file cannot be read or is no Ogg file.
 std::optional<OggInputInfo> readOggInput(const QString &file, QString *error);
 

@@ -4,9 +4,11 @@
 #include "core/Error.h"
 #include "core/ExcerptName.h"
 #include "core/Texts.h"
+#include "cut/OggInput.h"
 #include "playback/PlaybackSession.h"
 #include "settings/RecentFiles.h"
 #include "ui/Application.h"
+#include "ui/SegmentPanel.h"
 #include "ui/commands/ActionManager.h"
 #include "ui/commands/Command.h"
 #include "ui/DesktopNotifier.h"
@@ -549,6 +551,74 @@ void TQuorvaneMain::SaveAsExecute()
     // Also for a cut too quick to see its dialog.
     if (completed)
         showStatusNote(Texts::savedAndVerifiedFile(ExtractFileName(output)));
+}
+
+bool TQuorvaneMain::SaveRangesAsOneFile(const std::vector<CutTimeRange> &ranges)
+{
+    if (ranges.empty())
+        throw Error(Texts::emptySelection());
+    Stop->execute();
+    SaveAsBeforeExecute();
+    if (!SaveDialog->Execute() || !ProgressDialog)
+        return false;
+    const QString output = SaveDialog->FileName;
+    const bool away = isUserAway();
+    m_saveNotifier->saveStarted();
+    bool completed = false;
+    try {
+        completed = ProgressDialog->SaveJoined(OpenDialog->FileName, output, ranges);
+    } catch (...) {
+        m_saveNotifier->saveEnded(output, false, false);
+        throw;
+    }
+    m_saveNotifier->saveEnded(output, completed, away);
+    if (completed)
+        showStatusNote(Texts::savedAndVerifiedFile(ExtractFileName(output)));
+    return completed;
+}
+
+void TQuorvaneMain::SaveSegmentsAsOneFileExecute()
+{
+    if (Segments->isEmpty())
+        throw Error(Texts::joinNeedsSegments());
+    SaveRangesAsOneFile(segmentRanges());
+}
+
+void TQuorvaneMain::RemoveSelectionExecute()
+{
+    // The rest of the file on the cut's time line, which for a chain runs over all its links.
+    QString error;
+    const std::optional<OggInputInfo> info = readOggInput(OpenDialog->FileName, &error);
+    if (!info)
+        throw Error(error);
+    const std::vector<CutTimeRange> kept = CutJob::keptAround(info->duration, State.SelStart, State.SelEnd);
+    if (kept.empty())
+        throw Error(Texts::removeWholeFile());
+    SaveRangesAsOneFile(kept);
+}
+
+bool TQuorvaneMain::OpenFileHasPicture()
+{
+    const QString file = State.IsFileOpen() ? OpenDialog->FileName : QString();
+    if (file != m_pictureCheckedFile) {
+        m_pictureCheckedFile = file;
+        QString error;
+        const std::optional<OggInputInfo> info = file.isEmpty() ? std::nullopt : readOggInput(file, &error);
+        m_pictureInFile = info && info->picture;
+    }
+    return m_pictureInFile;
+}
+
+void TQuorvaneMain::JoinCommandUpdate(TCommand &command, const char *hint, bool ready, const QString &whyNot)
+{
+    const bool picture = State.IsFileOpen() && OpenFileHasPicture();
+    command.setEnabled(ready && !picture);
+    if (picture)
+        command.setHint(Texts::joinWithPictures());
+    else if (!ready && !whyNot.isEmpty())
+        command.setHint(whyNot);
+    else
+        command.setHint(tr(hint));
 }
 
 bool TQuorvaneMain::isUserAway() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EditState.h"
+#include "cut/CutJob.h"
 #include "cut/CutPreview.h"
 #include "playback/PlaybackView.h"
 #include "ui/commands/FileDialog.h"
@@ -118,6 +119,8 @@ public:
     TCommand *Open = nullptr;
     TCommand *OpenRecent = nullptr; // its entries on a bar open the list of recent files
     TCommand *SaveAs = nullptr;
+    TCommand *SaveSegmentsAsOneFile = nullptr; // the segments, in order, as one chained file
+    TCommand *RemoveSelection = nullptr;       // everything but the selection as one chained file
     TCommand *SaveAll = nullptr; // each segment of the list to its own file
     TCommand *Close = nullptr;
     TCommand *FileExit = nullptr;
@@ -215,6 +218,19 @@ public:
     void CloseExecute();
     void SaveAsBeforeExecute();
     void SaveAsExecute();
+    void SaveSegmentsAsOneFileExecute();
+    void RemoveSelectionExecute();
+    // The rule of both: `ready` (a selection to remove, segments in the list), and no video in the file
+    // (players do not play chained video reliably). A disabled command's tooltip says why: the video, or
+    // `whyNot` when there is one.
+    void JoinCommandUpdate(TCommand &command, const char *hint, bool ready, const QString &whyNot = {});
+    void SaveSegmentsAsOneFileUpdate(TCommand &command, const char *hint);
+    // The segment list's rows as ranges, in list order.
+    std::vector<CutTimeRange> segmentRanges() const;
+    // Asks for the output's name as Save As does and writes `ranges` of the open file, in their order, as one
+    // chained file, each range a link with its own headers. What the segment list gives its rows to.
+    // True when the file was written (and verified).
+    bool SaveRangesAsOneFile(const std::vector<CutTimeRange> &ranges);
     void UpdateDummyActionExecute();
     void PlayPauseExecute();
     void PlaySelectionExecute();
@@ -229,6 +245,7 @@ public:
     void ZoomOutExecute();
     void ZoomWholeFileExecute();
     void EachChannelExecute();
+    bool OpenFileHasPicture();
     void AddSelectionExecute();
     void AddSelectionUpdate();
     void DeleteSegmentExecute();
@@ -323,6 +340,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString m_pictureCheckedFile; // the open file whose streams OpenFileHasPicture read
+    bool m_pictureInFile = false;
     // The window's commands, one row each (QuorvaneMainCommands.cpp): everything the commands, the
     // lookups and the default layout are made from.
     struct CommandRow;

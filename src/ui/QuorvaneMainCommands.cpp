@@ -89,6 +89,21 @@ void canZoomOut(TQuorvaneMain &window, TCommand &command)
     command.setEnabled(window.Waveform->canZoomOut());
 }
 
+constexpr const char *SaveSegmentsHint
+    = QT_TRANSLATE_NOOP("TQuorvaneMain", "Save segments as one file|Saves the segments, in order, as one chained file, each with its own headers");
+constexpr const char *RemoveSelectionHint
+    = QT_TRANSLATE_NOOP("TQuorvaneMain", "Remove selection|Saves everything but the selection as one chained file");
+
+void saveSegmentsUpdate(TQuorvaneMain &window, TCommand &command)
+{
+    window.SaveSegmentsAsOneFileUpdate(command, SaveSegmentsHint);
+}
+
+void removeSelectionUpdate(TQuorvaneMain &window, TCommand &command)
+{
+    window.JoinCommandUpdate(command, RemoveSelectionHint, window.State.HasValidSelection());
+}
+
 void segmentRow(TQuorvaneMain &window, TCommand &command)
 {
     window.SegmentRowUpdate(command);
@@ -230,6 +245,14 @@ std::span<const TQuorvaneMain::CommandRow> TQuorvaneMain::commandTable()
          .shortcut = key(Qt::SHIFT | Qt::Key_F2),
          .execute = call<&T::TypeSelEndExecute>, .update = enabledBy<&S::AlwaysEnabledUpdate>,
          .menu = R::EditMenu, .menuAt = 8},
+        {.member = &T::RemoveSelection, .list = &T::OggActionList, .name = "RemoveSelection",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("Re&move Selection..."), .hint = RemoveSelectionHint,
+         .execute = call<&T::RemoveSelectionExecute>, .update = removeSelectionUpdate,
+         .menu = R::EditMenu, .menuAt = 21},
+        {.member = &T::SaveSegmentsAsOneFile, .list = &T::OggActionList, .name = "SaveSegmentsAsOneFile",
+         .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("Save Segments as &One File..."),
+         .hint = SaveSegmentsHint, .execute = call<&T::SaveSegmentsAsOneFileExecute>, .update = saveSegmentsUpdate,
+         .menu = R::EditMenu, .menuAt = 20},
         {.member = &T::Undo, .list = &T::OggActionList, .name = "Undo",
          .category = QT_TR_NOOP("Edit"), .caption = QT_TR_NOOP("&Undo"),
          .hint = QT_TR_NOOP("Undo|Undo the last change of the selection"),

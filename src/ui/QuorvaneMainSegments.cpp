@@ -300,6 +300,20 @@ void TQuorvaneMain::FindSilencesExecute()
         applyTracks(SilenceDialog->tracks(), false);
 }
 
+std::vector<CutTimeRange> TQuorvaneMain::segmentRanges() const
+{
+    std::vector<CutTimeRange> ranges;
+    for (const RecentSegment &segment : Segments->segments())
+        ranges.push_back({segment.Start, segment.End});
+    return ranges;
+}
+
+void TQuorvaneMain::SaveSegmentsAsOneFileUpdate(TCommand &command, const char *hint)
+{
+    const bool segments = State.IsFileOpen() && !Segments->isEmpty();
+    JoinCommandUpdate(command, hint, segments, segments ? QString() : Texts::joinNeedsSegments());
+}
+
 void TQuorvaneMain::SaveAllUpdate()
 {
     SaveAll->setEnabled(State.IsFileOpen() && !Segments->isEmpty());

@@ -77,11 +77,18 @@ TProgress::~TProgress()
 bool TProgress::SaveExcerpt(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
                             REFERENCE_TIME cutEnd)
 {
+    return showSave(inputFile, outputFile, cutStart, cutEnd, {});
+}
+
+bool TProgress::showSave(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
+                         REFERENCE_TIME cutEnd, const std::vector<CutTimeRange> &ranges)
+{
     // Every refusal comes before anything is written; the older output stays until the excerpt replaces it.
     checkCutFiles(inputFile, outputFile);
     checkOutputFile(outputFile, m_replaceCheck);
     InputFile = inputFile;
     OutputFile = outputFile;
+    JoinRanges = ranges;
     CutStart = cutStart;
     CutEnd = cutEnd;
     m_complete = false;
@@ -94,10 +101,18 @@ bool TProgress::SaveExcerpt(const QString &inputFile, const QString &outputFile,
     return m_complete;
 }
 
+bool TProgress::SaveJoined(const QString &inputFile, const QString &outputFile, const std::vector<CutTimeRange> &ranges)
+{
+    if (ranges.empty())
+        throw Error(Texts::emptySelection());
+    return showSave(inputFile, outputFile, ranges.front().start, ranges.back().end, ranges);
+}
+
 void TProgress::FormShow()
 {
     // Whatever the build makes belongs to the dialog at once, so that Cancel releases it.
-    Graph = std::make_unique<CutJob>(InputFile, OutputFile, CutStart, CutEnd);
+    Graph = JoinRanges.empty() ? std::make_unique<CutJob>(InputFile, OutputFile, CutStart, CutEnd)
+                               : std::make_unique<CutJob>(InputFile, OutputFile, JoinRanges);
     if (!Graph->build())
         throw Error(Graph->failureMessage());
     if (!Graph->run(this))

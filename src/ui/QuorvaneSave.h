@@ -40,6 +40,7 @@ public:
     std::unique_ptr<CutJob> Graph;
     REFERENCE_TIME CutStart = 0;
     REFERENCE_TIME CutEnd = 0;
+    std::vector<CutTimeRange> JoinRanges; // a joined save's ranges; empty for one excerpt
     QString InputFile;
     QString OutputFile;
 
@@ -51,6 +52,8 @@ public:
     // written; failures of the cut itself are shown through the error display.
     bool SaveExcerpt(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart,
                      REFERENCE_TIME cutEnd);
+    // The same for several ranges of the input written, in order, as one chained file (see CutJob).
+    bool SaveJoined(const QString &inputFile, const QString &outputFile, const std::vector<CutTimeRange> &ranges);
 
     // Handlers. Each throws Error on failure; the dialog's own event paths hand it to the application's
     // error display (TApplication::runGuarded).
@@ -76,6 +79,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool showSave(const QString &inputFile, const QString &outputFile, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd,
+                  const std::vector<CutTimeRange> &ranges);
     void centreOnMainWindow();
 
     void showPosition(REFERENCE_TIME position);

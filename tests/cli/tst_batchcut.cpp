@@ -65,6 +65,9 @@ private slots:
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
     void clashFailsOneExcerpt();
+    void joinAndRemove_data();
+    void joinAndRemove();
+    void joinRefusesVideo();
 
 private:
     QString work() const { return m_dir.filePath(QStringLiteral("work")); }
@@ -267,6 +270,23 @@ void TestBatchCut::refusedBeforeWriting_data()
     QTest::newRow("bad job count") << QStringList({in, QStringLiteral("-j"), QStringLiteral("0"), QStringLiteral("--chapters")})
                                    << QByteArray() << 2 << Texts::cutInvalidJobs(QStringLiteral("0"));
     QTest::newRow("no chapters") << QStringList({QStringLiteral("PLAIN"), QStringLiteral("--chapters")}) << QByteArray() << 1 << Texts::chaptersNone();
+    QTest::newRow("remove everything") << QStringList({in, QStringLiteral("--remove"), QStringLiteral("0"), QStringLiteral("12")})
+                                       << QByteArray() << 1 << Texts::cutRemoveWholeFile();
+    QTest::newRow("remove with one time") << QStringList({in, QStringLiteral("--remove"), QStringLiteral("3")})
+                                          << QByteArray() << 2 << Texts::cutOptionNeedsValue(QStringLiteral("--remove"));
+    QTest::newRow("remove with a bad time") << QStringList({in, QStringLiteral("--remove"), QStringLiteral("1"), QStringLiteral("x")})
+                                            << QByteArray() << 2 << Texts::cutInvalidTime(QStringLiteral("x"));
+    QTest::newRow("remove ending before it starts") << QStringList({in, QStringLiteral("--remove"), QStringLiteral("5"), QStringLiteral("4")})
+                                                    << QByteArray() << 2 << Texts::cutEndNotAfterStart();
+    QTest::newRow("remove and ranges") << QStringList({in, QStringLiteral("--remove"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3-4")})
+                                       << QByteArray() << 2 << Texts::cutOneSegmentSource();
+    QTest::newRow("remove and a cue sheet") << QStringList({in, QStringLiteral("--remove"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("--cue"), QStringLiteral("GIVEN")})
+                                            << QByteArray() << 2 << Texts::cutOneSegmentSource();
+    QTest::newRow("join over many files") << QStringList({QStringLiteral("--join"), QStringLiteral("--range"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("-d"), QStringLiteral("."), in})
+                                          << QByteArray() << 2 << Texts::cutJoinOneInput();
+    QTest::newRow("join overlapping ranges") << QStringList({in, QStringLiteral("--join"), QStringLiteral("0-5"), QStringLiteral("4-6")})
+                                             << QByteArray() << 2 << Texts::cutOverlappingRanges(1, 2);
+    QTest::newRow("join without ranges") << QStringList({in, QStringLiteral("--join")}) << QByteArray() << 2 << Texts::cutNoSegments();
 }
 
 void TestBatchCut::refusedBeforeWriting()
@@ -290,6 +310,68 @@ void TestBatchCut::refusedBeforeWriting()
     const CutRun run = runCut(arguments, work());
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err.split(QLatin1Char('\n')).first(), errorLine(message));
+    QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// --join writes the segments of any source as one chained file, --remove all but one range; decoded by
+// libvorbisfile, the file is the source's ranges one after the other.
+void TestBatchCut::joinAndRemove_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<qint64>>("keptMs"); // start, end, ...
+    using L = QList<qint64>;
+    QTest::newRow("join typed ranges") << QStringList({QStringLiteral("--join"), QStringLiteral("0:01.25-0:03"), QStringLiteral("5-6.5"), QStringLiteral("11-12")})
+                                       << L{1250, 3000, 5000, 6500, 11000, 12000};
+    QTest::newRow("join split points") << QStringList({QStringLiteral("--join"), QStringLiteral("--split-at"), QStringLiteral("4.321")}) << L{0, 4321, 4321, 12000};
+    QTest::newRow("join a segments file") << QStringList({QStringLiteral("--join"), QStringLiteral("--segments"), QStringLiteral("GIVEN")})
+                                          << L{7000, 8000, 2000, 2500};
+    QTest::newRow("remove the middle") << QStringList({QStringLiteral("--remove"), QStringLiteral("2"), QStringLiteral("0:05")}) << L{0, 2000, 5000, 12000};
+    QTest::newRow("remove the start") << QStringList({QStringLiteral("--remove"), QStringLiteral("0"), QStringLiteral("3.5")}) << L{3500, 12000};
+    QTest::newRow("remove the end") << QStringList({QStringLiteral("--remove"), QStringLiteral("9.75"), QStringLiteral("12")}) << L{0, 9750};
+}
+
+void TestBatchCut::joinAndRemove()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<qint64>, keptMs);
+    const QString given = m_dir.filePath(QStringLiteral("given"));
+    {
+        QFile out(given);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("7 8 later\n2 2.5 earlier\n");
+    }
+    for (QString &argument : arguments)
+        if (argument == QLatin1String("GIVEN"))
+            argument = given;
+    const CutRun run = runCut(QStringList{m_input, QStringLiteral("-o"), QStringLiteral("%b joined.%e"), QStringLiteral("--json")} + arguments, work());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(oggFiles(work()), QStringList{QStringLiteral("show joined.ogg")});
+    const QJsonObject line = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(line.value(QStringLiteral("verified")).toBool(), true);
+    qint64 totalMs = 0;
+    for (qsizetype i = 0; i + 1 < keptMs.size(); i += 2)
+        totalMs += keptMs[i + 1] - keptMs[i];
+    QCOMPARE(qRound64(line.value(QStringLiteral("duration")).toDouble() * 1000), totalMs);
+
+    const std::vector<float> whole = decodeWithVorbisfile(m_input);
+    std::vector<float> expected;
+    for (qsizetype i = 0; i + 1 < keptMs.size(); i += 2) {
+        const qint64 s0 = keptMs[i] * 44100 / 1000;
+        const qint64 s1 = keptMs[i + 1] * 44100 / 1000;
+        expected.insert(expected.end(), whole.begin() + s0 * 2, whole.begin() + s1 * 2);
+    }
+    const std::vector<float> joined = decodeWithVorbisfile(QDir(work()).filePath(QStringLiteral("show joined.ogg")));
+    QCOMPARE(joined.size(), expected.size());
+    QVERIFY(joined == expected);
+}
+
+void TestBatchCut::joinRefusesVideo()
+{
+    const QString video = qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/xvid-vorbis-text.ogm");
+    QVERIFY2(QFile::exists(video), qPrintable(video));
+    const CutRun run = runCut({video, QStringLiteral("-o"), QStringLiteral("joined.ogm"), QStringLiteral("--remove"), QStringLiteral("1"), QStringLiteral("2")}, work());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.split(QLatin1Char('\n')).first(), errorLine(Texts::cutBatchFailure(QStringLiteral("joined.ogm"), Texts::joinWithPictures())));
     QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 

@@ -143,6 +143,8 @@ void TestCutVerify::rightExcerptsPass_data()
     QTest::newRow("vorbis, middle") << QString() << qint64(3 * S + 1234) << qint64(11 * S + 98765);
     QTest::newRow("vorbis, from 0") << QString() << qint64(0) << qint64(S / 50);
     QTest::newRow("vorbis, to beyond the end") << QString() << qint64(17 * S) << qint64(40 * S);
+    QTest::newRow("vorbis, inside one packet") << QString() << qint64(10 * S + 3'000) << qint64(10 * S + 6'000);
+    QTest::newRow("vorbis, the last millisecond") << QString() << qint64(20 * S - S / 1000) << qint64(40 * S);
     QTest::newRow("ogm with video, vorbis and text") << QStringLiteral("xvid-vorbis-text.ogm") << qint64(3300 * 10'000) << qint64(6100 * 10'000);
     QTest::newRow("ogm pcm audio") << QStringLiteral("pcm-audio-only.ogm") << qint64(S / 2) << qint64(S);
 }

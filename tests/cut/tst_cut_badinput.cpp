@@ -48,6 +48,8 @@ private slots:
     void initTestCase();
     void refused_data();
     void refused();
+    void chainedIsCut_data();
+    void chainedIsCut();
     void damagedData_data();
     void damagedData();
     void damagedFlac_data();
@@ -101,6 +103,11 @@ QString TestCutBadInput::make(const QString &kind)
         return path;
     }
     QString error;
+    if (kind == QLatin1String("reused-serial")) {
+        if (!writeChainedFixture(path, ChainKind::ReusedSerial, {1.5, 1.2}, nullptr, &error))
+            qWarning("%s", qPrintable(error));
+        return path;
+    }
     if (!writeDamagedOgg(m_vorbis, kind, path, &error))
         qWarning("%s", qPrintable(error));
     return path;
@@ -117,7 +124,7 @@ void TestCutBadInput::refused_data()
     QTest::newRow("truncated inside the headers") << "inside-headers" << Texts::inputDamaged();
     QTest::newRow("pages without granule positions") << "no-granules"
                                                      << Texts::streamWithoutGranules(Texts::streamName(0x51564631, QStringLiteral("Vorbis")));
-    QTest::newRow("chained files") << "chained" << Texts::chainedFile();
+    QTest::newRow("a chain whose links reuse a serial number") << "reused-serial" << Texts::chainReusesSerial(0x0B000, 2);
     QTest::newRow("a Theora stream") << "theora" << Texts::streamCannotBeCut(Texts::streamName(4242, QStringLiteral("Theora")));
     QTest::newRow("an unknown stream") << "unknown-stream"
                                        << Texts::streamCannotBeCut(Texts::streamName(777, QStringLiteral("unknown codec")));
@@ -133,6 +140,41 @@ void TestCutBadInput::refused()
     const CutOutcome outcome = runCut(make(kind), output, ms(500), ms(1500));
     QVERIFY(!outcome.built);
     QCOMPARE(outcome.message, message);
+}
+
+// A file with a second link after it (as `cat` joins them) is cut like any other, in either link or across.
+void TestCutBadInput::chainedIsCut_data()
+{
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<int>("links");
+    QTest::newRow("in the first link") << 500LL << 1500LL << 1;
+    QTest::newRow("across the links") << 2500LL << 3500LL << 2;
+    QTest::newRow("in the second link") << 3100LL << 3900LL << 1;
+}
+
+void TestCutBadInput::chainedIsCut()
+{
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, endMs);
+    QFETCH(int, links);
+    const QString input = make(QStringLiteral("chained"));
+    const QString output = m_dir.filePath(QStringLiteral("out-chained-%1.ogg").arg(startMs));
+    const CutOutcome outcome = runCut(input, output, ms(startMs), ms(endMs));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    // Both links have the good file's rate and channels: libvorbisfile decodes the chain as one sound.
+    const std::vector<float> whole = decodeWithVorbisfile(input);
+    const std::vector<float> excerpt = decodeWithVorbisfile(output);
+    const qint64 s0 = ms(startMs) * 44100 / MediaTime::Second;
+    const qint64 s1 = ms(endMs) * 44100 / MediaTime::Second;
+    QCOMPARE(qint64(excerpt.size()), (s1 - s0) * 2);
+    QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + s0 * 2));
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(output, &pages));
+    QCOMPARE(int(std::count_if(pages.begin(), pages.end(), [](const OggPageInfo &p) { return p.bos; })), links);
+    // Not ffmpeg: its null muxer complains of the time stepping back at a link even for the input itself.
+    for (const QString &problems : {oggzValidateProblems(output), ogginfoProblems(output)})
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 // Inputs whose damage shows while the data is read: a cut across the damage fails with an error event (never

@@ -2,6 +2,7 @@
 // samples of the input, its framing is sound, and independent validators accept it.
 
 #include "CutTestSupport.h"
+#include "cut/CutVerify.h"
 #include "GroupFiles.h"
 #include "fixtures/DamagedOgg.h"
 #include "fixtures/OggPackets.h"
@@ -266,6 +267,7 @@ void TestCutVorbis::shorterThanOnePacket_data()
     QTest::newRow("inside a packet in the middle") << 44100 << 1000.3 << 1000.6;
     QTest::newRow("the first millisecond") << 8000 << 0.0 << 1.0;
     QTest::newRow("the last millisecond") << 48000 << 1999.0 << 2000.0;
+    QTest::newRow("the last millisecond, the end past the file's") << 44100 << 1999.0 << 9000.0;
 }
 
 void TestCutVorbis::shorterThanOnePacket()
@@ -298,6 +300,14 @@ void TestCutVorbis::shorterThanOnePacket()
     QVERIFY(std::equal(excerpt.begin(), excerpt.end(), whole.begin() + x0));
     const QString problems = validateOgg(output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    // The check that a save runs takes the excerpt as it is: the range and at most that one packet more.
+    const VerifyResult verified = verifyExcerpt(input, output, start, end);
+    QVERIFY(verified.checked);
+    QVERIFY2(verified.ok(), qPrintable(verified.mismatch));
+    // And not as the excerpt of a range of the same length 50 ms later.
+    const VerifyResult elsewhere = verifyExcerpt(input, output, start + ms(50.0), end + ms(50.0));
+    QVERIFY(elsewhere.checked);
+    QVERIFY(!elsewhere.ok());
 }
 
 void TestCutVorbis::keepsCommentsAndSerial()

@@ -46,7 +46,7 @@ expect() {
 ogg_files=(media/B.OGG media/a.ogg media/c.Ogm media/d.oga media/e.ogv media/f.opus media/g.ogx "media/h i.ogg"
     media/sub.d)
 
-all_options=(-o -d -j --split-at --cue --chapters --silence --segments --range --dry-run --json --force --no-verify
+all_options=(-o -d -j --split-at --cue --chapters --silence --segments --range --join --remove --dry-run --json --force --no-verify
     -h --help --version --)
 expect 'quorvane-cut -' "${all_options[@]}"
 expect 'quorvane-cut --' $(printf '%s\n' "${all_options[@]}" | grep -- '^--')
@@ -72,4 +72,8 @@ expect 'quorvane-cut --range 1 2 -d out media/a.ogg media/' "${ogg_files[@]}"
 expect 'quorvane-cut --range 1 '
 expect 'quorvane-cut --silence -40,1 media/' "${ogg_files[@]}"
 expect 'quorvane-cut --silence media/a.ogg media/'
+expect 'quorvane-cut --join media/' "${ogg_files[@]}"
+expect 'quorvane-cut --join media/a.ogg media/'
+expect 'quorvane-cut --remove 1 '
+expect 'quorvane-cut --remove 1 2 media/' "${ogg_files[@]}"
 echo "the completion of quorvane-cut offers its options and Ogg files"

@@ -1,10 +1,11 @@
 // fuzz-cut-corpus DIR OGM_DIR: writes the fuzzer's seed corpus into DIR: small generated Vorbis files (plain,
 // pages split inside packets, small pages, a live-capture start, a first packet over several pages, a chained
 // pair, two streams whose second ends early), damaged variants (pages missing, a capture joined inside a
-// packet, a bad checksum), the Ogg Media samples of OGM_DIR whole and cut short, each followed by the range
-// bytes of a few cut ranges.
+// packet, a bad checksum), chains of Vorbis and Opus links (and one whose links share a serial), the Ogg
+// Media samples of OGM_DIR whole and cut short, each followed by the range bytes of a few cut ranges.
 
 #include "cut/GroupFiles.h"
+#include "fixtures/CodecVariants.h"
 #include "fixtures/DamagedOgg.h"
 #include "fixtures/VorbisFixture.h"
 #include "FuzzCutInput.h"
@@ -128,6 +129,25 @@ int main(int argc, char **argv)
     const QByteArray two = readFile(grouped);
     writeSeed(dir, QStringLiteral("vorbis-two-streams-second-short"), two, 7'000'000, 2'000'000);
     writeSeed(dir, QStringLiteral("vorbis-two-streams-second-short"), two, 1'000'000, 8'000'000);
+
+    // Cut within the first link, across the links, and in the second to the end; the reused serial is refused.
+    const struct {
+        const char *name;
+        ChainKind kind;
+    } chains[] = {{"chain-vorbis-vorbis", ChainKind::VorbisVorbis}, {"chain-opus-opus", ChainKind::OpusOpus},
+                  {"chain-vorbis-opus", ChainKind::VorbisOpus}, {"chain-reused-serial", ChainKind::ReusedSerial}};
+    for (const auto &c : chains) {
+        const QString path = temp.filePath(QLatin1String(c.name));
+        QString error;
+        if (!writeChainedFixture(path, c.kind, {0.8, 0.6}, nullptr, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const QByteArray bytes = readFile(path);
+        writeSeed(dir, QLatin1String(c.name), bytes, 2'000'000, 4'000'000);
+        writeSeed(dir, QLatin1String(c.name), bytes, 6'000'000, 5'000'000);
+        writeSeed(dir, QLatin1String(c.name), bytes, 9'000'000, 90'000'000);
+    }
 
     const QStringList samples = ogmDir.entryList({QStringLiteral("*.ogm")}, QDir::Files, QDir::Name);
     for (const QString &sample : samples) {

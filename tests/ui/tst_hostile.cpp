@@ -272,7 +272,7 @@ void TestHostile::badFileThroughTheWindow_data()
     QTest::newRow("bad checksum, cut after it") << "bad-crc" << 2200LL << 2900LL << Expect::Exact << QString();
     QTest::newRow("pages without granule positions")
         << "no-granules" << 0LL << 0LL << Expect::OpenRefused << QString();
-    QTest::newRow("chained file") << "chained" << 500LL << 1500LL << Expect::CutRefused << Texts::chainedFile();
+    QTest::newRow("chained file, cut in its first link") << "chained" << 500LL << 1500LL << Expect::Exact << QString();
     QTest::newRow("unknown stream kind")
         << "unknown-stream" << 500LL << 1500LL << Expect::CutRefused
         << Texts::streamCannotBeCut(Texts::streamName(777, QStringLiteral("unknown codec")));

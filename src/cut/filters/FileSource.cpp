@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,10 +97,25 @@ HResult FileSource::GetCurFile(QString *fileName)
     return S_OK;
 }
 
+HResult FileSource::SetWindow(std::int64_t begin, std::int64_t end)
+{
+    if (begin < 0 || end < begin)
+        return E_INVALIDARG;
+    m_windowBegin = begin;
+    m_windowEnd = end;
+    return S_OK;
+}
+
 HResult FileSource::read(std::int64_t position, std::int64_t length, unsigned char *buffer, std::int64_t *read)
 {
     if (m_fd < 0)
         return m_openError;
+    if (position < 0)
+        return E_INVALIDARG;
+    const std::int64_t asked = length;
+    if (m_windowEnd)
+        length = std::clamp<std::int64_t>(*m_windowEnd - m_windowBegin - position, 0, length);
+    position += m_windowBegin;
     std::int64_t done = 0;
     while (done < length) {
         const ssize_t n = ::pread(m_fd, buffer + done, std::size_t(length - done), off_t(position + done));
@@ -114,7 +130,7 @@ HResult FileSource::read(std::int64_t position, std::int64_t length, unsigned ch
     }
     if (read)
         *read = done;
-    return done == length ? S_OK : S_FALSE;
+    return done == asked ? S_OK : S_FALSE;
 }
 
 HResult FileSource::length(std::int64_t *total)
@@ -126,6 +142,7 @@ HResult FileSource::length(std::int64_t *total)
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         return hresultFromErrno(errno);
-    *total = st.st_size;
+    *total = m_windowEnd ? std::clamp<std::int64_t>(*m_windowEnd, m_windowBegin, st.st_size) - m_windowBegin
+                         : std::int64_t(st.st_size);
     return S_OK;
 }

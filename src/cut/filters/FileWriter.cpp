@@ -3,6 +3,8 @@
 #include "core/Texts.h"
 #include "cut/graph/BoundedQueue.h"
 
+#include <ogg/ogg.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -227,10 +229,21 @@ HResult FileWriter::Pause()
         return fail(E_INVALIDARG, messageForHResult(E_INVALIDARG));
     m_buffer.clear();
     m_buffer.reserve(BufferBytes);
+    if (m_serials.empty())
+        m_rewriter.reset();
+    else
+        m_rewriter.emplace(m_serials);
+    // A later link of a chain goes on with the output the link before left open.
+    if (m_chain && m_chain->m_open) {
+        m_out = std::move(*m_chain->m_open);
+        m_chain->m_open.reset();
+        m_writing = true;
+        return S_OK;
+    }
     // Looked at again now: the output may have changed since it was named.
-    m_target = outputTarget(m_fileName);
+    m_out.target = outputTarget(m_fileName);
     HResult hr = S_OK;
-    switch (m_target.kind) {
+    switch (m_out.target.kind) {
     case OutputTarget::Kind::Refused:
         return fail(E_FAIL, Texts::cannotReplaceOutput());
     case OutputTarget::Kind::Create:
@@ -241,11 +254,11 @@ HResult FileWriter::Pause()
         hr = openInPlace(false);
         break;
     case OutputTarget::Kind::StandardOutput: {
-        m_fd = STDOUT_FILENO;
-        m_ownsFd = false;
+        m_out.fd = STDOUT_FILENO;
+        m_out.ownsFd = false;
         struct stat st {};
-        m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-        m_blocking = true;
+        m_out.regular = ::fstat(m_out.fd, &st) == 0 && S_ISREG(st.st_mode);
+        m_out.blocking = true;
         break;
     }
     }
@@ -258,15 +271,15 @@ HResult FileWriter::Pause()
 HResult FileWriter::createTemporary()
 {
     for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
-        const QString name = temporaryFileName(m_target.path, randomSuffix());
+        const QString name = temporaryFileName(m_out.target.path, randomSuffix());
         // 0666 as for any new file: the umask (and a folder's default ACL) make its permissions.
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            m_fd = fd;
-            m_ownsFd = true;
-            m_regular = true;
-            m_blocking = false;
-            m_temporary = name;
+            m_out.fd = fd;
+            m_out.ownsFd = true;
+            m_out.regular = true;
+            m_out.blocking = false;
+            m_out.temporary = name;
             return S_OK;
         }
         if (errno != EEXIST) {
@@ -282,7 +295,7 @@ HResult FileWriter::createTemporary()
 // the writer waits for one, slice by slice, until the graph stops; without, it tries again when data comes.
 HResult FileWriter::openInPlace(bool wait)
 {
-    const QByteArray path = QFile::encodeName(m_target.path);
+    const QByteArray path = QFile::encodeName(m_out.target.path);
     for (;;) {
         const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
@@ -291,17 +304,17 @@ HResult FileWriter::openInPlace(bool wait)
                 ::close(fd);
                 return fail(E_FAIL, Texts::cannotReplaceOutput());
             }
-            m_regular = S_ISREG(st.st_mode);
+            m_out.regular = S_ISREG(st.st_mode);
             // A regular file reached in place has no name to be replaced under: it is rewritten.
-            if (m_regular && ::ftruncate(fd, 0) != 0) {
+            if (m_out.regular && ::ftruncate(fd, 0) != 0) {
                 const HResult hr = systemError(errno);
                 ::close(fd);
                 return fail(hr, messageForHResult(hr));
             }
-            m_fd = fd;
-            m_ownsFd = true;
-            m_blocking = false;
-            m_waitingForReader = false;
+            m_out.fd = fd;
+            m_out.ownsFd = true;
+            m_out.blocking = false;
+            m_out.waitingForReader = false;
             return S_OK;
         }
         if (errno == EINTR)
@@ -310,7 +323,7 @@ HResult FileWriter::openInPlace(bool wait)
             const HResult hr = systemError(errno);
             return fail(hr, messageForHResult(hr));
         }
-        m_waitingForReader = true;
+        m_out.waitingForReader = true;
         if (!wait)
             return S_OK;
         if (stopRequested())
@@ -326,10 +339,33 @@ HResult FileWriter::Stop()
     return S_OK;
 }
 
+HResult FileWriter::SetChainLink(const std::shared_ptr<ChainedOutput> &chain, bool last)
+{
+    m_chain = chain;
+    m_lastLink = last || !chain;
+    return S_OK;
+}
+
+HResult FileWriter::SetSerialNumbers(const std::map<int, int> &serials)
+{
+    m_serials = serials;
+    return S_OK;
+}
+
 HResult FileWriter::write(const unsigned char *data, std::size_t size)
 {
     if (!m_writing)
         return VFW_E_WRONG_STATE;
+    if (m_rewriter) {
+        m_rewritten.clear();
+        m_rewriter->take(data, size, m_rewritten);
+        return m_rewritten.empty() ? S_OK : append(m_rewritten.data(), m_rewritten.size());
+    }
+    return append(data, size);
+}
+
+HResult FileWriter::append(const unsigned char *data, std::size_t size)
+{
     if (m_buffer.size() + size > BufferBytes) {
         if (HResult hr = flushBuffer(false); hr.failed())
             return hr;
@@ -344,11 +380,11 @@ HResult FileWriter::flushBuffer(bool last)
 {
     if (m_buffer.empty())
         return S_OK;
-    if (m_waitingForReader) {
+    if (m_out.waitingForReader) {
         if (const HResult hr = openInPlace(true); hr.failed())
             return hr == E_ABORT ? hr : failWrite(hr, ErrorText());
     }
-    if (!m_regular) {
+    if (!m_out.regular) {
         const HResult hr = writeStream(m_buffer.data(), m_buffer.size());
         m_buffer.clear();
         return hr;
@@ -356,13 +392,13 @@ HResult FileWriter::flushBuffer(bool last)
     // An excerpt that fits one buffer is written here and now; a longer one on the writing thread.
     if (m_thread || !last) {
         if (!m_thread)
-            m_thread = std::make_unique<WriteThread>(m_fd, stopToken());
+            m_thread = std::make_unique<WriteThread>(m_out.fd, stopToken());
         const HResult hr = m_thread->write(m_buffer);
         return hr.failed() && hr != E_ABORT ? failWrite(hr) : hr;
     }
     std::size_t done = 0;
     while (done < m_buffer.size()) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        const ssize_t n = ::write(m_out.fd, m_buffer.data() + done, m_buffer.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -379,7 +415,7 @@ HResult FileWriter::writeStream(const unsigned char *data, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
-        pollfd ready{m_fd, POLLOUT, 0};
+        pollfd ready{m_out.fd, POLLOUT, 0};
         const int polled = ::poll(&ready, 1, WaitSliceMs);
         if (polled < 0 && errno != EINTR)
             return failWrite(systemError(errno));
@@ -388,8 +424,8 @@ HResult FileWriter::writeStream(const unsigned char *data, std::size_t size)
         if (polled <= 0)
             continue;
         // A descriptor that may block takes no more than the pipe promises to hold once it is writable.
-        const std::size_t chunk = m_blocking ? std::min<std::size_t>(size - done, PIPE_BUF) : size - done;
-        const ssize_t n = writeWithoutSigpipe(m_fd, data + done, chunk);
+        const std::size_t chunk = m_out.blocking ? std::min<std::size_t>(size - done, PIPE_BUF) : size - done;
+        const ssize_t n = writeWithoutSigpipe(m_out.fd, data + done, chunk);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
@@ -404,20 +440,28 @@ HResult FileWriter::finish()
 {
     if (!m_writing)
         return VFW_E_WRONG_STATE;
-    if (m_waitingForReader && m_buffer.empty()) {
+    if (m_out.waitingForReader && m_buffer.empty()) {
         if (const HResult hr = openInPlace(true); hr.failed())
             return hr == E_ABORT ? hr : failWrite(hr, ErrorText());
     }
+    if (m_rewriter && m_rewriter->pending())
+        return failWrite(E_FAIL, Texts::inputDamaged());
     if (const HResult hr = flushBuffer(true); hr.failed())
         return hr;
+    // Every byte of the link is written before the output is completed or handed to the next link.
     if (m_thread) {
         const HResult hr = m_thread->finish();
         m_thread.reset();
         if (hr.failed())
             return hr == E_ABORT ? hr : failWrite(hr);
     }
-    if (const HResult hr = complete(); hr.failed())
+    if (!m_lastLink) {
+        // The link is written; the next one goes on with the open output.
+        m_chain->m_open = std::move(m_out);
+        m_out = WriterOutput();
+    } else if (const HResult hr = complete(); hr.failed()) {
         return hr;
+    }
     m_writing = false;
     if (graph())
         graph()->Notify(EC_COMPLETE, 0, 0);
@@ -427,28 +471,28 @@ HResult FileWriter::finish()
 // Makes the written excerpt the output: synced, closed and, from a temporary file, renamed over it.
 HResult FileWriter::complete()
 {
-    if (m_regular && ::fsync(m_fd) != 0)
+    if (m_out.regular && ::fsync(m_out.fd) != 0)
         return failWrite(systemError(errno));
-    if (m_ownsFd) {
-        const int fd = m_fd;
-        m_fd = -1;
-        m_ownsFd = false;
+    if (m_out.ownsFd) {
+        const int fd = m_out.fd;
+        m_out.fd = -1;
+        m_out.ownsFd = false;
         if (::close(fd) != 0)
             return failWrite(systemError(errno));
     } else {
-        m_fd = -1;
+        m_out.fd = -1;
     }
-    if (m_temporary.isEmpty())
+    if (m_out.temporary.isEmpty())
         return S_OK;
     // Only a regular file is renamed over: whatever took the output's place meanwhile stays as it is.
-    const QByteArray target = QFile::encodeName(m_target.path);
+    const QByteArray target = QFile::encodeName(m_out.target.path);
     struct stat st {};
     if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return failWrite(E_FAIL, Texts::cannotReplaceOutput());
-    if (::rename(QFile::encodeName(m_temporary).constData(), target.constData()) != 0)
+    if (::rename(QFile::encodeName(m_out.temporary).constData(), target.constData()) != 0)
         return failWrite(systemError(errno));
-    m_temporary.clear();
-    syncFolder(m_target.path);
+    m_out.temporary.clear();
+    syncFolder(m_out.target.path);
     return S_OK;
 }
 
@@ -461,17 +505,73 @@ HResult FileWriter::failWrite(HResult hr, const QString &message)
 void FileWriter::discard()
 {
     m_writing = false;
-    m_waitingForReader = false;
     // The writing thread ends before its descriptor is closed.
     m_thread.reset();
     m_buffer.clear();
-    if (m_fd >= 0 && m_ownsFd)
-        ::close(m_fd);
-    m_fd = -1;
-    m_ownsFd = false;
-    if (!m_temporary.isEmpty()) {
-        ::unlink(QFile::encodeName(m_temporary).constData());
-        m_temporary.clear();
+    m_rewritten.clear();
+    m_out.discard();
+}
+
+void WriterOutput::discard()
+{
+    waitingForReader = false;
+    if (fd >= 0 && ownsFd)
+        ::close(fd);
+    fd = -1;
+    ownsFd = false;
+    if (!temporary.isEmpty()) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        temporary.clear();
+    }
+}
+
+ChainedOutput::~ChainedOutput()
+{
+    discard();
+}
+
+void ChainedOutput::discard()
+{
+    if (m_open)
+        m_open->discard();
+    m_open.reset();
+}
+
+void PageSerialRewriter::take(const unsigned char *data, std::size_t size, std::vector<unsigned char> &out)
+{
+    constexpr std::size_t HeaderBytes = 27;
+    // The page's length as far as its header tells it so far: the fixed header, the lacing values, the body.
+    const auto need = [this] {
+        if (m_page.size() < HeaderBytes)
+            return HeaderBytes;
+        std::size_t n = HeaderBytes + m_page[26];
+        if (m_page.size() < n)
+            return n;
+        for (std::size_t i = 0; i < m_page[26]; ++i)
+            n += m_page[HeaderBytes + i];
+        return n;
+    };
+    for (;;) {
+        const std::size_t n = need();
+        if (m_page.size() == n) {
+            const std::size_t headerLength = HeaderBytes + m_page[26];
+            ogg_page page{m_page.data(), long(headerLength), m_page.data() + headerLength, long(n - headerLength)};
+            if (const auto it = m_serials.find(ogg_page_serialno(&page)); it != m_serials.end()) {
+                const auto serial = std::uint32_t(it->second);
+                for (std::size_t b = 0; b < 4; ++b)
+                    m_page[14 + b] = static_cast<unsigned char>(serial >> (8 * b));
+                ogg_page_checksum_set(&page);
+            }
+            out.insert(out.end(), m_page.begin(), m_page.end());
+            m_page.clear();
+            continue;
+        }
+        if (size == 0)
+            return;
+        const std::size_t taken = std::min(size, n - m_page.size());
+        m_page.insert(m_page.end(), data, data + taken);
+        data += taken;
+        size -= taken;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 #include <optional>
@@ -153,6 +154,24 @@ class IFileSinkFilter : public virtual IUnknown {
 public:
     virtual HResult SetFileName(const QString &fileName, const AM_MEDIA_TYPE *mt) = 0;
     virtual HResult GetCurFile(QString *fileName) = 0;
+};
+
+// A file source that offers only the bytes [begin, end) of its file (one link of a chained file), as if they
+// were the whole file. Set before the source is connected.
+class ISourceWindow : public virtual IUnknown {
+public:
+    virtual HResult SetWindow(std::int64_t begin, std::int64_t end) = 0;
+};
+
+class ChainedOutput;
+
+// A writer that writes one link of a chained output (see ChainedOutput): it goes on writing the output that
+// the writer of the link before left open, and, unless `last`, leaves it open for the next at its end. The
+// pages of the streams in `serials` are written with the serial number given there.
+class IChainLinkSink : public virtual IUnknown {
+public:
+    virtual HResult SetChainLink(const std::shared_ptr<ChainedOutput> &chain, bool last) = 0;
+    virtual HResult SetSerialNumbers(const std::map<int, int> &serials) = 0;
 };
 
 class IPropertyBag : public virtual IUnknown {

@@ -1,0 +1,227 @@
+#include "cut/CutChain.h"
+
+#include "core/Texts.h"
+#include "cut/OggFileScan.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int HeaderBytes = 27;
+constexpr int MaxHeaderBytes = HeaderBytes + 255;
+
+std::uint32_t readLe32(const unsigned char *p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// Reads the pages' headers one after the other; where a header is not where the previous page ends (damage),
+// libogg's sync finds the next page.
+class PageWalk {
+public:
+    struct Page {
+        std::int64_t offset = 0;
+        std::int64_t length = 0;
+        int serial = 0;
+        bool bos = false;
+    };
+
+    bool open(const QString &path)
+    {
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        m_size = m_file.size();
+        QString error;
+        return m_sync.open(path, &error);
+    }
+
+    // The next page from the walk's position on; nothing at the end or on a read failure (failed()).
+    std::optional<Page> next()
+    {
+        while (m_position < m_size) {
+            if (const std::optional<Page> page = headerAt(m_position)) {
+                m_position = page->offset + page->length;
+                return page;
+            }
+            // Not a page where one should begin: the next one the sync accepts (its checksum checked).
+            m_sync.seek(m_position + 1);
+            ogg_page page;
+            std::int64_t offset = 0;
+            OggFilePages::Result r;
+            while ((r = m_sync.next(&page, &offset)) == OggFilePages::Result::Skipped) {
+            }
+            if (r != OggFilePages::Result::Page) {
+                m_failed = r == OggFilePages::Result::Error;
+                return std::nullopt;
+            }
+            m_position = offset + page.header_len + page.body_len;
+            return Page{offset, page.header_len + page.body_len, ogg_page_serialno(&page), ogg_page_bos(&page) != 0};
+        }
+        return std::nullopt;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    // A page's header at `offset`; a BOS page, which decides where links begin, only when its checksum holds.
+    std::optional<Page> headerAt(std::int64_t offset)
+    {
+        unsigned char header[MaxHeaderBytes];
+        const ssize_t got = ::pread(m_file.handle(), header, sizeof header, off_t(offset));
+        if (got < HeaderBytes || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0)
+            return std::nullopt;
+        const int segments = header[26];
+        if (got < HeaderBytes + segments)
+            return std::nullopt;
+        std::int64_t body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += header[HeaderBytes + i];
+        Page page{offset, HeaderBytes + segments + body, int(readLe32(header + 14)), (header[5] & 0x02) != 0};
+        if (offset + page.length > m_size)
+            return std::nullopt;
+        if (page.bos && !checksumHolds(page))
+            return std::nullopt;
+        return page;
+    }
+
+    bool checksumHolds(const Page &page)
+    {
+        m_sync.seek(page.offset);
+        ogg_page whole;
+        std::int64_t offset = 0;
+        return m_sync.next(&whole, &offset) == OggFilePages::Result::Page && offset == page.offset;
+    }
+
+    QFile m_file;
+    OggFilePages m_sync;
+    std::int64_t m_size = 0;
+    std::int64_t m_position = 0;
+    bool m_failed = false;
+};
+
+std::vector<OggLink> oneLink(const QString &file)
+{
+    OggLink link;
+    link.end = QFile(file).size();
+    return {link};
+}
+
+} // namespace
+
+std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *error)
+{
+    // Only a file that can be read at any offset is walked: opening a FIFO would wait for a writer, and the
+    // cut refuses it anyway, with the same words.
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
+            return oneLink(file);
+        *error = Texts::inputNotSeekable(file);
+        return std::nullopt;
+    }
+    PageWalk walk;
+    if (!walk.open(file))
+        return oneLink(file);
+    std::vector<OggLink> links;
+    std::set<int> earlier; // the serials of the links before the current one
+    bool inData = false;
+    while (const std::optional<PageWalk::Page> page = walk.next()) {
+        if (page->bos) {
+            if (links.empty() || inData) {
+                if (!links.empty()) {
+                    links.back().end = page->offset;
+                    earlier.insert(links.back().serials.begin(), links.back().serials.end());
+                }
+                links.emplace_back();
+                links.back().begin = page->offset;
+                inData = false;
+            }
+            if (earlier.count(page->serial)) {
+                *error = Texts::chainReusesSerial(page->serial, int(links.size()));
+                return std::nullopt;
+            }
+            std::vector<int> &serials = links.back().serials;
+            if (std::find(serials.begin(), serials.end(), page->serial) == serials.end())
+                serials.push_back(page->serial);
+            continue;
+        }
+        if (links.empty())
+            return oneLink(file); // no BOS page first: no Ogg file the walk can tell links of
+        inData = true;
+    }
+    if (walk.failed() || links.size() < 2)
+        return oneLink(file);
+    links.back().end = QFile(file).size();
+    return links;
+}
+
+bool timeOggLinks(const QString &file, std::vector<OggLink> &links, QString *error)
+{
+    OggFilePages pages;
+    if (!pages.open(file, error))
+        return false;
+    REFERENCE_TIME start = 0;
+    for (OggLink &link : links) {
+        pages.setWindow(link.begin, link.end);
+        const std::optional<ScannedFile> scanned = scanOggFile(pages, error);
+        if (!scanned)
+            return false;
+        link.start = start;
+        link.duration = scanned->duration;
+        if (link.serials.empty())
+            for (const ScannedStream &s : scanned->streams)
+                link.serials.push_back(s.format->serial);
+        link.picture = std::any_of(scanned->streams.begin(), scanned->streams.end(), [](const ScannedStream &s) {
+            return s.format->row && s.format->row->role == StreamRole::Picture;
+        });
+        start += link.duration;
+    }
+    return true;
+}
+
+std::vector<CutPiece> planCutPieces(const std::vector<OggLink> &links, const std::vector<CutTimeRange> &ranges)
+{
+    std::vector<CutPiece> pieces;
+    std::set<int> taken;
+    for (const CutTimeRange &range : ranges) {
+        for (std::size_t k = 0; k < links.size(); ++k) {
+            const OggLink &link = links[k];
+            const bool last = k + 1 == links.size();
+            const REFERENCE_TIME linkEnd = link.start + link.duration;
+            // The last link takes what lies beyond the file's end, so that a range there is still refused
+            // (or cut) by the cut itself.
+            if (range.end <= link.start || (!last && range.start >= linkEnd))
+                continue;
+            CutPiece piece;
+            piece.link = k;
+            piece.windowBegin = link.begin;
+            piece.windowEnd = link.end;
+            piece.start = std::max<REFERENCE_TIME>(0, range.start - link.start);
+            piece.end = range.end - link.start;
+            piece.length = std::max<REFERENCE_TIME>(0, std::min(piece.end, link.duration) - piece.start);
+            for (const int serial : link.serials) {
+                if (!taken.count(serial)) {
+                    taken.insert(serial);
+                    continue;
+                }
+                // Derived from the serial and the piece's number, so that the same cut writes the same file;
+                // stepped on while another stream of the output has it.
+                auto candidate = std::uint32_t(serial) + std::uint32_t(pieces.size()) * 0x9E3779B9u;
+                while (taken.count(int(candidate)))
+                    ++candidate;
+                taken.insert(int(candidate));
+                piece.serials[serial] = int(candidate);
+            }
+            pieces.push_back(piece);
+        }
+    }
+    return pieces;
+}
