@@ -18,7 +18,14 @@ fi
 build=$QUORVANE_START_BUILD
 work=$QUORVANE_START_WORK
 quorvane=$build/src/ui/quorvane
-fail() { echo "FAILED: $*" >&2; exit 1; }
+fail() {
+    echo "FAILED: $*" >&2
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $(basename "$log"):" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
 
 # Without a display: these never reach the window system.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
