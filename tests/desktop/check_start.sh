@@ -48,7 +48,7 @@ input="$work/media/Morning Song.ogg"
 "$build/tests/fixtures/quorvane-make-fixture" "$input" 44100 2 3 >/dev/null || fail "no fixture"
 
 if [ "${QUORVANE_START_DISPLAY:-}" != 1 ]; then
-    QUORVANE_START_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0"
+    QUORVANE_START_DISPLAY=1 exec "$(dirname "$0")/../support/with-xvfb.sh" 1280x800x24 bash "$0"
 fi
 
 # --- On the virtual display -------------------------------------------------------------------------

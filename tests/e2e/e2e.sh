@@ -26,7 +26,7 @@ if [ "${QUORVANE_E2E_INNER:-}" != 1 ]; then
         QUORVANE_AUDIO_SINK="fakesink sync=true" QUORVANE_VIDEO_SINK="fakesink sync=true" \
         LANGUAGE=en LC_ALL=C.UTF-8 \
         QUORVANE_E2E_INNER=1 QUORVANE_E2E_BUILD="$build" QUORVANE_E2E_OUT="$out" QUORVANE_E2E_WORK="$work" \
-        xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0"
+        "$(dirname "$0")/../support/with-xvfb.sh" 1280x800x24 "$0"
     exit $?
 fi
 
