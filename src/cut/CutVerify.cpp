@@ -2,7 +2,9 @@
 
 #include "core/Texts.h"
 #include "cut/CutChain.h"
+#include "cut/FlacRangeDecoder.h"
 #include "cut/OggFileScan.h"
+#include "cut/OpusRangeDecoder.h"
 #include "cut/ogg/Granule.h"
 
 #include <algorithm>
@@ -79,6 +81,94 @@ QString checkVorbis(const StreamPair &p)
     return differs;
 }
 
+// Where an excerpt stream lies in its source, in samples counted from each one's time 0, and how many of its
+// first and last samples are decoded and compared.
+struct SampleSpan {
+    std::int64_t sourceStart = 0; // the source's sample at the excerpt's first
+    std::int64_t length = 0;      // the excerpt's samples
+    std::int64_t probe = 0;       // min(length, 100 ms)
+};
+
+// An excerpt of a kind cut to the sample (Opus, FLAC) holds exactly samples [s0, s1) of the range (s0 moved back
+// with the start when a video stream decides it, s1 no further than the source's end). Nothing, with *differs
+// set, when its length says otherwise.
+std::optional<SampleSpan> exactSpan(const StreamPair &p, long rate, QString *differs)
+{
+    const OggStreamFormat &source = *p.sourceStream.format;
+    const OggStreamFormat &excerpt = *p.excerptStream.format;
+    const std::int64_t sourceEnd = std::max<std::int64_t>(0, p.sourceStream.lastGranule.value_or(0) - source.baseGranule);
+    const std::int64_t s1 = std::min<std::int64_t>(*Granule::mulDivFloor(p.cutEnd, rate, MediaTime::Second), sourceEnd);
+    const std::int64_t s0Asked = *Granule::mulDivFloor(p.cutStart, rate, MediaTime::Second);
+    const std::int64_t length = std::max<std::int64_t>(0, p.excerptStream.lastGranule.value_or(0) - excerpt.baseGranule);
+    const std::int64_t exact = std::max<std::int64_t>(0, s1 - s0Asked);
+    SampleSpan span;
+    span.length = length;
+    span.probe = std::min<std::int64_t>(length, rate / 10);
+    if (p.startMayMove && length > 0 && s1 - length >= 0 && s1 - length <= s0Asked) {
+        span.sourceStart = s1 - length;
+        return span;
+    }
+    if (length != exact) {
+        *differs = Texts::verifyDuration(excerpt.serial, Texts::cutSamples(length), Texts::cutSamples(exact));
+        return std::nullopt;
+    }
+    span.sourceStart = s0Asked;
+    return span;
+}
+
+// FLAC: exactly samples [s0, s1) of the source, and its first and last 100 ms decode with libFLAC to the
+// source's samples bit for bit (also where the cut encoded a boundary frame again).
+QString checkFlac(const StreamPair &p)
+{
+    const OggStreamFormat &source = *p.sourceStream.format;
+    const OggStreamFormat &excerpt = *p.excerptStream.format;
+    if (!source.flac || source.flac->sampleRate <= 0)
+        return Texts::verifyUndecodable(excerpt.serial);
+    QString differs;
+    const std::optional<SampleSpan> span = exactSpan(p, source.flac->sampleRate, &differs);
+    if (!span || span->probe <= 0)
+        return differs;
+    const auto compare = [&](std::int64_t at, const QString &where) -> QString {
+        const auto mine = decodeFlacRange(p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at, span->probe);
+        const auto theirs = decodeFlacRange(p.sourcePages, p.source, source,
+                                            source.baseGranule + span->sourceStart + at, span->probe);
+        if (!mine || !theirs)
+            return Texts::verifyUndecodable(excerpt.serial);
+        if (*mine != *theirs)
+            return Texts::verifySamples(excerpt.serial, where);
+        return {};
+    };
+    differs = compare(0, Texts::verifyStart());
+    return differs.isEmpty() ? compare(span->length - span->probe, Texts::verifyEnd()) : differs;
+}
+
+// Opus: exactly samples [s0, s1) of the source at 48 kHz, and its first and last 100 ms decode as the source's
+// do. Each side is decoded by a fresh decoder from the same packet on: for the first 100 ms the excerpt's first
+// (its pre-roll, which the pre-skip drops), for the last 80 ms before them (as a player that seeks); so the
+// excerpt's packets, its pre-skip and its end trimming are all checked, and the two decodes agree within
+// OpusMinAgreementDb.
+QString checkOpus(const StreamPair &p)
+{
+    const OggStreamFormat &source = *p.sourceStream.format;
+    const OggStreamFormat &excerpt = *p.excerptStream.format;
+    QString differs;
+    const std::optional<SampleSpan> span = exactSpan(p, 48000, &differs);
+    if (!span || span->probe <= 0)
+        return differs;
+    const auto compare = [&](std::int64_t at, std::int64_t preRoll, const QString &where) -> QString {
+        const auto mine = decodeOpusRange(p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at, span->probe, preRoll);
+        const auto theirs = decodeOpusRange(p.sourcePages, p.source, source, source.baseGranule + span->sourceStart + at,
+                                            span->probe, preRoll);
+        if (!mine || !theirs)
+            return Texts::verifyUndecodable(excerpt.serial);
+    if (mine->size() != theirs->size() || opusAgreementDb(*theirs, *mine) < OpusMinAgreementDb)
+            return Texts::verifySamples(excerpt.serial, where);
+        return {};
+    };
+    differs = compare(0, excerpt.baseGranule, Texts::verifyStart());
+    return differs.isEmpty() ? compare(span->length - span->probe, OpusSeekPreRoll, Texts::verifyEnd()) : differs;
+}
+
 // The kinds with a check of their own; the others get the common one below. A kind's owner adds its row.
 struct KindCheck {
     StreamKind kind;
@@ -86,6 +176,8 @@ struct KindCheck {
 };
 const KindCheck KindChecks[] = {
     {StreamKind::Vorbis, checkVorbis},
+    {StreamKind::Opus, checkOpus},
+    {StreamKind::Flac, checkFlac},
 };
 
 // Any kind: nothing of the stream lies after the range's end.

@@ -344,9 +344,6 @@ bool VorbisPageDecoder::pagein(ogg_page *page, const Sink &sink)
     return deliver(first, sink);
 }
 
-namespace {
-// The offset of a page of `serial` whose granule is at most `target`, found by bisection over the bytes (the
-// data start when there is none).
 std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int serial, std::int64_t target)
 {
     std::int64_t lo = file.dataStart;
@@ -381,7 +378,6 @@ std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int se
     pages.setChunkBytes(ChunkBytes);
     return best;
 }
-} // namespace
 
 std::optional<std::vector<float>> decodeVorbisRange(OggFilePages &pages, const ScannedFile &file, int serial,
                                                     std::int64_t from, std::int64_t count)
