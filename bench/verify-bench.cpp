@@ -3,7 +3,8 @@
 // then verify() alone) and as quorvane-cut runs it (with and without --no-verify, start-up included).
 // Prints the median of N runs of each.
 //
-// verify-bench [--runs N] [--cache DIR]
+// verify-bench [--runs N] [--cache DIR] [--only vorbis|opus|flac] [--in-process] [--verify-loop N]
+// (--verify-loop: cuts the middle range of each file once and reads it back N times, for a profiler)
 
 #include "cut/CutJob.h"
 #include "fixtures/FlacFixture.h"
@@ -109,14 +110,23 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 9;
     QString cacheDir = QStringLiteral(QUORVANE_BENCH_CACHE);
+    QString only;
+    bool inProcessOnly = false;
+    int verifyLoop = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--cache") && i + 1 < args.size())
             cacheDir = args[++i];
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i];
+        else if (args[i] == QLatin1String("--in-process"))
+            inProcessOnly = true;
+        else if (args[i] == QLatin1String("--verify-loop") && i + 1 < args.size())
+            verifyLoop = std::max(1, args[++i].toInt());
         else {
-            std::fprintf(stderr, "usage: verify-bench [--runs N] [--cache DIR]\n");
+            std::fprintf(stderr, "usage: verify-bench [--runs N] [--cache DIR] [--only vorbis|opus|flac] [--in-process]\n");
             return 2;
         }
     }
@@ -156,7 +166,22 @@ int main(int argc, char **argv)
     std::printf("%-12s %-19s %10s %10s %8s %14s %14s %8s\n", "file", "range", "cut", "verify", "share",
                 "cli verified", "cli alone", "adds");
     for (const Input &input : inputs) {
+        if (!only.isEmpty() && !QString::fromLatin1(input.label).startsWith(only))
+            continue;
         const REFERENCE_TIME thirty = 30 * MediaTime::Second;
+        if (verifyLoop > 0) {
+            const REFERENCE_TIME start = input.duration / 2 - thirty / 2;
+            if (!cutInProcess(input.path, excerpt, start, start + thirty).ok)
+                return 1;
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < verifyLoop; ++i)
+                if (!verifyExcerpt(input.path, excerpt, start, start + thirty).ok())
+                    return 1;
+            std::printf("%-12s %d read-backs, %.2f ms each\n", input.label, verifyLoop,
+                        double(timer.nsecsElapsed()) / 1e6 / verifyLoop);
+            continue;
+        }
         const REFERENCE_TIME starts[] = {0, input.duration / 2 - thirty / 2, input.duration - thirty};
         for (const REFERENCE_TIME start : starts) {
             std::vector<double> cut, verify, cliVerified, cliAlone;
@@ -171,12 +196,14 @@ int main(int argc, char **argv)
             }
             const QString from = QString::number(double(start) / MediaTime::Second, 'f', 3);
             const QString to = QString::number(double(start + thirty) / MediaTime::Second, 'f', 3);
-            for (int i = 0; i < runs; ++i) {
+            for (int i = 0; i < runs && !inProcessOnly; ++i) {
                 QFile::remove(excerpt);
                 cliVerified.push_back(runMs({input.path, excerpt, from, to}));
                 QFile::remove(excerpt);
                 cliAlone.push_back(runMs({QStringLiteral("--no-verify"), input.path, excerpt, from, to}));
             }
+            if (inProcessOnly)
+                cliVerified = cliAlone = {0.0};
             const double c = median(cut), v = median(verify), cv = median(cliVerified), ca = median(cliAlone);
             std::printf("%-12s %-19s %7.2f ms %7.2f ms %7.0f%% %11.2f ms %11.2f ms %7.0f%%\n", input.label,
                         qPrintable(hms(start) + QLatin1Char('-') + hms(start + thirty)), c, v, v / c * 100, cv, ca,

@@ -5,6 +5,7 @@
 #include "cut/FlacRangeDecoder.h"
 #include "cut/OggFileScan.h"
 #include "cut/OpusRangeDecoder.h"
+#include "cut/VorbisRangeDecoder.h"
 #include "cut/ogg/Granule.h"
 
 #include <algorithm>
@@ -61,9 +62,9 @@ QString checkVorbis(const StreamPair &p)
 
     const std::int64_t probe = std::min<std::int64_t>(length, rate / 10);
     const auto compare = [&](std::int64_t s0, std::int64_t excerptFrom, const QString &where) -> QString {
-        const auto mine = decodeVorbisRange(p.excerptPages, p.excerpt, serial, excerptFrom, probe);
+        const auto mine = decodeVorbisRange(p.excerptPages, p.excerpt, *p.excerptStream.format, excerptFrom, probe);
         const auto theirs
-            = decodeVorbisRange(p.sourcePages, p.source, source.serial, source.baseGranule + s0 + excerptFrom, probe);
+            = decodeVorbisRange(p.sourcePages, p.source, source, source.baseGranule + s0 + excerptFrom, probe);
         if (!mine || !theirs)
             return Texts::verifyUndecodable(serial);
         if (mine->size() != theirs->size() || std::memcmp(mine->data(), theirs->data(), mine->size() * sizeof(float)) != 0)
@@ -143,10 +144,10 @@ QString checkFlac(const StreamPair &p)
 }
 
 // Opus: exactly samples [s0, s1) of the source at 48 kHz, and its first and last 100 ms decode as the source's
-// do. Each side is decoded by a fresh decoder from the same packet on: for the first 100 ms the excerpt's first
-// (its pre-roll, which the pre-skip drops), for the last 80 ms before them (as a player that seeks); so the
-// excerpt's packets, its pre-skip and its end trimming are all checked, and the two decodes agree within
-// OpusMinAgreementDb.
+// do. Each side is decoded by a fresh decoder from the same packet on, 80 ms before the samples compared (as a
+// player that seeks): the excerpt's pre-roll must hold that packet (else its decoder starts elsewhere and the
+// two disagree), its pre-skip and end trimming must put the samples where the source has them, and its packets
+// must be the source's. The two decodes then agree within OpusMinAgreementDb.
 QString checkOpus(const StreamPair &p)
 {
     const OggStreamFormat &source = *p.sourceStream.format;
@@ -155,18 +156,18 @@ QString checkOpus(const StreamPair &p)
     const std::optional<SampleSpan> span = exactSpan(p, 48000, &differs);
     if (!span || span->probe <= 0)
         return differs;
-    const auto compare = [&](std::int64_t at, std::int64_t preRoll, const QString &where) -> QString {
-        const auto mine = decodeOpusRange(p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at, span->probe, preRoll);
+    const auto compare = [&](std::int64_t at, const QString &where) -> QString {
+        const auto mine = decodeOpusRange(p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at, span->probe);
         const auto theirs = decodeOpusRange(p.sourcePages, p.source, source, source.baseGranule + span->sourceStart + at,
-                                            span->probe, preRoll);
+                                            span->probe);
         if (!mine || !theirs)
             return Texts::verifyUndecodable(excerpt.serial);
     if (mine->size() != theirs->size() || opusAgreementDb(*theirs, *mine) < OpusMinAgreementDb)
             return Texts::verifySamples(excerpt.serial, where);
         return {};
     };
-    differs = compare(0, excerpt.baseGranule, Texts::verifyStart());
-    return differs.isEmpty() ? compare(span->length - span->probe, OpusSeekPreRoll, Texts::verifyEnd()) : differs;
+    differs = compare(0, Texts::verifyStart());
+    return differs.isEmpty() ? compare(span->length - span->probe, Texts::verifyEnd()) : differs;
 }
 
 // The kinds with a check of their own; the others get the common one below. A kind's owner adds its row.

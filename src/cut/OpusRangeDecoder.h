@@ -44,13 +44,13 @@ std::optional<std::vector<float>> decodeOpusRange(OggFilePages &pages, const Sca
                                                   std::int64_t preRoll = OpusSeekPreRoll);
 
 // How close an excerpt's Opus decode must come to its source's, each decoded by a fresh decoder from the same
-// packet on (the excerpt's first for its start, 80 ms before the samples for its end). Measured with
-// tst_OpusRangeDecoder (CELT, SILK, hybrid and automatic mode, 6 to 256 kbit/s, 2.5 to 60 ms frames, mono,
-// stereo, 4.0 and 5.1, five starts each): right excerpts decode identically (infinite agreement), while one byte
-// changed inside a packet of the compared samples gave 5 to 34 dB (tst_CutVerify). Decoding the source from
-// only 80 ms before the excerpt's start instead gave 24 to 47 dB for right excerpts: a decoder's convergence
-// over that little pre-roll hides a changed packet, so the source is decoded over the excerpt's own pre-roll.
-// The threshold leaves room for rounding alone.
+// packet on, 80 ms before the samples compared. Measured with tst_OpusRangeDecoder (CELT, SILK, hybrid and
+// automatic mode, 6 to 256 kbit/s, 2.5 to 60 ms frames, mono, stereo, 4.0 and 5.1, five starts each): right
+// excerpts decode identically (infinite agreement), while one byte changed inside a packet of the compared
+// samples gave 5 to 34 dB (tst_CutVerify). Decoding the excerpt from its own start (its whole pre-roll) but the
+// source from 80 ms before gave only 24 to 47 dB for right excerpts, too close to damage to tell them apart:
+// decoders that start at different packets converge, but not that far. The threshold leaves room for rounding
+// alone.
 constexpr double OpusMinAgreementDb = 100.0;
 
 // 10 log10(sum(reference^2) / sum((reference - test)^2)) over two equally long runs of samples: +infinity where

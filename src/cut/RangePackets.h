@@ -29,9 +29,11 @@ bool readRangePackets(OggFilePages &pages, const ScannedFile &file, const OggStr
                       const std::function<bool(const RangePacket &)> &sink);
 
 // Samples [from, from + count) of the stream (interleaved, `channels` to a sample; fewer at its end), decoded by
-// `decode` (a packet's samples appended to the vector, false when it cannot be decoded) from the packet that
-// holds from - preRoll on: reading starts at the last page at or before it, found by bisection, and the packets
-// wholly before it are skipped. Nothing when the stream cannot be read or a packet not decoded.
+// `decode` from the packet that holds from - preRoll on: reading starts at the last page at or before it, found
+// by bisection, and the packets wholly before it are skipped. `decode` appends the samples a packet yields
+// (false when it cannot be decoded): its whole duration, or the last part of it (Vorbis: nothing for the first
+// packet a decoder takes, whose window only primes the next). Nothing when the stream cannot be read, a packet
+// not decoded, or a sample of the range was not yielded.
 template <typename Sample>
 std::optional<std::vector<Sample>> decodeRange(OggFilePages &pages, const ScannedFile &file,
                                                const OggStreamFormat &format, std::int64_t from, std::int64_t count,
@@ -50,15 +52,23 @@ std::optional<std::vector<Sample>> decodeRange(OggFilePages &pages, const Scanne
         if (p.first + p.duration <= rollFrom)
             return true;
         decoded.clear();
-        if (!decode(p, decoded) || std::int64_t(decoded.size()) != p.duration * channels) {
+        if (!decode(p, decoded) || decoded.size() % std::size_t(channels) != 0
+            || std::int64_t(decoded.size()) / channels > p.duration) {
             ok = false;
             return false;
         }
-        const std::int64_t begin = std::max(from, p.first);
+        const std::int64_t n = std::int64_t(decoded.size()) / channels;
+        const std::int64_t first = p.first + p.duration - n;
+        const std::int64_t begin = std::max(from, first);
         const std::int64_t end = std::min(to, p.end);
+        // What the range needs of this packet must be there, and the range must run on without a gap.
+        if (end > begin && (std::int64_t(out.size()) != (begin - from) * channels)) {
+            ok = false;
+            return false;
+        }
         if (end > begin)
-            out.insert(out.end(), decoded.begin() + std::ptrdiff_t((begin - p.first) * channels),
-                       decoded.begin() + std::ptrdiff_t((end - p.first) * channels));
+            out.insert(out.end(), decoded.begin() + std::ptrdiff_t((begin - first) * channels),
+                       decoded.begin() + std::ptrdiff_t((end - first) * channels));
         return p.end < to;
     };
     const std::int64_t offset = pageAtOrBefore(pages, file, format.serial, rollFrom);

@@ -41,11 +41,11 @@ bool cut(const QString &input, const QString &output, REFERENCE_TIME start, REFE
 struct Agreement {
     double start = NAN;
     double end = NAN;
-    double start80 = NAN; // the source decoded from only 80 ms before the excerpt's start
+    double fromStart = NAN; // the excerpt decoded from its own start (its whole pre-roll), the source 80 ms before
 };
 
 // The agreement of an excerpt's first and last 100 ms with the source's decode, as verification measures it:
-// both decoded from the excerpt's first packet (its start) or from 80 ms before (its end).
+// both decoded from 80 ms before the samples compared.
 Agreement measure(const QString &source, const QString &excerpt, REFERENCE_TIME start)
 {
     OggFilePages sourcePages, excerptPages;
@@ -61,15 +61,15 @@ Agreement measure(const QString &source, const QString &excerpt, REFERENCE_TIME 
     const qint64 s0 = start * 48000 / S;
     const qint64 length = *e->streams.front().lastGranule - ef.baseGranule;
     const qint64 probe = std::min<qint64>(length, 4800);
-    const auto mineStart = decodeOpusRange(excerptPages, *e, ef, ef.baseGranule, probe, ef.baseGranule);
-    const auto theirsStart = decodeOpusRange(sourcePages, *s, sf, sf.baseGranule + s0, probe, ef.baseGranule);
-    const auto theirsStart80 = decodeOpusRange(sourcePages, *s, sf, sf.baseGranule + s0, probe);
+    const auto mineStart = decodeOpusRange(excerptPages, *e, ef, ef.baseGranule, probe);
+    const auto mineFromStart = decodeOpusRange(excerptPages, *e, ef, ef.baseGranule, probe, ef.baseGranule);
+    const auto theirsStart = decodeOpusRange(sourcePages, *s, sf, sf.baseGranule + s0, probe);
     const auto mineEnd = decodeOpusRange(excerptPages, *e, ef, ef.baseGranule + length - probe, probe);
     const auto theirsEnd = decodeOpusRange(sourcePages, *s, sf, sf.baseGranule + s0 + length - probe, probe);
-    if (!mineStart || !theirsStart || !mineEnd || !theirsEnd || !theirsStart80)
+    if (!mineStart || !theirsStart || !mineEnd || !theirsEnd || !mineFromStart)
         return {};
     return {opusAgreementDb(*theirsStart, *mineStart), opusAgreementDb(*theirsEnd, *mineEnd),
-            opusAgreementDb(*theirsStart80, *mineStart)};
+            opusAgreementDb(*theirsStart, *mineFromStart)};
 }
 
 OpusFixtureOptions options(int bitrate, OpusFixtureMode mode, double frameMs = 20.0)
@@ -133,11 +133,11 @@ void TestOpusRangeDecoder::agreement()
         const bool ok = cut(source, excerpt, start, start + S + 4321, &mismatch);
         const Agreement a = measure(source, excerpt, start);
         QVERIFY(!std::isnan(a.start) && !std::isnan(a.end));
-        lowest = {std::min(lowest.start, a.start), std::min(lowest.end, a.end), std::min(lowest.start80, a.start80)};
+        lowest = {std::min(lowest.start, a.start), std::min(lowest.end, a.end), std::min(lowest.fromStart, a.fromStart)};
         QVERIFY2(ok, qPrintable(QStringLiteral("%1 (%2 / %3 dB)").arg(mismatch).arg(a.start).arg(a.end)));
     }
-    qInfo("lowest agreement: start %.1f dB, end %.1f dB; start against 80 ms of pre-roll alone %.1f dB", lowest.start,
-          lowest.end, lowest.start80);
+    qInfo("lowest agreement: start %.1f dB, end %.1f dB; excerpt decoded from its own start %.1f dB", lowest.start,
+          lowest.end, lowest.fromStart);
     QVERIFY(lowest.start >= OpusMinAgreementDb && lowest.end >= OpusMinAgreementDb);
 }
 
