@@ -61,10 +61,19 @@ QString checkVorbis(const StreamPair &p)
     }
 
     const std::int64_t probe = std::min<std::int64_t>(length, rate / 10);
+    // One decoder for both files when their setups are the same (building a setup's tables costs more than the
+    // decoding here).
+    const OggStreamFormat &excerpt = *p.excerptStream.format;
+    const bool sameSetup = excerpt.headers.size() >= 3 && source.headers.size() >= 3 && excerpt.headers[2] == source.headers[2];
+    VorbisPacketDecoder sourceDecoder(source);
+    std::optional<VorbisPacketDecoder> ownDecoder;
+    if (!sameSetup)
+        ownDecoder.emplace(excerpt);
+    VorbisPacketDecoder &excerptDecoder = sameSetup ? sourceDecoder : *ownDecoder;
     const auto compare = [&](std::int64_t s0, std::int64_t excerptFrom, const QString &where) -> QString {
-        const auto mine = decodeVorbisRange(p.excerptPages, p.excerpt, *p.excerptStream.format, excerptFrom, probe);
-        const auto theirs
-            = decodeVorbisRange(p.sourcePages, p.source, source, source.baseGranule + s0 + excerptFrom, probe);
+        const auto mine = decodeVorbisRange(excerptDecoder, p.excerptPages, p.excerpt, excerpt, excerptFrom, probe);
+        const auto theirs = decodeVorbisRange(sourceDecoder, p.sourcePages, p.source, source,
+                                              source.baseGranule + s0 + excerptFrom, probe);
         if (!mine || !theirs)
             return Texts::verifyUndecodable(serial);
         if (mine->size() != theirs->size() || std::memcmp(mine->data(), theirs->data(), mine->size() * sizeof(float)) != 0)
@@ -123,15 +132,18 @@ QString checkFlac(const StreamPair &p)
 {
     const OggStreamFormat &source = *p.sourceStream.format;
     const OggStreamFormat &excerpt = *p.excerptStream.format;
-    if (!source.flac || source.flac->sampleRate <= 0)
+    if (!source.flac || source.flac->sampleRate <= 0 || source.headers.empty() || excerpt.headers.empty())
         return Texts::verifyUndecodable(excerpt.serial);
     QString differs;
     const std::optional<SampleSpan> span = exactSpan(p, source.flac->sampleRate, &differs);
     if (!span || span->probe <= 0)
         return differs;
+    FlacFrameDecoder sourceDecoder(source.headers.front());
+    FlacFrameDecoder excerptDecoder(excerpt.headers.front());
     const auto compare = [&](std::int64_t at, const QString &where) -> QString {
-        const auto mine = decodeFlacRange(p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at, span->probe);
-        const auto theirs = decodeFlacRange(p.sourcePages, p.source, source,
+        const auto mine = decodeFlacRange(excerptDecoder, p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at,
+                                          span->probe);
+        const auto theirs = decodeFlacRange(sourceDecoder, p.sourcePages, p.source, source,
                                             source.baseGranule + span->sourceStart + at, span->probe);
         if (!mine || !theirs)
             return Texts::verifyUndecodable(excerpt.serial);
@@ -156,10 +168,24 @@ QString checkOpus(const StreamPair &p)
     const std::optional<SampleSpan> span = exactSpan(p, 48000, &differs);
     if (!span || span->probe <= 0)
         return differs;
+    if (source.headers.empty() || excerpt.headers.empty())
+        return Texts::verifyUndecodable(excerpt.serial);
+    // One decoder for both files when their channel layouts are the same (the excerpt's OpusHead is its
+    // source's but for the pre-skip): making one costs more than decoding here.
+    const QByteArray &sourceHead = source.headers.front();
+    const QByteArray &excerptHead = excerpt.headers.front();
+    const bool sameLayout = sourceHead.size() == excerptHead.size() && sourceHead.size() >= 19
+        && sourceHead.mid(18) == excerptHead.mid(18) && sourceHead[9] == excerptHead[9];
+    OpusPacketDecoder sourceDecoder(sourceHead);
+    std::optional<OpusPacketDecoder> ownDecoder;
+    if (!sameLayout)
+        ownDecoder.emplace(excerptHead);
+    OpusPacketDecoder &excerptDecoder = sameLayout ? sourceDecoder : *ownDecoder;
     const auto compare = [&](std::int64_t at, const QString &where) -> QString {
-        const auto mine = decodeOpusRange(p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at, span->probe);
-        const auto theirs = decodeOpusRange(p.sourcePages, p.source, source, source.baseGranule + span->sourceStart + at,
-                                            span->probe);
+        const auto mine = decodeOpusRange(excerptDecoder, p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at,
+                                          span->probe);
+        const auto theirs = decodeOpusRange(sourceDecoder, p.sourcePages, p.source, source,
+                                            source.baseGranule + span->sourceStart + at, span->probe);
         if (!mine || !theirs)
             return Texts::verifyUndecodable(excerpt.serial);
     if (mine->size() != theirs->size() || opusAgreementDb(*theirs, *mine) < OpusMinAgreementDb)

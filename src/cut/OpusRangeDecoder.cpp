@@ -66,15 +66,19 @@ bool OpusPacketDecoder::decode(const unsigned char *data, long bytes, std::vecto
     return true;
 }
 
-std::optional<std::vector<float>> decodeOpusRange(OggFilePages &pages, const ScannedFile &file,
-                                                  const OggStreamFormat &format, std::int64_t from, std::int64_t count,
-                                                  std::int64_t preRoll)
+void OpusPacketDecoder::restart()
 {
-    if (format.headers.empty())
-        return std::nullopt;
-    OpusPacketDecoder decoder(format.headers.front());
+    if (m_decoder)
+        opus_multistream_decoder_ctl(m_decoder, OPUS_RESET_STATE);
+}
+
+std::optional<std::vector<float>> decodeOpusRange(OpusPacketDecoder &decoder, OggFilePages &pages,
+                                                  const ScannedFile &file, const OggStreamFormat &format,
+                                                  std::int64_t from, std::int64_t count, std::int64_t preRoll)
+{
     if (!decoder.valid())
         return std::nullopt;
+    decoder.restart();
     return decodeRange<float>(pages, file, format, from, count, preRoll, decoder.channels(),
                               [&decoder](const RangePacket &p, std::vector<float> &out) {
                                   return decoder.decode(p.data, p.bytes, out);

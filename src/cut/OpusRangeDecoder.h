@@ -26,6 +26,9 @@ public:
     int channels() const { return m_channels; }
     // Appends the packet's samples (interleaved floats); false when libopus cannot decode it.
     bool decode(const unsigned char *data, long bytes, std::vector<float> &out);
+    // As freshly made (libopus's reset; making a decoder costs more than decoding a packet: it asks the CPU
+    // what it can do).
+    void restart();
 
 private:
     OpusMSDecoder *m_decoder = nullptr;
@@ -37,10 +40,12 @@ private:
 constexpr std::int64_t OpusSeekPreRoll = 3840;
 
 // Samples [from, from + count) of Opus stream `format` (48 kHz granule numbering, interleaved floats; fewer at
-// the stream's end), decoded by a fresh decoder from the packet that holds from - preRoll (or from the stream's
-// first packet) on. Nothing when the stream cannot be read or decoded.
-std::optional<std::vector<float>> decodeOpusRange(OggFilePages &pages, const ScannedFile &file,
-                                                  const OggStreamFormat &format, std::int64_t from, std::int64_t count,
+// the stream's end), decoded by `decoder` (one for the stream's channel layout), restarted, from the packet
+// that holds from - preRoll (or from the stream's first packet) on. Nothing when the stream cannot be read or
+// decoded.
+std::optional<std::vector<float>> decodeOpusRange(OpusPacketDecoder &decoder, OggFilePages &pages,
+                                                  const ScannedFile &file, const OggStreamFormat &format,
+                                                  std::int64_t from, std::int64_t count,
                                                   std::int64_t preRoll = OpusSeekPreRoll);
 
 // How close an excerpt's Opus decode must come to its source's, each decoded by a fresh decoder from the same

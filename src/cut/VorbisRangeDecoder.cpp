@@ -48,12 +48,19 @@ bool VorbisPacketDecoder::decode(const unsigned char *data, long bytes, std::vec
     return true;
 }
 
-std::optional<std::vector<float>> decodeVorbisRange(OggFilePages &pages, const ScannedFile &file,
-                                                    const OggStreamFormat &format, std::int64_t from, std::int64_t count)
+void VorbisPacketDecoder::restart()
 {
-    VorbisPacketDecoder decoder(format);
+    if (m_valid)
+        vorbis_synthesis_restart(&m_dsp);
+}
+
+std::optional<std::vector<float>> decodeVorbisRange(VorbisPacketDecoder &decoder, OggFilePages &pages,
+                                                    const ScannedFile &file, const OggStreamFormat &format,
+                                                    std::int64_t from, std::int64_t count)
+{
     if (!decoder.valid())
         return std::nullopt;
+    decoder.restart();
     // A packet lasts at most half a long block: one long block back lies at least two packets before `from`,
     // the first of them only priming the decoder.
     return decodeRange<float>(pages, file, format, from, count, decoder.longBlock(), decoder.channels(),

@@ -24,6 +24,8 @@ public:
     // Appends the samples the packet completes (interleaved; none for the first packet taken); false when
     // libvorbis cannot decode it.
     bool decode(const unsigned char *data, long bytes, std::vector<float> &out);
+    // Forgets the packets taken: the next one only primes the decoder again.
+    void restart();
 
 private:
     std::shared_ptr<VorbisInfo> m_info; // shared with the format, read only
@@ -35,7 +37,8 @@ private:
 };
 
 // Samples [from, from + count) of Vorbis stream `format` (granule numbering, interleaved; fewer at the stream's
-// end, the end trimming of its last page applied), decoded from two packets before them on. Nothing when the
-// stream cannot be read or decoded.
-std::optional<std::vector<float>> decodeVorbisRange(OggFilePages &pages, const ScannedFile &file,
-                                                    const OggStreamFormat &format, std::int64_t from, std::int64_t count);
+// end, the end trimming of its last page applied), decoded by `decoder` (one with the stream's setup),
+// restarted, from two packets before them on. Nothing when the stream cannot be read or decoded.
+std::optional<std::vector<float>> decodeVorbisRange(VorbisPacketDecoder &decoder, OggFilePages &pages,
+                                                    const ScannedFile &file, const OggStreamFormat &format,
+                                                    std::int64_t from, std::int64_t count);

@@ -61,11 +61,12 @@ Agreement measure(const QString &source, const QString &excerpt, REFERENCE_TIME 
     const qint64 s0 = start * 48000 / S;
     const qint64 length = *e->streams.front().lastGranule - ef.baseGranule;
     const qint64 probe = std::min<qint64>(length, 4800);
-    const auto mineStart = decodeOpusRange(excerptPages, *e, ef, ef.baseGranule, probe);
-    const auto mineFromStart = decodeOpusRange(excerptPages, *e, ef, ef.baseGranule, probe, ef.baseGranule);
-    const auto theirsStart = decodeOpusRange(sourcePages, *s, sf, sf.baseGranule + s0, probe);
-    const auto mineEnd = decodeOpusRange(excerptPages, *e, ef, ef.baseGranule + length - probe, probe);
-    const auto theirsEnd = decodeOpusRange(sourcePages, *s, sf, sf.baseGranule + s0 + length - probe, probe);
+    OpusPacketDecoder decoder(sf.headers.front());
+    const auto mineStart = decodeOpusRange(decoder, excerptPages, *e, ef, ef.baseGranule, probe);
+    const auto mineFromStart = decodeOpusRange(decoder, excerptPages, *e, ef, ef.baseGranule, probe, ef.baseGranule);
+    const auto theirsStart = decodeOpusRange(decoder, sourcePages, *s, sf, sf.baseGranule + s0, probe);
+    const auto mineEnd = decodeOpusRange(decoder, excerptPages, *e, ef, ef.baseGranule + length - probe, probe);
+    const auto theirsEnd = decodeOpusRange(decoder, sourcePages, *s, sf, sf.baseGranule + s0 + length - probe, probe);
     if (!mineStart || !theirsStart || !mineEnd || !theirsEnd || !mineFromStart)
         return {};
     return {opusAgreementDb(*theirsStart, *mineStart), opusAgreementDb(*theirsEnd, *mineEnd),
