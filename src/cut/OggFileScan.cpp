@@ -218,7 +218,7 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
     file.dataStart = firstData.value_or(pages.size());
 
     // From the end backwards, in growing spans, until every stream that has data showed its last granule.
-    std::int64_t span = 256 * 1024;
+    std::int64_t span = 64 * 1024;
     for (;;) {
         const std::int64_t from = std::max(file.dataStart, pages.size() - span);
         pages.seek(from);
@@ -349,12 +349,26 @@ std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int se
     std::int64_t lo = file.dataStart;
     std::int64_t hi = pages.size();
     std::int64_t best = file.dataStart;
+    // The granule positions near lo and hi, for a first guess by interpolation (the stream's end is known from
+    // the scan; its start is taken as 0).
+    std::optional<std::int64_t> loGranule = 0;
+    std::optional<std::int64_t> hiGranule;
+    for (const ScannedStream &s : file.streams)
+        if (s.format->serial == serial)
+            hiGranule = s.lastGranule;
     ogg_page page;
     std::int64_t offset = 0;
     pages.setChunkBytes(8 * 1024);
-    // Down to a few pages: what lies between the page found and the target is decoded for nothing.
-    while (hi - lo > 4096) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
+    // Down to a few pages: what lies between the page found and the target is decoded for nothing. A few
+    // guesses by interpolation first (the bytes of a stream grow about evenly with its granules), then halving,
+    // which bounds the probes whatever the file.
+    for (int probe = 0; hi - lo > 4096; ++probe) {
+        std::int64_t mid = lo + (hi - lo) / 2;
+        if (probe < 4 && loGranule && hiGranule && *hiGranule > *loGranule && target > *loGranule) {
+            const __int128 guess = static_cast<__int128>(target - *loGranule) * (hi - lo) / (*hiGranule - *loGranule);
+            const std::int64_t margin = (hi - lo) / 16;
+            mid = lo + std::int64_t(std::clamp<__int128>(guess, margin, hi - lo - margin));
+        }
         pages.seek(mid);
         std::optional<std::int64_t> found;
         std::int64_t foundAt = 0;
@@ -371,8 +385,10 @@ std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int se
         if (found && *found <= target) {
             best = foundAt;
             lo = mid;
+            loGranule = found;
         } else {
             hi = mid;
+            hiGranule = found ? found : hiGranule;
         }
     }
     pages.setChunkBytes(ChunkBytes);
