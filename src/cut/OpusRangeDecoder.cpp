@@ -2,6 +2,7 @@
 
 #include "cut/RangePackets.h"
 
+#include <opus/opus.h>
 #include <opus/opus_multistream.h>
 
 #include <algorithm>
@@ -34,6 +35,17 @@ OpusPacketDecoder::OpusPacketDecoder(const QByteArray &opusHead)
             mapping[c] = head[21 + c];
     } else if (channels < 1 || channels > 2) {
         return;
+    } else {
+        // One stream: the plain decoder, whose every call does less than the multistream one's.
+        int error = OPUS_OK;
+        m_plain = opus_decoder_create(48000, channels, &error);
+        if (error != OPUS_OK) {
+            opus_decoder_destroy(m_plain);
+            m_plain = nullptr;
+            return;
+        }
+        m_channels = channels;
+        return;
     }
     int error = OPUS_OK;
     m_decoder = opus_multistream_decoder_create(48000, channels, streams, coupled, mapping, &error);
@@ -47,17 +59,19 @@ OpusPacketDecoder::OpusPacketDecoder(const QByteArray &opusHead)
 
 OpusPacketDecoder::~OpusPacketDecoder()
 {
+    opus_decoder_destroy(m_plain);
     opus_multistream_decoder_destroy(m_decoder);
 }
 
 bool OpusPacketDecoder::decode(const unsigned char *data, long bytes, std::vector<float> &out)
 {
-    if (!m_decoder)
+    if (!valid())
         return false;
     const std::size_t at = out.size();
     out.resize(at + std::size_t(MaxPacketSamples) * std::size_t(m_channels));
-    const int samples = opus_multistream_decode_float(m_decoder, data, opus_int32(bytes), out.data() + at,
-                                                      MaxPacketSamples, 0);
+    const int samples = m_plain
+        ? opus_decode_float(m_plain, data, opus_int32(bytes), out.data() + at, MaxPacketSamples, 0)
+        : opus_multistream_decode_float(m_decoder, data, opus_int32(bytes), out.data() + at, MaxPacketSamples, 0);
     if (samples < 0) {
         out.resize(at);
         return false;
@@ -68,6 +82,8 @@ bool OpusPacketDecoder::decode(const unsigned char *data, long bytes, std::vecto
 
 void OpusPacketDecoder::restart()
 {
+    if (m_plain)
+        opus_decoder_ctl(m_plain, OPUS_RESET_STATE);
     if (m_decoder)
         opus_multistream_decoder_ctl(m_decoder, OPUS_RESET_STATE);
 }

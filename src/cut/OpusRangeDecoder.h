@@ -1,7 +1,7 @@
 #pragma once
 
 // Decoding a range of an Opus stream with libopus, for reading an excerpt back: any channel mapping family
-// (libopus's multistream decoder, with one stream for family 0), at 48 kHz, without the header's output gain
+// (libopus's plain decoder for family 0, its multistream decoder for the others), at 48 kHz, without the header's output gain
 // (an excerpt keeps its source's OpusHead but for the pre-skip, so the gain is the same on both sides).
 
 #include "cut/OggFileScan.h"
@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+struct OpusDecoder;
 struct OpusMSDecoder;
 
 class OpusPacketDecoder {
@@ -22,7 +23,7 @@ public:
     OpusPacketDecoder(const OpusPacketDecoder &) = delete;
     OpusPacketDecoder &operator=(const OpusPacketDecoder &) = delete;
 
-    bool valid() const { return m_decoder != nullptr; }
+    bool valid() const { return m_plain != nullptr || m_decoder != nullptr; }
     int channels() const { return m_channels; }
     // Appends the packet's samples (interleaved floats); false when libopus cannot decode it.
     bool decode(const unsigned char *data, long bytes, std::vector<float> &out);
@@ -31,7 +32,8 @@ public:
     void restart();
 
 private:
-    OpusMSDecoder *m_decoder = nullptr;
+    OpusDecoder *m_plain = nullptr;    // mapping family 0: one stream
+    OpusMSDecoder *m_decoder = nullptr; // the others
     int m_channels = 0;
 };
 
