@@ -126,7 +126,8 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--verify-loop") && i + 1 < args.size())
             verifyLoop = std::max(1, args[++i].toInt());
         else {
-            std::fprintf(stderr, "usage: verify-bench [--runs N] [--cache DIR] [--only vorbis|opus|flac] [--in-process]\n");
+            std::fprintf(stderr,
+                         "usage: verify-bench [--runs N] [--cache DIR] [--only vorbis|opus|flac] [--in-process]\n");
             return 2;
         }
     }
@@ -140,7 +141,8 @@ int main(int argc, char **argv)
     const std::vector<Input> inputs{
         {"vorbis 2 h", QDir(cacheDir).filePath(QStringLiteral("two-hours-44k-stereo.ogg")), 7200 * MediaTime::Second},
         {"opus 1 h", QDir(cacheDir).filePath(QStringLiteral("one-hour-48k-stereo.opus")), 3600 * MediaTime::Second},
-        {"flac 20 min", QDir(cacheDir).filePath(QStringLiteral("twenty-minutes-44k-stereo.oga")), 1200 * MediaTime::Second},
+        {"flac 20 min", QDir(cacheDir).filePath(QStringLiteral("twenty-minutes-44k-stereo.oga")),
+         1200 * MediaTime::Second},
     };
     const bool made = ensure(inputs[0].path, "2 hours",
                              [](const QString &path) {
@@ -155,16 +157,15 @@ int main(int argc, char **argv)
                       options.complexity = 5;
                       return writeOpusFixture(path, 2, 3600, options);
                   })
-        && ensure(inputs[2].path, "20 minutes", [](const QString &path) {
-               return writeOggFlacFixture(path, 44100, 2, 1200, FlacFixtureOptions());
-           });
+        && ensure(inputs[2].path, "20 minutes",
+                  [](const QString &path) { return writeOggFlacFixture(path, 44100, 2, 1200, FlacFixtureOptions()); });
     if (!made)
         return 1;
     QTemporaryDir out(QDir(cacheDir).filePath(QStringLiteral("verify-XXXXXX")));
     const QString excerpt = out.filePath(QStringLiteral("excerpt"));
 
-    std::printf("%-12s %-19s %10s %10s %8s %14s %14s %8s\n", "file", "range", "cut", "verify", "share",
-                "cli verified", "cli alone", "adds");
+    std::printf("%-12s %-19s %10s %10s %8s %14s %14s %8s\n", "file", "range", "cut", "verify", "share", "cli verified",
+                "cli alone", "adds");
     for (const Input &input : inputs) {
         if (!only.isEmpty() && !QString::fromLatin1(input.label).startsWith(only))
             continue;

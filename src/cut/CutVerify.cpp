@@ -188,7 +188,7 @@ QString checkOpus(const StreamPair &p)
                                             source.baseGranule + span->sourceStart + at, span->probe);
         if (!mine || !theirs)
             return Texts::verifyUndecodable(excerpt.serial);
-    if (mine->size() != theirs->size() || opusAgreementDb(*theirs, *mine) < OpusMinAgreementDb)
+        if (mine->size() != theirs->size() || opusAgreementDb(*theirs, *mine) < OpusMinAgreementDb)
             return Texts::verifySamples(excerpt.serial, where);
         return {};
     };

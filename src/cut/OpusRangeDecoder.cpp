@@ -95,10 +95,9 @@ std::optional<std::vector<float>> decodeOpusRange(OpusPacketDecoder &decoder, Og
     if (!decoder.valid())
         return std::nullopt;
     decoder.restart();
-    return decodeRange<float>(pages, file, format, from, count, preRoll, decoder.channels(),
-                              [&decoder](const RangePacket &p, std::vector<float> &out) {
-                                  return decoder.decode(p.data, p.bytes, out);
-                              });
+    return decodeRange<float>(
+        pages, file, format, from, count, preRoll, decoder.channels(),
+        [&decoder](const RangePacket &p, std::vector<float> &out) { return decoder.decode(p.data, p.bytes, out); });
 }
 
 double opusAgreementDb(const std::vector<float> &reference, const std::vector<float> &test)

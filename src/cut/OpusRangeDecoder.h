@@ -1,8 +1,8 @@
 #pragma once
 
 // Decoding a range of an Opus stream with libopus, for reading an excerpt back: any channel mapping family
-// (libopus's plain decoder for family 0, its multistream decoder for the others), at 48 kHz, without the header's output gain
-// (an excerpt keeps its source's OpusHead but for the pre-skip, so the gain is the same on both sides).
+// (libopus's plain decoder for family 0, its multistream decoder for the others), at 48 kHz, without the header's
+// output gain (an excerpt keeps its source's OpusHead but for the pre-skip, so the gain is the same on both sides).
 
 #include "cut/OggFileScan.h"
 
@@ -32,7 +32,7 @@ public:
     void restart();
 
 private:
-    OpusDecoder *m_plain = nullptr;    // mapping family 0: one stream
+    OpusDecoder *m_plain = nullptr;     // mapping family 0: one stream
     OpusMSDecoder *m_decoder = nullptr; // the others
     int m_channels = 0;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // The data packets of one audio stream of a file from a page on, each numbered with the samples it yields in the
-// stream's granule numbering: what the decoding checks of an excerpt read, for the kinds whose packets decode
-// one by one (Opus, FLAC).
+// stream's granule numbering (as the cut numbers them, PagePackets), and the decoding of a range of samples from
+// them: what the decoding checks of an excerpt read (Vorbis, Opus, FLAC).
 
 #include "cut/OggFileScan.h"
 
@@ -35,10 +35,10 @@ bool readRangePackets(OggFilePages &pages, const ScannedFile &file, const OggStr
 // packet a decoder takes, whose window only primes the next). Nothing when the stream cannot be read, a packet
 // not decoded, or a sample of the range was not yielded.
 template <typename Sample>
-std::optional<std::vector<Sample>> decodeRange(OggFilePages &pages, const ScannedFile &file,
-                                               const OggStreamFormat &format, std::int64_t from, std::int64_t count,
-                                               std::int64_t preRoll, int channels,
-                                               const std::function<bool(const RangePacket &, std::vector<Sample> &)> &decode)
+std::optional<std::vector<Sample>>
+decodeRange(OggFilePages &pages, const ScannedFile &file, const OggStreamFormat &format, std::int64_t from,
+            std::int64_t count, std::int64_t preRoll, int channels,
+            const std::function<bool(const RangePacket &, std::vector<Sample> &)> &decode)
 {
     const std::int64_t rollFrom = from - preRoll;
     const std::int64_t to = from + count;

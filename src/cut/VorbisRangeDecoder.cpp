@@ -63,8 +63,7 @@ std::optional<std::vector<float>> decodeVorbisRange(VorbisPacketDecoder &decoder
     decoder.restart();
     // A packet lasts at most half a long block: one long block back lies at least two packets before `from`,
     // the first of them only priming the decoder.
-    return decodeRange<float>(pages, file, format, from, count, decoder.longBlock(), decoder.channels(),
-                              [&decoder](const RangePacket &p, std::vector<float> &out) {
-                                  return decoder.decode(p.data, p.bytes, out);
-                              });
+    return decodeRange<float>(
+        pages, file, format, from, count, decoder.longBlock(), decoder.channels(),
+        [&decoder](const RangePacket &p, std::vector<float> &out) { return decoder.decode(p.data, p.bytes, out); });
 }

@@ -245,6 +245,8 @@ private slots:
     void audioExcerptsPass();
     void damagedSoundIsNamed_data();
     void damagedSoundIsNamed();
+    void opusPreSkipChanged_data();
+    void opusPreSkipChanged();
     void theoraExcerpts_data();
     void theoraExcerpts();
     void damageIsNamed_data();
@@ -297,9 +299,9 @@ QString TestCutVerify::audioInput(const QString &name)
     return written ? path : QString();
 }
 
-// Opus and FLAC excerpts at the file's start, in its middle and to beyond its end pass: their length to the
-// sample, and their first and last 100 ms decoded against the source's (FLAC bit for bit, also where the cut
-// encoded a boundary frame again; Opus from the excerpt's pre-roll within the tolerance).
+// Opus and FLAC excerpts at the file's start, in its middle and to beyond its end, and of 20 ms, pass: their
+// length to the sample, and their first and last 100 ms decoded against the source's (FLAC bit for bit, also
+// where the cut encoded a boundary frame again; Opus from 80 ms before, within the tolerance).
 void TestCutVerify::audioExcerptsPass_data()
 {
     QTest::addColumn<QString>("input");
@@ -422,6 +424,37 @@ void TestCutVerify::rightExcerptsPass()
 // Theora pages store key frame and offset: the file's facts and the excerpt's times are read as the cut counts
 // frames, so that a Theora file's duration is its last frame's start and a right excerpt passes, while a last
 // page that claims frames beyond the range is caught.
+// An Opus excerpt whose OpusHead pre-skip was changed by 1 ms (its page sealed again) starts 1 ms off: its
+// length in the range's samples says so.
+void TestCutVerify::opusPreSkipChanged_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::newRow("1 ms shorter") << -48;
+    QTest::newRow("1 ms longer") << 48;
+}
+
+void TestCutVerify::opusPreSkipChanged()
+{
+    QFETCH(int, delta);
+    const QString source = audioInput(QStringLiteral("opus-stereo-96k.opus"));
+    QVERIFY(!source.isEmpty());
+    const REFERENCE_TIME start = 2 * S + 1234;
+    const REFERENCE_TIME end = 4 * S + 98765;
+    const auto damage = [delta](const QString &path) {
+        changePage(path, 0, true, [delta](QByteArray &bytes, qsizetype headerLength) {
+            const int preSkip = quint8(bytes[headerLength + 10]) | quint8(bytes[headerLength + 11]) << 8;
+            bytes[headerLength + 10] = char((preSkip + delta) & 0xFF);
+            bytes[headerLength + 11] = char((preSkip + delta) >> 8);
+        });
+    };
+    const Cut cut = cutAndVerify(source, m_dir.filePath(QStringLiteral("pre-skip.opus")), start, end, damage);
+    QVERIFY2(cut.complete, qPrintable(cut.failure));
+    const qint64 exact = end * 48000 / S - start * 48000 / S;
+    QCOMPARE(cut.verified.mismatch,
+             Texts::verifyFailed(Texts::verifyDuration(OpusFixtureOptions().serialNumber, Texts::cutSamples(exact - delta),
+                                                       Texts::cutSamples(exact))));
+}
+
 void TestCutVerify::theoraExcerpts_data()
 {
     QTest::addColumn<TheoraSound>("sound");

@@ -134,7 +134,8 @@ void TestOpusRangeDecoder::agreement()
         const bool ok = cut(source, excerpt, start, start + S + 4321, &mismatch);
         const Agreement a = measure(source, excerpt, start);
         QVERIFY(!std::isnan(a.start) && !std::isnan(a.end));
-        lowest = {std::min(lowest.start, a.start), std::min(lowest.end, a.end), std::min(lowest.fromStart, a.fromStart)};
+        lowest
+            = {std::min(lowest.start, a.start), std::min(lowest.end, a.end), std::min(lowest.fromStart, a.fromStart)};
         QVERIFY2(ok, qPrintable(QStringLiteral("%1 (%2 / %3 dB)").arg(mismatch).arg(a.start).arg(a.end)));
     }
     qInfo("lowest agreement: start %.1f dB, end %.1f dB; excerpt decoded from its own start %.1f dB", lowest.start,
