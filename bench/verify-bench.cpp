@@ -203,12 +203,16 @@ int main(int argc, char **argv)
                 QFile::remove(excerpt);
                 cliAlone.push_back(runMs({QStringLiteral("--no-verify"), input.path, excerpt, from, to}));
             }
-            if (inProcessOnly)
-                cliVerified = cliAlone = {0.0};
-            const double c = median(cut), v = median(verify), cv = median(cliVerified), ca = median(cliAlone);
+            const double c = median(cut), v = median(verify);
+            const QString range = hms(start) + QLatin1Char('-') + hms(start + thirty);
+            if (inProcessOnly) {
+                std::printf("%-12s %-19s %7.2f ms %7.2f ms %7.0f%%\n", input.label, qPrintable(range), c, v,
+                            v / c * 100);
+                continue;
+            }
+            const double cv = median(cliVerified), ca = median(cliAlone);
             std::printf("%-12s %-19s %7.2f ms %7.2f ms %7.0f%% %11.2f ms %11.2f ms %7.0f%%\n", input.label,
-                        qPrintable(hms(start) + QLatin1Char('-') + hms(start + thirty)), c, v, v / c * 100, cv, ca,
-                        (cv - ca) / ca * 100);
+                        qPrintable(range), c, v, v / c * 100, cv, ca, (cv - ca) / ca * 100);
         }
     }
     return 0;
