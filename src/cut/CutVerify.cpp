@@ -2,7 +2,10 @@
 
 #include "core/Texts.h"
 #include "cut/CutChain.h"
+#include "cut/FlacRangeDecoder.h"
 #include "cut/OggFileScan.h"
+#include "cut/OpusRangeDecoder.h"
+#include "cut/VorbisRangeDecoder.h"
 #include "cut/ogg/Granule.h"
 
 #include <algorithm>
@@ -58,10 +61,19 @@ QString checkVorbis(const StreamPair &p)
     }
 
     const std::int64_t probe = std::min<std::int64_t>(length, rate / 10);
+    // One decoder for both files when their setups are the same (building a setup's tables costs more than the
+    // decoding here).
+    const OggStreamFormat &excerpt = *p.excerptStream.format;
+    const bool sameSetup = excerpt.headers.size() >= 3 && source.headers.size() >= 3 && excerpt.headers[2] == source.headers[2];
+    VorbisPacketDecoder sourceDecoder(source);
+    std::optional<VorbisPacketDecoder> ownDecoder;
+    if (!sameSetup)
+        ownDecoder.emplace(excerpt);
+    VorbisPacketDecoder &excerptDecoder = sameSetup ? sourceDecoder : *ownDecoder;
     const auto compare = [&](std::int64_t s0, std::int64_t excerptFrom, const QString &where) -> QString {
-        const auto mine = decodeVorbisRange(p.excerptPages, p.excerpt, serial, excerptFrom, probe);
-        const auto theirs
-            = decodeVorbisRange(p.sourcePages, p.source, source.serial, source.baseGranule + s0 + excerptFrom, probe);
+        const auto mine = decodeVorbisRange(excerptDecoder, p.excerptPages, p.excerpt, excerpt, excerptFrom, probe);
+        const auto theirs = decodeVorbisRange(sourceDecoder, p.sourcePages, p.source, source,
+                                              source.baseGranule + s0 + excerptFrom, probe);
         if (!mine || !theirs)
             return Texts::verifyUndecodable(serial);
         if (mine->size() != theirs->size() || std::memcmp(mine->data(), theirs->data(), mine->size() * sizeof(float)) != 0)
@@ -79,6 +91,111 @@ QString checkVorbis(const StreamPair &p)
     return differs;
 }
 
+// Where an excerpt stream lies in its source, in samples counted from each one's time 0, and how many of its
+// first and last samples are decoded and compared.
+struct SampleSpan {
+    std::int64_t sourceStart = 0; // the source's sample at the excerpt's first
+    std::int64_t length = 0;      // the excerpt's samples
+    std::int64_t probe = 0;       // min(length, 100 ms)
+};
+
+// An excerpt of a kind cut to the sample (Opus, FLAC) holds exactly samples [s0, s1) of the range (s0 moved back
+// with the start when a video stream decides it, s1 no further than the source's end). Nothing, with *differs
+// set, when its length says otherwise.
+std::optional<SampleSpan> exactSpan(const StreamPair &p, long rate, QString *differs)
+{
+    const OggStreamFormat &source = *p.sourceStream.format;
+    const OggStreamFormat &excerpt = *p.excerptStream.format;
+    const std::int64_t sourceEnd = std::max<std::int64_t>(0, p.sourceStream.lastGranule.value_or(0) - source.baseGranule);
+    const std::int64_t s1 = std::min<std::int64_t>(*Granule::mulDivFloor(p.cutEnd, rate, MediaTime::Second), sourceEnd);
+    const std::int64_t s0Asked = *Granule::mulDivFloor(p.cutStart, rate, MediaTime::Second);
+    const std::int64_t length = std::max<std::int64_t>(0, p.excerptStream.lastGranule.value_or(0) - excerpt.baseGranule);
+    const std::int64_t exact = std::max<std::int64_t>(0, s1 - s0Asked);
+    SampleSpan span;
+    span.length = length;
+    span.probe = std::min<std::int64_t>(length, rate / 10);
+    if (p.startMayMove && length > 0 && s1 - length >= 0 && s1 - length <= s0Asked) {
+        span.sourceStart = s1 - length;
+        return span;
+    }
+    if (length != exact) {
+        *differs = Texts::verifyDuration(excerpt.serial, Texts::cutSamples(length), Texts::cutSamples(exact));
+        return std::nullopt;
+    }
+    span.sourceStart = s0Asked;
+    return span;
+}
+
+// FLAC: exactly samples [s0, s1) of the source, and its first and last 100 ms decode with libFLAC to the
+// source's samples bit for bit (also where the cut encoded a boundary frame again).
+QString checkFlac(const StreamPair &p)
+{
+    const OggStreamFormat &source = *p.sourceStream.format;
+    const OggStreamFormat &excerpt = *p.excerptStream.format;
+    if (!source.flac || source.flac->sampleRate <= 0 || source.headers.empty() || excerpt.headers.empty())
+        return Texts::verifyUndecodable(excerpt.serial);
+    QString differs;
+    const std::optional<SampleSpan> span = exactSpan(p, source.flac->sampleRate, &differs);
+    if (!span || span->probe <= 0)
+        return differs;
+    FlacFrameDecoder sourceDecoder(source.headers.front());
+    FlacFrameDecoder excerptDecoder(excerpt.headers.front());
+    const auto compare = [&](std::int64_t at, const QString &where) -> QString {
+        const auto mine = decodeFlacRange(excerptDecoder, p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at,
+                                          span->probe);
+        const auto theirs = decodeFlacRange(sourceDecoder, p.sourcePages, p.source, source,
+                                            source.baseGranule + span->sourceStart + at, span->probe);
+        if (!mine || !theirs)
+            return Texts::verifyUndecodable(excerpt.serial);
+        if (*mine != *theirs)
+            return Texts::verifySamples(excerpt.serial, where);
+        return {};
+    };
+    differs = compare(0, Texts::verifyStart());
+    return differs.isEmpty() ? compare(span->length - span->probe, Texts::verifyEnd()) : differs;
+}
+
+// Opus: exactly samples [s0, s1) of the source at 48 kHz, and its first and last 100 ms decode as the source's
+// do. Each side is decoded by a fresh decoder from the same packet on, 80 ms before the samples compared (as a
+// player that seeks): the excerpt's pre-roll must hold that packet (else its decoder starts elsewhere and the
+// two disagree), its pre-skip and end trimming must put the samples where the source has them, and its packets
+// must be the source's. The two decodes then agree within OpusMinAgreementDb.
+QString checkOpus(const StreamPair &p)
+{
+    const OggStreamFormat &source = *p.sourceStream.format;
+    const OggStreamFormat &excerpt = *p.excerptStream.format;
+    QString differs;
+    const std::optional<SampleSpan> span = exactSpan(p, 48000, &differs);
+    if (!span || span->probe <= 0)
+        return differs;
+    if (source.headers.empty() || excerpt.headers.empty())
+        return Texts::verifyUndecodable(excerpt.serial);
+    // One decoder for both files when their channel layouts are the same (the excerpt's OpusHead is its
+    // source's but for the pre-skip): making one costs more than decoding here.
+    const QByteArray &sourceHead = source.headers.front();
+    const QByteArray &excerptHead = excerpt.headers.front();
+    const bool sameLayout = sourceHead.size() == excerptHead.size() && sourceHead.size() >= 19
+        && sourceHead.mid(18) == excerptHead.mid(18) && sourceHead[9] == excerptHead[9];
+    OpusPacketDecoder sourceDecoder(sourceHead);
+    std::optional<OpusPacketDecoder> ownDecoder;
+    if (!sameLayout)
+        ownDecoder.emplace(excerptHead);
+    OpusPacketDecoder &excerptDecoder = sameLayout ? sourceDecoder : *ownDecoder;
+    const auto compare = [&](std::int64_t at, const QString &where) -> QString {
+        const auto mine = decodeOpusRange(excerptDecoder, p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at,
+                                          span->probe);
+        const auto theirs = decodeOpusRange(sourceDecoder, p.sourcePages, p.source, source,
+                                            source.baseGranule + span->sourceStart + at, span->probe);
+        if (!mine || !theirs)
+            return Texts::verifyUndecodable(excerpt.serial);
+        if (mine->size() != theirs->size() || opusAgreementDb(*theirs, *mine) < OpusMinAgreementDb)
+            return Texts::verifySamples(excerpt.serial, where);
+        return {};
+    };
+    differs = compare(0, Texts::verifyStart());
+    return differs.isEmpty() ? compare(span->length - span->probe, Texts::verifyEnd()) : differs;
+}
+
 // The kinds with a check of their own; the others get the common one below. A kind's owner adds its row.
 struct KindCheck {
     StreamKind kind;
@@ -86,6 +203,8 @@ struct KindCheck {
 };
 const KindCheck KindChecks[] = {
     {StreamKind::Vorbis, checkVorbis},
+    {StreamKind::Opus, checkOpus},
+    {StreamKind::Flac, checkFlac},
 };
 
 // Any kind: nothing of the stream lies after the range's end.

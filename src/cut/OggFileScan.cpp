@@ -218,7 +218,7 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
     file.dataStart = firstData.value_or(pages.size());
 
     // From the end backwards, in growing spans, until every stream that has data showed its last granule.
-    std::int64_t span = 256 * 1024;
+    std::int64_t span = 64 * 1024;
     for (;;) {
         const std::int64_t from = std::max(file.dataStart, pages.size() - span);
         pages.seek(from);
@@ -344,20 +344,31 @@ bool VorbisPageDecoder::pagein(ogg_page *page, const Sink &sink)
     return deliver(first, sink);
 }
 
-namespace {
-// The offset of a page of `serial` whose granule is at most `target`, found by bisection over the bytes (the
-// data start when there is none).
 std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int serial, std::int64_t target)
 {
     std::int64_t lo = file.dataStart;
     std::int64_t hi = pages.size();
     std::int64_t best = file.dataStart;
+    // The granule positions near lo and hi, for a first guess by interpolation (the stream's end is known from
+    // the scan; its start is taken as 0).
+    std::optional<std::int64_t> loGranule = 0;
+    std::optional<std::int64_t> hiGranule;
+    for (const ScannedStream &s : file.streams)
+        if (s.format->serial == serial)
+            hiGranule = s.lastGranule;
     ogg_page page;
     std::int64_t offset = 0;
     pages.setChunkBytes(8 * 1024);
-    // Down to a few pages: what lies between the page found and the target is decoded for nothing.
-    while (hi - lo > 4096) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
+    // Down to a few pages: what lies between the page found and the target is decoded for nothing. A few
+    // guesses by interpolation first (the bytes of a stream grow about evenly with its granules), then halving,
+    // which bounds the probes whatever the file.
+    for (int probe = 0; hi - lo > 4096; ++probe) {
+        std::int64_t mid = lo + (hi - lo) / 2;
+        if (probe < 4 && loGranule && hiGranule && *hiGranule > *loGranule && target > *loGranule) {
+            const __int128 guess = static_cast<__int128>(target - *loGranule) * (hi - lo) / (*hiGranule - *loGranule);
+            const std::int64_t margin = (hi - lo) / 16;
+            mid = lo + std::int64_t(std::clamp<__int128>(guess, margin, hi - lo - margin));
+        }
         pages.seek(mid);
         std::optional<std::int64_t> found;
         std::int64_t foundAt = 0;
@@ -374,73 +385,12 @@ std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int se
         if (found && *found <= target) {
             best = foundAt;
             lo = mid;
+            loGranule = found;
         } else {
             hi = mid;
+            hiGranule = found ? found : hiGranule;
         }
     }
     pages.setChunkBytes(ChunkBytes);
     return best;
-}
-} // namespace
-
-std::optional<std::vector<float>> decodeVorbisRange(OggFilePages &pages, const ScannedFile &file, int serial,
-                                                    std::int64_t from, std::int64_t count)
-{
-    const ScannedStream *stream = nullptr;
-    for (const ScannedStream &s : file.streams)
-        if (s.format->serial == serial)
-            stream = &s;
-    if (!stream || !stream->format->row || stream->format->row->kind != StreamKind::Vorbis)
-        return std::nullopt;
-    std::int64_t margin = 0;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        VorbisPageDecoder decoder(*stream->format);
-        if (!decoder.valid())
-            return std::nullopt;
-        const int channels = decoder.channels();
-        if (margin == 0)
-            margin = 2 * decoder.longBlock();
-        const std::int64_t start = pageAtOrBefore(pages, file, serial, from - margin);
-        std::vector<float> out;
-        std::optional<std::int64_t> firstSeen;
-        bool ended = false;
-        const VorbisPageDecoder::Sink sink = [&](std::int64_t first, float *const *pcm, int n) {
-            if (!firstSeen)
-                firstSeen = first;
-            for (int i = 0; i < n; ++i) {
-                const std::int64_t number = first + i;
-                if (number < from)
-                    continue;
-                if (number >= from + count)
-                    return false;
-                for (int c = 0; c < channels; ++c)
-                    out.push_back(pcm[c][i]);
-            }
-            return std::int64_t(out.size()) < count * channels;
-        };
-        pages.seek(start);
-        ogg_page page;
-        std::int64_t offset = 0;
-        OggFilePages::Result r;
-        while ((r = pages.next(&page, &offset)) != OggFilePages::Result::End) {
-            if (r == OggFilePages::Result::Error)
-                return std::nullopt;
-            if (r != OggFilePages::Result::Page || ogg_page_serialno(&page) != serial || ogg_page_bos(&page))
-                continue;
-            if (!decoder.pagein(&page, sink))
-                break;
-            if (ogg_page_eos(&page)) {
-                ended = true;
-                break;
-            }
-        }
-        // Started too late (the first numbered sample is past `from`): go back further.
-        if (firstSeen && *firstSeen > from && start > file.dataStart) {
-            margin *= 4;
-            continue;
-        }
-        Q_UNUSED(ended);
-        return out;
-    }
-    return std::nullopt;
 }

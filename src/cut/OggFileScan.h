@@ -101,7 +101,6 @@ private:
     std::optional<std::int64_t> m_next;        // the number of the next decoded sample, once known
 };
 
-// Samples [from, from + count) of Vorbis stream `serial` (interleaved; granule numbering), found by bisection;
-// fewer at the stream's end. Nothing when the stream cannot be read.
-std::optional<std::vector<float>> decodeVorbisRange(OggFilePages &pages, const ScannedFile &file, int serial,
-                                                    std::int64_t from, std::int64_t count);
+// The offset of a page of `serial` whose granule position is at most `target`, found by bisection over the bytes
+// (the data start when there is none).
+std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int serial, std::int64_t target);

@@ -1,11 +1,14 @@
-// Reading an excerpt back: a right excerpt passes (Vorbis, Ogg Media, Theora), and damage done after the cut, through
-// CutJob's seam, is caught and named; the comment override gives tracks their tags; the levels of the decoded
+// Reading an excerpt back: a right excerpt passes (Vorbis, Opus, FLAC, Ogg Media, Theora), and damage done after the
+// cut, through CutJob's seam, is caught and named (also sound changed under right checksums, which only decoding
+// finds); Opus excerpts agree with their source's decode within the measured tolerance; the comment override gives tracks their tags; the levels of the decoded
 // sound show where it is loud.
 
 #include "core/Texts.h"
 #include "cut/CutJob.h"
 #include "cut/OggInput.h"
 #include "fixtures/DamagedOgg.h"
+#include "fixtures/FlacFixture.h"
+#include "fixtures/OpusFixture.h"
 #include "fixtures/ShapedVorbis.h"
 #include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
@@ -17,6 +20,7 @@
 #include <ogg/ogg.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 constexpr REFERENCE_TIME S = MediaTime::Second;
@@ -102,6 +106,133 @@ void changePage(const QString &path, int index, bool reseal, const std::function
     file.seek(0);
     file.write(bytes);
 }
+// The packets of an Ogg page as (offset in the page, length), from its lacing values; a packet continued from
+// the page before is left out, one continued on the next is cut short at the page's end.
+QList<QPair<qsizetype, qsizetype>> packetsOf(const QByteArray &page)
+{
+    QList<QPair<qsizetype, qsizetype>> packets;
+    const int segments = quint8(page[26]);
+    qsizetype at = 27 + segments;
+    qsizetype length = 0;
+    bool continued = (quint8(page[5]) & 0x01) != 0;
+    for (int i = 0; i < segments; ++i) {
+        const int lacing = quint8(page[27 + i]);
+        length += lacing;
+        if (lacing < 255 || i == segments - 1) {
+            if (!continued)
+                packets.append({at, length});
+            continued = false;
+            at += length;
+            length = 0;
+        }
+    }
+    return packets;
+}
+
+qint64 pageGranuleOf(const QByteArray &page)
+{
+    quint64 granule = 0;
+    for (int i = 7; i >= 0; --i)
+        granule = granule << 8 | quint8(page[6 + i]);
+    return qint64(granule);
+}
+
+// A FLAC frame header as far as the damage below needs it: its first sample (an excerpt's frames are numbered
+// with the variable strategy), its block size and its length through the CRC-8. Nothing for anything else.
+struct FrameHead {
+    qint64 firstSample = 0;
+    qint64 blockSize = 0;
+    qsizetype bytes = 0;
+};
+std::optional<FrameHead> flacFrameHead(const QByteArray &page, qsizetype at, qsizetype size)
+{
+    const auto byte = [&](qsizetype i) { return i < size ? quint8(page[at + i]) : 0; };
+    if (size < 10 || byte(0) != 0xFF || byte(1) != 0xF9)
+        return std::nullopt;
+    // The sample number, UTF-8 coded in up to 7 bytes.
+    const int lead = byte(4);
+    int extra = 0;
+    while (extra < 6 && (lead & (0x80 >> extra)) && (lead & (0x40 >> extra)))
+        ++extra;
+    quint64 number = extra == 0 ? quint64(lead) : quint64(lead & (0x3F >> extra));
+    for (int k = 1; k <= extra; ++k)
+        number = number << 6 | quint64(byte(4 + k) & 0x3F);
+    qsizetype i = 5 + extra;
+    const int sizeCode = byte(2) >> 4;
+    const int rateCode = byte(2) & 0x0F;
+    static const int sizes[] = {0, 192, 576, 1152, 2304, 4608, 0, 0, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+    qint64 block = sizes[sizeCode];
+    if (sizeCode == 6)
+        block = byte(i++) + 1;
+    else if (sizeCode == 7)
+        block = (byte(i) << 8 | byte(i + 1)) + 1, i += 2;
+    if (rateCode == 12)
+        i += 1;
+    else if (rateCode == 13 || rateCode == 14)
+        i += 2;
+    return FrameHead{qint64(number), block, i + 1};
+}
+
+// FLAC's CRC-16 (x^16 + x^15 + x^2 + 1, MSB first) of a frame without its last two bytes.
+quint16 flacFrameCrc(const char *data, qsizetype size)
+{
+    quint16 crc = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= quint16(quint8(data[i]) << 8);
+        for (int b = 0; b < 8; ++b)
+            crc = quint16(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+// Changes one byte of the audio packet of `path` that decodes to the sample `target` (the stream's granule
+// numbering; `frameSamples` a packet; Opus: the one packet size of the fixture) and seals its page again, so
+// that only decoding shows it: Opus's second byte (the first of the coded frame), FLAC's first warm-up sample
+// (the frame's checksums set again). False when there is no such packet.
+bool damageAudioPacket(const QString &path, bool flac, qint64 target, qint64 frameSamples)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    for (const auto &[offset, length] : pagesOf(bytes)) {
+        QByteArray page = bytes.mid(offset, length);
+        const qint64 granule = pageGranuleOf(page);
+        const auto packets = packetsOf(page);
+        if (granule < 0 || packets.isEmpty() || (quint8(page[5]) & 0x02) != 0)
+            continue;
+        // The page's last packet ends at its granule position; each packet before it one packet earlier.
+        for (qsizetype k = 0; k < packets.size(); ++k) {
+            const auto [at, size] = packets[k];
+            if (flac) {
+                const std::optional<FrameHead> head = flacFrameHead(page, at, size);
+                if (!head || target < head->firstSample || target >= head->firstSample + head->blockSize)
+                    continue;
+                page[at + head->bytes + 1] = char(page[at + head->bytes + 1] ^ 0x01);
+                const quint16 crc = flacFrameCrc(page.constData() + at, size - 2);
+                page[at + size - 2] = char(crc >> 8);
+                page[at + size - 1] = char(crc & 0xFF);
+            } else {
+                const qint64 end = granule - (packets.size() - 1 - k) * frameSamples;
+                if (size < 3 || target < end - frameSamples || target >= end)
+                    continue;
+                page[at + size / 2] = char(page[at + size / 2] ^ 0x5a);
+            }
+            ogg_page p;
+            p.header = reinterpret_cast<unsigned char *>(page.data());
+            p.header_len = 27 + quint8(page[26]);
+            p.body = reinterpret_cast<unsigned char *>(page.data()) + p.header_len;
+            p.body_len = long(page.size()) - p.header_len;
+            ogg_page_checksum_set(&p);
+            bytes.replace(offset, length, page);
+            file.resize(0);
+            file.seek(0);
+            return file.write(bytes) == bytes.size();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestCutVerify : public QObject {
@@ -110,6 +241,12 @@ private slots:
     void initTestCase();
     void rightExcerptsPass_data();
     void rightExcerptsPass();
+    void audioExcerptsPass_data();
+    void audioExcerptsPass();
+    void damagedSoundIsNamed_data();
+    void damagedSoundIsNamed();
+    void opusPreSkipChanged_data();
+    void opusPreSkipChanged();
     void theoraExcerpts_data();
     void theoraExcerpts();
     void damageIsNamed_data();
@@ -120,9 +257,131 @@ private slots:
     void unusualInputs();
 
 private:
+    QString audioInput(const QString &name);
+
     QTemporaryDir m_dir;
     QString m_input; // 20 s, 44.1 kHz stereo, with tags
 };
+
+// The Opus and FLAC inputs of the tests, 6 s each, written on first use.
+QString TestCutVerify::audioInput(const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    if (QFile::exists(path))
+        return path;
+    QString error;
+    bool written = false;
+    const auto opus = [&](int channels, int bitrate) {
+        OpusFixtureOptions options;
+        options.bitrate = bitrate;
+        return writeOpusFixture(path, channels, 6.0, options, nullptr, &error);
+    };
+    if (name == QLatin1String("opus-mono-24k.opus")) {
+        written = opus(1, 24000);
+    } else if (name == QLatin1String("opus-stereo-96k.opus")) {
+        written = opus(2, 96000);
+    } else if (name == QLatin1String("opus-5.1-256k.opus")) {
+        written = opus(6, 256000);
+    } else if (name == QLatin1String("flac-stereo.oga")) {
+        written = writeOggFlacFixture(path, 44100, 2, 6.0, {}, nullptr, &error);
+    } else if (name == QLatin1String("flac-mono-24bit-variable.oga")) {
+        FlacFixtureOptions options;
+        options.bitsPerSample = 24;
+        options.variableBlockSizes = {1152, 4096, 576, 2304};
+        written = writeOggFlacFixture(path, 48000, 1, 6.0, options, nullptr, &error);
+    } else if (name == QLatin1String("flac-5.1-small-blocks.oga")) {
+        FlacFixtureOptions options;
+        options.blockSize = 192;
+        written = writeOggFlacFixture(path, 96000, 6, 6.0, options, nullptr, &error);
+    }
+    if (!written)
+        qWarning("%s: %s", qPrintable(name), qPrintable(error));
+    return written ? path : QString();
+}
+
+// Opus and FLAC excerpts at the file's start, in its middle and to beyond its end, and of 20 ms, pass: their
+// length to the sample, and their first and last 100 ms decoded against the source's (FLAC bit for bit, also
+// where the cut encoded a boundary frame again; Opus from 80 ms before, within the tolerance).
+void TestCutVerify::audioExcerptsPass_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    const QStringList inputs{QStringLiteral("opus-mono-24k.opus"), QStringLiteral("opus-stereo-96k.opus"),
+                             QStringLiteral("opus-5.1-256k.opus"), QStringLiteral("flac-stereo.oga"),
+                             QStringLiteral("flac-mono-24bit-variable.oga"), QStringLiteral("flac-5.1-small-blocks.oga")};
+    for (const QString &input : inputs) {
+        QTest::addRow("%s, start", qPrintable(input)) << input << qint64(0) << qint64(S + 2345);
+        QTest::addRow("%s, middle", qPrintable(input)) << input << qint64(2 * S + 1234) << qint64(4 * S + 98765);
+        QTest::addRow("%s, to beyond the end", qPrintable(input)) << input << qint64(5 * S - 7777) << qint64(40 * S);
+        QTest::addRow("%s, 20 ms", qPrintable(input)) << input << qint64(3 * S + 4321) << qint64(3 * S + 204321);
+    }
+}
+
+void TestCutVerify::audioExcerptsPass()
+{
+    QFETCH(QString, input);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    const QString source = audioInput(input);
+    QVERIFY(!source.isEmpty());
+    const Cut cut = cutAndVerify(source, m_dir.filePath(QStringLiteral("audio-excerpt.oga")), start, end);
+    QVERIFY2(cut.complete, qPrintable(cut.failure));
+    QVERIFY(cut.verified.checked);
+    QVERIFY2(cut.verified.ok(), qPrintable(cut.verified.mismatch));
+}
+
+// One byte changed inside an audio packet of the compared samples, with every checksum set again (the page's
+// and, for FLAC, the frame's), is found only by decoding: the message names the stream and the end.
+void TestCutVerify::damagedSoundIsNamed_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("atEnd");
+    QTest::addColumn<int>("serial");
+    const int opus = OpusFixtureOptions().serialNumber;
+    const int flac = FlacFixtureOptions().serialNumber;
+    for (const bool atEnd : {false, true}) {
+        const char *where = atEnd ? "last" : "first";
+        QTest::addRow("opus mono, %s 100 ms", where) << QStringLiteral("opus-mono-24k.opus") << atEnd << opus;
+        QTest::addRow("opus 5.1, %s 100 ms", where) << QStringLiteral("opus-5.1-256k.opus") << atEnd << opus;
+        QTest::addRow("flac stereo, %s 100 ms", where) << QStringLiteral("flac-stereo.oga") << atEnd << flac;
+        QTest::addRow("flac variable, %s 100 ms", where) << QStringLiteral("flac-mono-24bit-variable.oga") << atEnd << flac;
+    }
+}
+
+void TestCutVerify::damagedSoundIsNamed()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, atEnd);
+    QFETCH(int, serial);
+    const QString source = audioInput(input);
+    QVERIFY(!source.isEmpty());
+    const bool flac = input.startsWith(QLatin1String("flac"));
+    const QString output = m_dir.filePath(QStringLiteral("damaged-sound.oga"));
+    const REFERENCE_TIME start = 2 * S + 1234;
+    const REFERENCE_TIME end = 4 * S + 98765;
+    const auto damage = [&](const QString &path) {
+        // In the excerpt's own numbering: FLAC counts from 0, Opus from its first packet, the pre-skip before 0.
+        const qint64 rate = input == QLatin1String("flac-stereo.oga") ? 44100 : 48000;
+        const qint64 length = end * rate / S - start * rate / S;
+        qint64 zero = 0;
+        if (!flac) {
+            OpusHeadFields head;
+            QVERIFY(readOpusHeaders(path, &head));
+            zero = head.preSkip;
+        }
+        // Inside the compared samples: 50 ms from the start; the last packet (FLAC: the last frame, whose first
+        // sample is changed).
+        const qint64 target = zero + (atEnd ? length - 1 : rate / 20);
+        QVERIFY2(damageAudioPacket(path, flac, target, 960), qPrintable(path));
+    };
+    const Cut cut = cutAndVerify(source, output, start, end, damage);
+    QVERIFY2(cut.complete, qPrintable(cut.failure));
+    QVERIFY(cut.verified.checked);
+    QCOMPARE(cut.verified.mismatch,
+             Texts::verifyFailed(Texts::verifySamples(serial, atEnd ? Texts::verifyEnd() : Texts::verifyStart())));
+    QVERIFY(QFile::exists(output));
+}
 
 void TestCutVerify::initTestCase()
 {
@@ -165,6 +424,37 @@ void TestCutVerify::rightExcerptsPass()
 // Theora pages store key frame and offset: the file's facts and the excerpt's times are read as the cut counts
 // frames, so that a Theora file's duration is its last frame's start and a right excerpt passes, while a last
 // page that claims frames beyond the range is caught.
+// An Opus excerpt whose OpusHead pre-skip was changed by 1 ms (its page sealed again) starts 1 ms off: its
+// length in the range's samples says so.
+void TestCutVerify::opusPreSkipChanged_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::newRow("1 ms shorter") << -48;
+    QTest::newRow("1 ms longer") << 48;
+}
+
+void TestCutVerify::opusPreSkipChanged()
+{
+    QFETCH(int, delta);
+    const QString source = audioInput(QStringLiteral("opus-stereo-96k.opus"));
+    QVERIFY(!source.isEmpty());
+    const REFERENCE_TIME start = 2 * S + 1234;
+    const REFERENCE_TIME end = 4 * S + 98765;
+    const auto damage = [delta](const QString &path) {
+        changePage(path, 0, true, [delta](QByteArray &bytes, qsizetype headerLength) {
+            const int preSkip = quint8(bytes[headerLength + 10]) | quint8(bytes[headerLength + 11]) << 8;
+            bytes[headerLength + 10] = char((preSkip + delta) & 0xFF);
+            bytes[headerLength + 11] = char((preSkip + delta) >> 8);
+        });
+    };
+    const Cut cut = cutAndVerify(source, m_dir.filePath(QStringLiteral("pre-skip.opus")), start, end, damage);
+    QVERIFY2(cut.complete, qPrintable(cut.failure));
+    const qint64 exact = end * 48000 / S - start * 48000 / S;
+    QCOMPARE(cut.verified.mismatch,
+             Texts::verifyFailed(Texts::verifyDuration(OpusFixtureOptions().serialNumber, Texts::cutSamples(exact - delta),
+                                                       Texts::cutSamples(exact))));
+}
+
 void TestCutVerify::theoraExcerpts_data()
 {
     QTest::addColumn<TheoraSound>("sound");

@@ -4,6 +4,7 @@
 #include <FLAC/stream_encoder.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -213,14 +214,25 @@ std::uint8_t flacCrc8(const unsigned char *data, std::size_t size)
     return std::uint8_t(crc);
 }
 
+namespace {
+// CRC-16 a byte at a time: the table holds each byte's effect.
+constexpr std::array<std::uint16_t, 256> Crc16Table = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned crc = byte << 8;
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x8005) & 0xFFFF : (crc << 1) & 0xFFFF;
+        table[byte] = std::uint16_t(crc);
+    }
+    return table;
+}();
+} // namespace
+
 std::uint16_t flacCrc16(const unsigned char *data, std::size_t size)
 {
     unsigned crc = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= unsigned(data[i]) << 8;
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x8005) & 0xFFFF : (crc << 1) & 0xFFFF;
-    }
+    for (std::size_t i = 0; i < size; ++i)
+        crc = ((crc << 8) & 0xFFFF) ^ Crc16Table[((crc >> 8) ^ data[i]) & 0xFF];
     return std::uint16_t(crc);
 }
 
