@@ -2,7 +2,8 @@
 //  - a 2-hour Ogg Vorbis file split into 40 tracks by a cue sheet (one call; a shell loop of 40 calls; mp3splt -c)
 //  - the same 30 s range out of 200 small files with -j 1 and -j 4 (against a shell loop of 200 calls)
 //  - per-excerpt cost with 100 excerpts of a 0.1 MB file in one call, against single shots of quorvane-cut,
-//    oggz-chop -k and vcut on that file
+//    oggz-chop -k and vcut on that file, and what this disk charges for the two syncs of each excerpt (the
+//    writer's file steps, timed in process with and without them)
 //  - start-up: quorvane-cut --version against a QtCore hello-world built with the bench
 //  - the cost of reading back a 30 s excerpt: the cut with and without --no-verify
 // Prints the median wall time of each.
@@ -22,6 +23,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +51,41 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// What writing one excerpt costs the file system, per file over `count` files of `bytes` each: a temporary file
+// created, written, synced, closed, renamed over the output, and the folder synced, as the file writer does;
+// and the same without the two syncs.
+struct SyncCost {
+    double withSyncMs = 0;
+    double withoutSyncMs = 0;
+};
+
+double writeFilesMs(const QString &folder, int count, qint64 bytes, bool sync)
+{
+    const QByteArray data(int(bytes), 'x');
+    const QByteArray dir = QFile::encodeName(folder);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        const QByteArray temporary = dir + "/.e" + QByteArray::number(i) + ".tmp";
+        const QByteArray target = dir + "/e" + QByteArray::number(i) + ".ogg";
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return -1;
+        const bool written = ::write(fd, data.constData(), std::size_t(data.size())) == data.size();
+        if (sync)
+            ::fsync(fd);
+        ::close(fd);
+        if (!written || ::rename(temporary.constData(), target.constData()) != 0)
+            return -1;
+        if (sync) {
+            const int folderFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+    }
+    return double(timer.nsecsElapsed()) / 1e6 / count;
 }
 
 template <typename F>
@@ -202,7 +241,26 @@ int main(int argc, char **argv)
     std::printf("  the same without verification        %9.1f ms  (%.2f ms an excerpt)\n", batch100NoVerify, batch100NoVerify / 100);
     std::printf("  quorvane-cut, single shot            %9.2f ms  (%.2f ms with --no-verify)\n", shot, shotNoVerify);
     std::printf("  oggz-chop -k, single shot            %9.2f ms\n", chop);
-    std::printf("  vcut (cuts at one point), single     %9.2f ms\n\n", vcut);
+    std::printf("  vcut (cuts at one point), single     %9.2f ms\n", vcut);
+    // The syncs that make each excerpt safe on disk, measured apart: what this disk charges for them.
+    qint64 excerptBytes = 0;
+    {
+        clean(out);
+        runMs(Cut, hundredNoVerify);
+        const QFileInfoList written = QDir(out).entryInfoList({QStringLiteral("e*.ogg")}, QDir::Files);
+        for (const QFileInfo &info : written)
+            excerptBytes += info.size();
+        excerptBytes /= std::max<qsizetype>(1, written.size());
+    }
+    const double withSync = medianOf(runs * 3, [&] { clean(out); return writeFilesMs(out, 100, excerptBytes, true); });
+    const double withoutSync = medianOf(runs * 3, [&] { clean(out); return writeFilesMs(out, 100, excerptBytes, false); });
+    const double syncs = withSync - withoutSync;
+    const double fastest = std::min(chop, vcut);
+    std::printf("  the writer's file steps alone        %9.2f ms an excerpt of %lld bytes (%.2f ms without the two syncs)\n",
+                withSync, static_cast<long long>(excerptBytes), withoutSync);
+    std::printf("  an excerpt vs the fastest single shot %8.2f ms  (%.2f ms less the syncs) vs %.2f ms: %s (%s less the syncs)\n\n",
+                batch100NoVerify / 100, batch100NoVerify / 100 - syncs, fastest,
+                batch100NoVerify / 100 <= fastest ? "met" : "MISSED", batch100NoVerify / 100 - syncs <= fastest ? "met" : "MISSED");
 
     // --- start-up ---------------------------------------------------------------------------------------------
     const double hello = medianOf(runs * 20, [&] { return runMs(QStringLiteral(QUORVANE_QTCORE_HELLO), {}); });

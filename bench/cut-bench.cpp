@@ -376,12 +376,13 @@ int main(int argc, char **argv)
     const QString shortSecond = QDir(cacheDir).filePath(QStringLiteral("two-hours-with-10s-second.ogg"));
     if (!ensureShortSecond(shortSecond, vorbis))
         return 1;
+    // A failure here is reported, and the rows after it are still measured.
     Row shortStart, shortEnd;
-    if (!measureCut(QStringLiteral("+10 s 2nd"), shortSecond, 0, 30 * Second, excerpt, runs, &shortStart)
-        || !measureCut(QStringLiteral("+10 s 2nd"), shortSecond, inputs[0].duration - 30 * Second, inputs[0].duration,
-                       excerpt, runs, &shortEnd))
-        return 1;
-    const double shortRatio = shortEnd.wallMs / shortStart.wallMs;
+    const bool shortMeasured
+        = measureCut(QStringLiteral("+10 s 2nd"), shortSecond, 0, 30 * Second, excerpt, runs, &shortStart)
+        && measureCut(QStringLiteral("+10 s 2nd"), shortSecond, inputs[0].duration - 30 * Second, inputs[0].duration,
+                      excerpt, runs, &shortEnd);
+    const double shortRatio = shortMeasured ? shortEnd.wallMs / shortStart.wallMs : 0;
 
     // Half of the Ogg Media file: as the cutter runs by default (the excerpt read back before it is called
     // complete), and the cut alone (*: --no-verify).
@@ -414,12 +415,15 @@ int main(int argc, char **argv)
     for (int i = 0; i < InputCount; ++i)
         std::printf("  end/start time, %-13s %5.2f  (<= 1.3) %s\n", qPrintable(inputs[i].label), endStartRatio[i],
                     verdict(endStartRatio[i] <= 1.3));
-    std::printf("  end/start time, +10 s 2nd     %5.2f  (<= 1.3) %s\n", shortRatio, verdict(shortRatio <= 1.3));
+    if (shortMeasured)
+        std::printf("  end/start time, +10 s 2nd     %5.2f  (<= 1.3) %s\n", shortRatio, verdict(shortRatio <= 1.3));
+    else
+        std::printf("  end/start time, +10 s 2nd       -    (<= 1.3) FAILED (a cut failed)\n");
     std::printf("  peak RSS                   %5.1f MB (< 30 MB) %s\n", peakRssMb, verdict(peakRssMb < 30));
     const double speedShare = halfCut.mbPerSecond() / cpMbPerSecond;
     std::printf("  half of the OGM vs cp      %5.2f  (>= 0.5) %s  (vs cp of the whole file %.2f; read back %.2f;"
                 " one libogg checksum pass alone %.2f)\n",
                 speedShare, verdict(speedShare >= 0.5), halfCut.mbPerSecond() / cpWholeMbPerSecond,
                 half.mbPerSecond() / cpMbPerSecond, cpMs / checksumMs);
-    return 0;
+    return shortMeasured ? 0 : 1;
 }

@@ -27,7 +27,33 @@ bool load(QCoreApplication &app, const QString &fileName, const QString &directo
     QCoreApplication::installTranslator(translator);
     return true;
 }
+// The messages' locale as Qt's system locale takes it from the environment, when it can only be English or C.
+bool environmentIsEnglish()
+{
+    if (!qEnvironmentVariableIsEmpty("LANGUAGE"))
+        return false;
+    QByteArray name;
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        name = qgetenv(variable);
+        if (!name.isEmpty())
+            break;
+    }
+    const auto is = [&name](const char *prefix) {
+        const qsizetype n = qsizetype(qstrlen(prefix));
+        return name.startsWith(prefix) && (name.size() == n || name[n] == '.' || name[n] == '_' || name[n] == '@');
+    };
+    return name.isEmpty() || is("C") || is("POSIX") || is("en");
+}
 } // namespace
+
+void installTranslations(QCoreApplication &app)
+{
+    if (environmentIsEnglish()) {
+        removeInstalled(app);
+        return;
+    }
+    installTranslations(app, QLocale());
+}
 
 void installTranslations(QCoreApplication &app, const QLocale &locale)
 {

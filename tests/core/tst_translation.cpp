@@ -198,6 +198,14 @@ void TestTranslation::environment_data()
     QTest::newRow("LANG de-CH") << QStringList{QStringLiteral("LANG=de_CH.UTF-8")} << german;
     QTest::newRow("LANG en") << QStringList{QStringLiteral("LANG=en_US.UTF-8")} << english;
     QTest::newRow("LANG C") << QStringList{QStringLiteral("LANG=C")} << english;
+    QTest::newRow("LANG C.UTF-8") << QStringList{QStringLiteral("LANG=C.UTF-8")} << english;
+    QTest::newRow("LANG POSIX") << QStringList{QStringLiteral("LANG=POSIX")} << english;
+    QTest::newRow("LC_ALL C over LANG de")
+        << QStringList{QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LC_ALL=C")} << english;
+    QTest::newRow("LC_MESSAGES de over LANG en")
+        << QStringList{QStringLiteral("LANG=en_US.UTF-8"), QStringLiteral("LC_MESSAGES=de_DE.UTF-8")} << german;
+    QTest::newRow("LANGUAGE de over LC_ALL C")
+        << QStringList{QStringLiteral("LC_ALL=C"), QStringLiteral("LANGUAGE=de")} << german;
     QTest::newRow("nothing set") << QStringList() << english;
     QTest::newRow("LC_ALL over LANG")
         << QStringList{QStringLiteral("LANG=en_US.UTF-8"), QStringLiteral("LC_ALL=de_DE.UTF-8")} << german;

@@ -80,6 +80,9 @@ private slots:
     void seekIntoAPage_data();
     void seekIntoAPage();
     void readFailure();
+    void readAhead_data();
+    void readAhead();
+    void readAheadStops();
 };
 
 void TestOggPageReader::skips_data()
@@ -214,6 +217,119 @@ void TestOggPageReader::readFailure()
     QVERIFY(reader.error() == E_FAIL);
     QVERIFY(r.offsets.size() < 4);
     QVERIFY(!r.offsets.empty());
+}
+
+namespace {
+// Every page with what the reader told along with it.
+struct Seen {
+    qint64 offset;
+    QByteArray bytes;
+    qint64 skipped;
+    qint64 firstSkip;
+    bool operator==(const Seen &) const = default;
+};
+
+std::vector<Seen> readSeen(OggPageReader &reader, qint64 limit, OggPageReader::Result *end)
+{
+    std::vector<Seen> seen;
+    ogg_page page;
+    std::int64_t offset = 0;
+    for (;;) {
+        *end = reader.next(&page, &offset, limit);
+        if (*end != OggPageReader::Result::Page)
+            return seen;
+        QByteArray bytes(reinterpret_cast<const char *>(page.header), int(page.header_len));
+        bytes.append(reinterpret_cast<const char *>(page.body), int(page.body_len));
+        seen.push_back({offset, bytes, reader.skippedBytes(), reader.firstSkipOffset()});
+    }
+}
+} // namespace
+
+// A long read goes on on the reading thread, block by block, with pages that run across the blocks' edges:
+// it sees exactly what the caller's own reading sees, page for page, with the same counts, damage and end.
+void TestOggPageReader::readAhead_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("limitPage"); // -1: no limit
+    for (const char *damage : {"none", "garbage between", "bad checksum", "garbage at end", "read failure", "cut short"})
+        QTest::addRow("%s", damage) << QString::fromLatin1(damage) << -1;
+    QTest::addRow("limit") << QStringLiteral("none") << 200;
+}
+
+void TestOggPageReader::readAhead()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, limitPage);
+    // About 12 MB of pages of about 50 kB: read-ahead starts after 4 MB and reads 1 MB blocks.
+    const Built built = buildPages(240, 50001);
+    QByteArray file = built.bytes;
+    const qint64 at = built.offsets[150];
+    std::int64_t failAt = -1;
+    if (damage == QLatin1String("garbage between"))
+        file.insert(int(at), QByteArray(70000, 'x'));
+    else if (damage == QLatin1String("bad checksum"))
+        file[int(at + 4000)] = char(file[int(at + 4000)] ^ 0x55);
+    else if (damage == QLatin1String("garbage at end"))
+        file.append(QByteArray(5000, 'x'));
+    else if (damage == QLatin1String("read failure"))
+        failAt = at + 30000;
+    else if (damage == QLatin1String("cut short"))
+        file.chop(20000);
+    const qint64 limit = limitPage >= 0 ? built.offsets[std::size_t(limitPage)] : -1;
+
+    OggPageReader plain(std::make_shared<MemoryFile>(file, failAt), file.size(), 16 * 1024);
+    plain.seek(0);
+    OggPageReader::Result plainEnd;
+    const std::vector<Seen> expected = readSeen(plain, limit, &plainEnd);
+
+    std::stop_source stop;
+    OggPageReader ahead(std::make_shared<MemoryFile>(file, failAt), file.size(), 16 * 1024);
+    ahead.enableReadAhead(stop.get_token());
+    ahead.seek(0);
+    OggPageReader::Result aheadEnd;
+    const std::vector<Seen> seen = readSeen(ahead, limit, &aheadEnd);
+
+    QVERIFY(expected.size() > 100);
+    QCOMPARE(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        QVERIFY2(seen[i] == expected[i], qPrintable(QStringLiteral("page %1 at %2").arg(i).arg(expected[i].offset)));
+    QCOMPARE(int(aheadEnd), int(plainEnd));
+    QCOMPARE(qint64(ahead.skippedBytes()), qint64(plain.skippedBytes()));
+    QCOMPARE(qint64(ahead.firstSkipOffset()), qint64(plain.firstSkipOffset()));
+    QVERIFY(ahead.error() == plain.error());
+    if (limit < 0)
+        QCOMPARE(qint64(ahead.bytesRead()), qint64(plain.bytesRead()));
+    // After a seek back the reader starts over on the caller's thread, and again reads ahead later on (a read
+    // failure comes where the reads fall, which the seek moves).
+    if (failAt >= 0)
+        return;
+    ahead.seek(built.offsets[10]);
+    OggPageReader::Result againEnd;
+    const std::vector<Seen> again = readSeen(ahead, limit, &againEnd);
+    QCOMPARE(again.size(), expected.size() - 10);
+    QVERIFY(again.back() == expected.back());
+}
+
+// A stop ends a read-ahead as the end of the file does, also while the reading thread waits for room.
+void TestOggPageReader::readAheadStops()
+{
+    const Built built = buildPages(240, 50001);
+    std::stop_source stop;
+    OggPageReader reader(std::make_shared<MemoryFile>(built.bytes), built.bytes.size(), 16 * 1024);
+    reader.enableReadAhead(stop.get_token());
+    reader.seek(0);
+    ogg_page page;
+    std::int64_t offset = 0;
+    int pages = 0;
+    while (reader.next(&page, &offset) == OggPageReader::Result::Page && offset < 6 * 1024 * 1024)
+        ++pages;
+    QVERIFY(pages > 80);
+    stop.request_stop();
+    int after = 0;
+    while (reader.next(&page, &offset) == OggPageReader::Result::Page)
+        ++after;
+    // What was handed over before the stop may still come, never the rest of the file.
+    QVERIFY(pages + after < 200);
 }
 
 QTEST_APPLESS_MAIN(TestOggPageReader)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,22 +14,43 @@ namespace {
 // little beyond what it needs, and on the caller's thread.
 constexpr std::int64_t LongReadBytes = 4 * 1024 * 1024;
 constexpr std::int64_t LongReadChunk = 1024 * 1024;
-// Read-ahead hands pages over in blocks of this size (a page is at most 65307 bytes), at most this many
+// Read-ahead reads a block of this size at a time (a page is at most 65307 bytes), at most this many
 // waiting: the memory it holds stays at a few MB.
-constexpr std::size_t BlockBytes = 512 * 1024;
-constexpr std::size_t QueuedBlocks = 6;
+constexpr std::int64_t BlockBytes = LongReadChunk;
+constexpr std::size_t QueuedBlocks = 3;
+
+// The bytes a sync layer holds that no page has taken yet: the start of a page that the next read completes.
+std::pair<const unsigned char *, long> unconsumed(ogg_sync_state *sync)
+{
+    return {sync->data + sync->returned, long(sync->fill - sync->returned)};
+}
+
+bool append(ogg_sync_state *sync, const unsigned char *data, long size)
+{
+    if (size <= 0)
+        return true;
+    char *buffer = ogg_sync_buffer(sync, size);
+    if (!buffer)
+        return false;
+    std::copy(data, data + size, buffer);
+    ogg_sync_wrote(sync, size);
+    return true;
+}
 } // namespace
 
-// Pages copied out of the sync layer's buffer, each with the counts as they were after it.
+// One read of the file in a sync layer of its own, with the pages found in it: they point into its memory,
+// which stays as it is until the block is given back. The start of a page that the read ended in goes on
+// to the next block.
 struct OggPageReader::Block {
     struct Entry {
-        std::size_t at;
+        unsigned char *header;
         long headerBytes;
+        unsigned char *body;
         long bodyBytes;
         std::int64_t offset;
         Counts counts;
     };
-    std::vector<unsigned char> bytes;
+    OggSync sync;
     std::vector<Entry> entries;
     // Page: more blocks follow; End or Error: the reading ended after these pages, with these counts.
     Result end = Result::Page;
@@ -37,7 +59,7 @@ struct OggPageReader::Block {
     Counts after;
 };
 
-// The reading thread and the blocks it hands over. It owns the sync layer while it runs.
+// The reading thread and the blocks it hands over. It takes over what the caller's sync layer held.
 class OggPageReader::ReadAhead {
 public:
     ReadAhead(OggPageReader &reader, std::stop_token stop)
@@ -72,30 +94,83 @@ private:
     void run(OggPageReader &reader)
     {
         auto block = freeBlock();
+        const auto [held, heldBytes] = unconsumed(reader.m_sync.get());
+        const bool carried = append(block->sync.get(), held, heldBytes);
+        ogg_sync_reset(reader.m_sync.get());
+        if (!carried) {
+            reader.m_readError = E_OUTOFMEMORY;
+            finish(std::move(block), Result::Error, reader);
+            return;
+        }
         for (;;) {
+            ogg_sync_state *sync = block->sync.get();
             ogg_page page;
-            std::int64_t offset = 0;
-            const Result result = reader.readPage(&page, &offset, -1);
-            if (result != Result::Page) {
-                block->end = result;
-                block->error = reader.m_readError;
-                block->errorMessage = reader.m_readErrorMessage;
-                block->after = reader.counts();
-                if (m_queue.push(std::move(block)))
-                    m_queue.close();
-                return;
+            const long n = ogg_sync_pageseek(sync, &page);
+            if (n > 0) {
+                const std::int64_t at = reader.m_syncOffset;
+                reader.m_syncOffset += n;
+                block->entries.push_back({page.header, page.header_len, page.body, page.body_len, at, reader.counts()});
+                continue;
             }
-            const std::size_t size = std::size_t(page.header_len) + std::size_t(page.body_len);
-            if (!block->entries.empty() && block->bytes.size() + size > BlockBytes) {
+            if (n < 0) {
+                if (reader.m_firstSkip < 0)
+                    reader.m_firstSkip = reader.m_syncOffset;
+                reader.m_syncOffset += -n;
+                reader.m_skipped += -n;
+                continue;
+            }
+            if (!block->entries.empty()) {
+                // The pages found point into this block's memory: the rest goes on in the next block.
+                auto next = freeBlock();
+                const auto [rest, restBytes] = unconsumed(sync);
+                if (!append(next->sync.get(), rest, restBytes)) {
+                    reader.m_readError = E_OUTOFMEMORY;
+                    finish(std::move(next), Result::Error, reader);
+                    return;
+                }
                 if (!m_queue.push(std::move(block)))
                     return;
-                block = freeBlock();
+                block = std::move(next);
+                sync = block->sync.get();
             }
-            const std::size_t at = block->bytes.size();
-            block->bytes.insert(block->bytes.end(), page.header, page.header + page.header_len);
-            block->bytes.insert(block->bytes.end(), page.body, page.body + page.body_len);
-            block->entries.push_back({at, page.header_len, page.body_len, offset, reader.counts()});
+            if (reader.m_readOffset >= reader.m_fileSize) {
+                finish(std::move(block), Result::End, reader);
+                return;
+            }
+            const std::int64_t want = std::min(BlockBytes, reader.m_fileSize - reader.m_readOffset);
+            char *buffer = ogg_sync_buffer(sync, static_cast<long>(want));
+            if (!buffer) {
+                reader.m_readError = E_OUTOFMEMORY;
+                finish(std::move(block), Result::Error, reader);
+                return;
+            }
+            std::int64_t got = 0;
+            const HResult hr
+                = reader.m_reader->SyncRead(reader.m_readOffset, want, reinterpret_cast<unsigned char *>(buffer), &got);
+            if (hr.failed() || got < want) {
+                // As readPage says: a file that shrank since it was opened is no longer one file.
+                reader.m_readError = hr.failed() ? hr : VFW_E_INVALID_FILE_FORMAT;
+                if (hr.succeeded())
+                    reader.m_readErrorMessage = Texts::inputChanged();
+                finish(std::move(block), Result::Error, reader);
+                return;
+            }
+            ogg_sync_wrote(sync, static_cast<long>(got));
+            reader.m_readOffset += got;
+            reader.m_bytesRead += got;
+            reader.m_readSinceSeek += got;
         }
+    }
+
+    // The last block: its pages, then the end of the reading with the counts as they are.
+    void finish(std::unique_ptr<Block> block, Result end, const OggPageReader &reader)
+    {
+        block->end = end;
+        block->error = reader.m_readError;
+        block->errorMessage = reader.m_readErrorMessage;
+        block->after = reader.counts();
+        if (m_queue.push(std::move(block)))
+            m_queue.close();
     }
 
     std::unique_ptr<Block> freeBlock()
@@ -108,11 +183,9 @@ private:
                 m_free.pop_back();
             }
         }
-        if (!block) {
+        if (!block)
             block = std::make_unique<Block>();
-            block->bytes.reserve(BlockBytes);
-        }
-        block->bytes.clear();
+        ogg_sync_reset(block->sync.get());
         block->entries.clear();
         block->end = Result::Page;
         return block;
@@ -189,9 +262,9 @@ OggPageReader::Result OggPageReader::nextAhead(ogg_page *page, std::int64_t *pag
                 return Result::End;
             ++m_ahead->index;
             m_seen = entry.counts;
-            page->header = const_cast<unsigned char *>(block->bytes.data() + entry.at);
+            page->header = entry.header;
             page->header_len = entry.headerBytes;
-            page->body = page->header + entry.headerBytes;
+            page->body = entry.body;
             page->body_len = entry.bodyBytes;
             *pageOffset = entry.offset;
             return Result::Page;
