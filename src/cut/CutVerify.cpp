@@ -38,7 +38,8 @@ QString checkVorbis(const StreamPair &p)
     const std::int64_t s1 = std::min<std::int64_t>(*Granule::mulDivFloor(p.cutEnd, rate, MediaTime::Second), sourceEnd);
     const std::int64_t s0Asked = *Granule::mulDivFloor(p.cutStart, rate, MediaTime::Second);
     const std::int64_t length = p.excerptStream.lastGranule.value_or(0);
-    const std::int64_t exact = s1 - s0Asked;
+    // A stream that ended before the range keeps its headers and no sound.
+    const std::int64_t exact = std::max<std::int64_t>(0, s1 - s0Asked);
     const auto samples = [](std::int64_t n) { return Texts::cutSamples(n); };
     // Ogg Vorbis trims a packet at one end only: a range inside one packet's samples is that packet from the
     // range's start to the packet's end, or, inside the stream's last packet (where the one page is also the

@@ -3,6 +3,7 @@
 // finds); Opus excerpts agree with their source's decode within the measured tolerance; the comment override gives tracks their tags; the levels of the decoded
 // sound show where it is loud.
 
+#include "GroupFiles.h"
 #include "core/Texts.h"
 #include "cut/CutJob.h"
 #include "cut/OggInput.h"
@@ -406,6 +407,11 @@ void TestCutVerify::rightExcerptsPass_data()
     QTest::newRow("vorbis, the last millisecond") << QString() << qint64(20 * S - S / 1000) << qint64(40 * S);
     QTest::newRow("ogm with video, vorbis and text") << QStringLiteral("xvid-vorbis-text.ogm") << qint64(3300 * 10'000) << qint64(6100 * 10'000);
     QTest::newRow("ogm pcm audio") << QStringLiteral("pcm-audio-only.ogm") << qint64(S / 2) << qint64(S);
+    // Beside the 20 s stream, one of 5 s: in the range, ended inside it, and ended before it (the excerpt
+    // keeps that stream's headers and no sound).
+    QTest::newRow("two streams, both in the range") << QStringLiteral("two streams") << qint64(2 * S) << qint64(4 * S);
+    QTest::newRow("two streams, the short one ends inside") << QStringLiteral("two streams") << qint64(4 * S) << qint64(9 * S);
+    QTest::newRow("two streams, the short one ended before") << QStringLiteral("two streams") << qint64(12 * S) << qint64(15 * S);
 }
 
 void TestCutVerify::rightExcerptsPass()
@@ -413,7 +419,18 @@ void TestCutVerify::rightExcerptsPass()
     QFETCH(QString, input);
     QFETCH(qint64, start);
     QFETCH(qint64, end);
-    const QString source = input.isEmpty() ? m_input : qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/") + input;
+    QString source = input.isEmpty() ? m_input : qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/") + input;
+    if (input == QLatin1String("two streams")) {
+        source = m_dir.filePath(QStringLiteral("two-streams.ogg"));
+        if (!QFile::exists(source)) {
+            VorbisFixtureOptions shortOpt;
+            shortOpt.serialNumber = 2222;
+            shortOpt.seed = 5;
+            const QString shortStream = m_dir.filePath(QStringLiteral("short-stream.ogg"));
+            QVERIFY(writeVorbisFixture(shortStream, 22050, 1, 5.0, shortOpt));
+            QVERIFY(groupFiles(m_input, shortStream, source));
+        }
+    }
     const QString output = m_dir.filePath(QStringLiteral("right.ogg"));
     const Cut cut = cutAndVerify(source, output, start, end);
     QVERIFY2(cut.complete, qPrintable(cut.failure));
