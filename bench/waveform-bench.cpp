@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,6 +44,7 @@ namespace {
 struct ChildRun {
     bool ok = false;
     double wallMs = 0;
+    double cpuMs = 0; // user and system time of all its threads
     long maxRssKb = 0;
 };
 
@@ -82,6 +84,8 @@ ChildRun runChild(const QString &program, const QStringList &arguments, int cpu 
         return run;
     run.wallMs = double(timer.nsecsElapsed()) / 1e6;
     run.maxRssKb = usage.ru_maxrss;
+    run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -177,9 +181,17 @@ bool ensureOgm(const QString &path, int minutes)
 
 // --- the child: one overview -------------------------------------------------------------------------------
 
+double processCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Measure {
     double firstMs = -1;
     double completeMs = -1;
+    double cpuMs = -1; // processor time of every thread of the process from start() to finished()
     double maxStallMs = 0;
     double cachedMs = -1;
     qint64 storeBytes = 0;
@@ -201,6 +213,7 @@ Measure measureOnce(const QString &file, int workers, const QString &cacheDir, b
     }
     QTemporaryDir cache(cacheDir + QStringLiteral("/waveform-cache-XXXXXX"));
     QElapsedTimer clock;
+    double cpuAtStart = 0;
     {
         WaveformSource source;
         source.setCacheFolder(cache.path());
@@ -220,8 +233,10 @@ Measure measureOnce(const QString &file, int workers, const QString &cacheDir, b
         });
         QObject::connect(&source, &WaveformSource::finished, [&] {
             m.completeMs = double(clock.nsecsElapsed()) / 1e6;
+            m.cpuMs = processCpuMs() - cpuAtStart;
             loop.quit();
         });
+        cpuAtStart = processCpuMs();
         clock.start();
         sinceTick.start();
         tick.start();
@@ -255,8 +270,8 @@ int childMain(const QStringList &args)
     QFile f(out);
     if (!f.open(QIODevice::WriteOnly))
         return 1;
-    f.write(QString::asprintf("%f %f %f %f %lld %d %d\n", m.firstMs, m.completeMs, m.maxStallMs, m.cachedMs,
-                              static_cast<long long>(m.storeBytes), m.decodes, m.complete ? 1 : 0)
+    f.write(QString::asprintf("%f %f %f %f %lld %d %d %f\n", m.firstMs, m.completeMs, m.maxStallMs, m.cachedMs,
+                              static_cast<long long>(m.storeBytes), m.decodes, m.complete ? 1 : 0, m.cpuMs)
                 .toLatin1());
     return m.complete ? 0 : 1;
 }
@@ -329,30 +344,40 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir outDir(dir.filePath(QStringLiteral("waveform-out-XXXXXX")));
     const QString outFile = outDir.filePath(QStringLiteral("measure.txt"));
-    std::printf("one range on processor %d; ratio: complete / decoder\n\n", oneCpu);
-    std::printf("%-12s %9s %7s %9s %9s %6s %9s %9s %6s %8s %8s %8s %8s %6s\n", "file", "decoder", "ranges", "first",
-                "complete", "ratio", "cold 1st", "cold", "ratio", "stall", "cached", "overview", "peakRSS", "pipes");
+    std::printf("one range on processor %d with the decoder; wall: complete / decoder's wall time; cpu: the processor "
+                "time of every thread from start to complete / the decoder's\n\n",
+                oneCpu);
+    std::printf("%-12s %-19s %-6s %-31s %-31s\n", "", "decoder", "", "as in the program (player open)",
+                "in a fresh process");
+    std::printf("%-12s %9s %9s %6s %8s %9s %6s %6s %8s %9s %6s %6s %7s %7s %7s %7s %5s\n", "file", "wall", "cpu",
+                "ranges", "first", "complete", "wall", "cpu", "first", "complete", "wall", "cpu", "stall",
+                "cached", "overvw", "peakRSS", "pipes");
     bool firstMet = true, oneMet = true, oneColdMet = true, fourMet = true, memoryMet = true, stallMet = true,
          allComplete = true;
     for (const Input &input : inputs) {
         if (!input.label.contains(only))
             continue;
-        std::vector<double> decoderMs;
-        for (int r = 0; r < runs; ++r) {
-            const ChildRun run = runChild(input.decoder, input.decoderArgs, oneCpu);
-            if (!run.ok) {
-                std::fprintf(stderr, "%s failed on %s\n", qPrintable(input.decoder), qPrintable(input.path));
-                return 1;
-            }
-            decoderMs.push_back(run.wallMs);
-        }
-        const double decoder = median(decoderMs);
-        for (int workers : {1, 4}) {
-            std::vector<double> first, complete, coldFirst, coldComplete, stall, cached;
+        // Each run takes the decoder's time and then the overview's, cold and warm, one after the other, so that
+        // a change in the machine's load reaches both sides alike.
+        struct Series {
+            std::vector<double> first, complete, cpu, coldFirst, coldComplete, coldCpu, stall, cached;
             long maxRssKb = 0;
             qint64 storeBytes = 0;
             int decodes = 0;
-            for (int r = 0; r < runs; ++r)
+        };
+        Series series[2]; // one range, four
+        std::vector<double> decoderMs, decoderCpuMs;
+        for (int r = 0; r < runs; ++r) {
+            const ChildRun decoded = runChild(input.decoder, input.decoderArgs, oneCpu);
+            if (!decoded.ok) {
+                std::fprintf(stderr, "%s failed on %s\n", qPrintable(input.decoder), qPrintable(input.path));
+                return 1;
+            }
+            decoderMs.push_back(decoded.wallMs);
+            decoderCpuMs.push_back(decoded.cpuMs);
+            for (int w = 0; w < 2; ++w) {
+                const int workers = w == 0 ? 1 : 4;
+                Series &out = series[w];
                 for (const bool warm : {false, true}) {
                     QFile::remove(outFile);
                     const ChildRun run = runChild(self,
@@ -364,37 +389,45 @@ int main(int argc, char **argv)
                         std::fprintf(stderr, "no measurement for %s\n", qPrintable(input.label));
                         return 1;
                     }
-                    const QStringList v = QString::fromLatin1(f.readAll()).split(QLatin1Char(' '));
-                    allComplete = allComplete && run.ok && v.value(6).trimmed() == QLatin1String("1");
-                    (warm ? first : coldFirst).push_back(v.value(0).toDouble());
-                    (warm ? complete : coldComplete).push_back(v.value(1).toDouble());
-                    stall.push_back(v.value(2).toDouble());
-                    cached.push_back(v.value(3).toDouble());
-                    storeBytes = v.value(4).toLongLong();
-                    decodes = v.value(5).toInt();
-                    maxRssKb = std::max(maxRssKb, run.maxRssKb);
+                    const QStringList v = QString::fromLatin1(f.readAll()).trimmed().split(QLatin1Char(' '));
+                    allComplete = allComplete && run.ok && v.value(6) == QLatin1String("1");
+                    (warm ? out.first : out.coldFirst).push_back(v.value(0).toDouble());
+                    (warm ? out.complete : out.coldComplete).push_back(v.value(1).toDouble());
+                    (warm ? out.cpu : out.coldCpu).push_back(v.value(7).toDouble());
+                    out.stall.push_back(v.value(2).toDouble());
+                    out.cached.push_back(v.value(3).toDouble());
+                    out.storeBytes = v.value(4).toLongLong();
+                    out.decodes = v.value(5).toInt();
+                    out.maxRssKb = std::max(out.maxRssKb, run.maxRssKb);
                 }
-            const double ratio = median(complete) / decoder;
-            const double coldRatio = median(coldComplete) / decoder;
-            const double maxStall = *std::max_element(stall.begin(), stall.end());
-            std::printf("%-12s %6.0f ms %7d %6.1f ms %6.0f ms %6.2f %6.1f ms %6.0f ms %6.2f %5.1f ms %5.1f ms %5.1f MB %5.1f MB %6d\n",
-                        qPrintable(input.label), decoder, workers, median(first), median(complete), ratio,
-                        median(coldFirst), median(coldComplete), coldRatio, maxStall, median(cached),
-                        double(storeBytes) / 1e6, double(maxRssKb) / 1024.0, decodes);
-            firstMet = firstMet && median(first) < 200 && median(coldFirst) < 200;
-            memoryMet = memoryMet && storeBytes < 20'000'000;
+            }
+        }
+        const double decoder = median(decoderMs), decoderCpu = median(decoderCpuMs);
+        for (int w = 0; w < 2; ++w) {
+            const Series &s = series[w];
+            const double ratio = median(s.complete) / decoder, cpuRatio = median(s.cpu) / decoderCpu;
+            const double coldRatio = median(s.coldComplete) / decoder, coldCpuRatio = median(s.coldCpu) / decoderCpu;
+            const double maxStall = *std::max_element(s.stall.begin(), s.stall.end());
+            std::printf("%-12s %6.0f ms %6.0f ms %6d %5.1f ms %6.0f ms %6.2f %6.2f %5.1f ms %6.0f ms %6.2f %6.2f "
+                        "%4.1f ms %4.1f ms %4.1f MB %4.1f MB %5d\n",
+                        qPrintable(input.label), decoder, decoderCpu, w == 0 ? 1 : 4, median(s.first),
+                        median(s.complete), ratio, cpuRatio, median(s.coldFirst), median(s.coldComplete), coldRatio,
+                        coldCpuRatio, maxStall, median(s.cached), double(s.storeBytes) / 1e6,
+                        double(s.maxRssKb) / 1024.0, s.decodes);
+            firstMet = firstMet && median(s.first) < 200 && median(s.coldFirst) < 200;
+            memoryMet = memoryMet && s.storeBytes < 20'000'000;
             stallMet = stallMet && maxStall < 50;
-            if (workers == 1) {
+            if (w == 0) {
                 oneMet = oneMet && ratio <= 1.2;
                 oneColdMet = oneColdMet && coldRatio <= 1.2;
-            } else if (decodes >= 4) {
+            } else if (s.decodes >= 4) {
                 fourMet = fourMet && ratio < 0.5;
             }
         }
     }
     std::printf("\nfirst columns within 200 ms: %s\n", verdict(firstMet));
-    std::printf("one range on one core within 1.2x the decoder: %s (in a fresh process: %s)\n", verdict(oneMet),
-                verdict(oneColdMet));
+    std::printf("one range on one core within 1.2x the decoder's wall time: %s (in a fresh process: %s)\n",
+                verdict(oneMet), verdict(oneColdMet));
     std::printf("four ranges under 0.5x the decoder (files of four ranges): %s\n", verdict(fourMet));
     std::printf("overview under 20 MB: %s\n", verdict(memoryMet));
     std::printf("event loop never held up 50 ms: %s\n", verdict(stallMet));

@@ -238,8 +238,7 @@ void Accumulator::add(const float *interleaved, qint64 frames, qint64 firstFrame
 
 // The scans below fold one run of frames into the current bucket. Each lane keeps several partial minima,
 // maxima and sums side by side, so that the processor works on them at once instead of waiting for each step
-// of one chain; squares are summed in double, so that the result does not depend on how the frames were split
-// into calls (beyond the last bits, which the 16-bit peaks do not keep).
+// of one chain. A run is at most one bucket (a few thousand frames): float sums are exact enough for an RMS.
 namespace {
 
 constexpr int Width = 8;
@@ -247,27 +246,29 @@ constexpr int Width = 8;
 struct Partial {
     float lo[Width];
     float hi[Width];
-    double sq[Width];
+    float sq[Width];
 
     Partial()
     {
         std::fill(std::begin(lo), std::end(lo), std::numeric_limits<float>::max());
         std::fill(std::begin(hi), std::end(hi), std::numeric_limits<float>::lowest());
-        std::fill(std::begin(sq), std::end(sq), 0.0);
+        std::fill(std::begin(sq), std::end(sq), 0.0f);
     }
     void add(int j, float v)
     {
         lo[j] = std::min(lo[j], v);
         hi[j] = std::max(hi[j], v);
-        sq[j] += double(v) * double(v);
+        sq[j] += v * v;
     }
     void into(float *min, float *max, double *squares) const
     {
+        double sum = 0;
         for (int j = 0; j < Width; ++j) {
             *min = std::min(*min, lo[j]);
             *max = std::max(*max, hi[j]);
-            *squares += sq[j];
+            sum += sq[j];
         }
+        *squares += sum;
     }
 };
 

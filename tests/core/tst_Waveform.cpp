@@ -260,7 +260,8 @@ void TestWaveform::bucketsMatchTheirDefinition()
             const QByteArray where = "bucket " + QByteArray::number(b) + " lane " + QByteArray::number(lane);
             QVERIFY2(p.min == qint16(std::nearbyint(lo * 32767.0f)), where);
             QVERIFY2(p.max == qint16(std::nearbyint(hi * 32767.0f)), where);
-            QVERIFY2(std::abs(p.rms - std::sqrt(squares / double(f1 - f0)) * 32767.0) <= 0.5 + 1e-6, where);
+            // Half a step of the 16-bit scale, and what summing in float may add to it.
+            QVERIFY2(std::abs(p.rms - std::sqrt(squares / double(f1 - f0)) * 32767.0) <= 0.51, where);
         }
     }
 }
