@@ -3,7 +3,11 @@
 // overview's memory and the process's peak resident memory; the longest the event loop was kept waiting
 // while it computed; and the time to show it again from the cache.
 //
-// waveform-bench [--runs N] [--cache DIR]
+// waveform-bench [--runs N] [--cache DIR] [--only TEXT]
+// One range runs on one core (the child and the decoder pinned to the same processor); four ranges on all.
+// Each is measured twice: in a fresh process ("cold": the overview pays for GStreamer's start, its registry
+// and the loading of every element it uses) and as in the program, where the player has opened the file just
+// before the overview starts, so that GStreamer is running and the file's elements are loaded.
 // Inputs are made once and kept in DIR (default: the build's bench/cache): a 1-minute and a 2-hour Ogg Vorbis
 // file (the fixtures' encoder; the 2-hour one is shared with open-seek and cut-bench), a 1-hour Opus file
 // (ffmpeg, libopus) and the 20-minute Ogg Media file of cut-bench. The yardsticks are oggdec (Vorbis, and the
@@ -12,6 +16,7 @@
 
 #include "fixtures/VorbisFixture.h"
 #include "playback/WaveformSource.h"
+#include "playback/gst/AudioRangeDecoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +33,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,10 +44,12 @@ namespace {
 struct ChildRun {
     bool ok = false;
     double wallMs = 0;
+    double cpuMs = 0; // user and system time of all its threads
     long maxRssKb = 0;
 };
 
-ChildRun runChild(const QString &program, const QStringList &arguments)
+// Runs `program` to its end; with cpu >= 0, on that processor only.
+ChildRun runChild(const QString &program, const QStringList &arguments, int cpu = -1)
 {
     std::vector<QByteArray> storage;
     storage.push_back(QFile::encodeName(program));
@@ -54,6 +63,12 @@ ChildRun runChild(const QString &program, const QStringList &arguments)
     timer.start();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (cpu >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            ::sched_setaffinity(0, sizeof set, &set);
+        }
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, STDOUT_FILENO);
         ::dup2(devNull, STDERR_FILENO);
@@ -69,6 +84,8 @@ ChildRun runChild(const QString &program, const QStringList &arguments)
         return run;
     run.wallMs = double(timer.nsecsElapsed()) / 1e6;
     run.maxRssKb = usage.ru_maxrss;
+    run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -164,9 +181,17 @@ bool ensureOgm(const QString &path, int minutes)
 
 // --- the child: one overview -------------------------------------------------------------------------------
 
+double processCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Measure {
     double firstMs = -1;
     double completeMs = -1;
+    double cpuMs = -1; // processor time of every thread of the process from start() to finished()
     double maxStallMs = 0;
     double cachedMs = -1;
     qint64 storeBytes = 0;
@@ -177,11 +202,18 @@ struct Measure {
 // Computes the overview of `file` with `workers` ranges, writing it to a fresh cache in `cacheDir`, then opens it
 // again from that cache. A 5 ms timer stands in for the window's position updates: its lateness is the longest
 // the event loop was held up.
-Measure measureOnce(const QString &file, int workers, const QString &cacheDir)
+Measure measureOnce(const QString &file, int workers, const QString &cacheDir, bool warm)
 {
     Measure m;
+    if (warm) {
+        // What the player's open leaves behind: GStreamer started, and the typefinder, demuxer, parser and
+        // decoder of this file loaded, its format negotiated once.
+        QuorvaneGst::AudioRangeDecoder player(file, nullptr);
+        player.open(15000);
+    }
     QTemporaryDir cache(cacheDir + QStringLiteral("/waveform-cache-XXXXXX"));
     QElapsedTimer clock;
+    double cpuAtStart = 0;
     {
         WaveformSource source;
         source.setCacheFolder(cache.path());
@@ -201,8 +233,10 @@ Measure measureOnce(const QString &file, int workers, const QString &cacheDir)
         });
         QObject::connect(&source, &WaveformSource::finished, [&] {
             m.completeMs = double(clock.nsecsElapsed()) / 1e6;
+            m.cpuMs = processCpuMs() - cpuAtStart;
             loop.quit();
         });
+        cpuAtStart = processCpuMs();
         clock.start();
         sinceTick.start();
         tick.start();
@@ -231,12 +265,13 @@ int childMain(const QStringList &args)
     const int workers = args.value(3).toInt();
     const QString cacheDir = args.value(4);
     const QString out = args.value(5);
-    const Measure m = measureOnce(file, workers, cacheDir);
+    const bool warm = args.value(6) == QLatin1String("warm");
+    const Measure m = measureOnce(file, workers, cacheDir, warm);
     QFile f(out);
     if (!f.open(QIODevice::WriteOnly))
         return 1;
-    f.write(QString::asprintf("%f %f %f %f %lld %d %d\n", m.firstMs, m.completeMs, m.maxStallMs, m.cachedMs,
-                              static_cast<long long>(m.storeBytes), m.decodes, m.complete ? 1 : 0)
+    f.write(QString::asprintf("%f %f %f %f %lld %d %d %f\n", m.firstMs, m.completeMs, m.maxStallMs, m.cachedMs,
+                              static_cast<long long>(m.storeBytes), m.decodes, m.complete ? 1 : 0, m.cpuMs)
                 .toLatin1());
     return m.complete ? 0 : 1;
 }
@@ -267,11 +302,14 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 3;
     QString cacheDir = QStringLiteral(QUORVANE_BENCH_CACHE);
+    QString only; // measure only the files whose label holds this
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--cache") && i + 1 < args.size())
             cacheDir = args[++i];
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i];
     }
     QDir().mkpath(cacheDir);
     const QDir dir(cacheDir);
@@ -292,62 +330,104 @@ int main(int argc, char **argv)
         {QStringLiteral("ogm 20 min"), ogm, QStringLiteral("oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), devNull, ogm}},
     };
 
+    // The processor of the one-core rows: the last one this process may use.
+    int oneCpu = -1;
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &set))
+                    oneCpu = c;
+    }
+
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir outDir(dir.filePath(QStringLiteral("waveform-out-XXXXXX")));
     const QString outFile = outDir.filePath(QStringLiteral("measure.txt"));
-    std::printf("%-12s %10s %7s %10s %10s %7s %9s %9s %9s %8s %7s\n", "file", "decoder", "workers", "first",
-                "complete", "ratio", "stall", "cached", "overview", "peakRSS", "ranges");
-    bool firstMet = true, oneMet = true, fourMet = true, memoryMet = true, stallMet = true, allComplete = true;
+    std::printf("one range on processor %d with the decoder; wall: complete / decoder's wall time; cpu: the processor "
+                "time of every thread from start to complete / the decoder's\n\n",
+                oneCpu);
+    std::printf("%-12s %-19s %-6s %-31s %-31s\n", "", "decoder", "", "as in the program (player open)",
+                "in a fresh process");
+    std::printf("%-12s %9s %9s %6s %8s %9s %6s %6s %8s %9s %6s %6s %7s %7s %7s %7s %5s\n", "file", "wall", "cpu",
+                "ranges", "first", "complete", "wall", "cpu", "first", "complete", "wall", "cpu", "stall",
+                "cached", "overvw", "peakRSS", "pipes");
+    bool firstMet = true, oneMet = true, oneColdMet = true, fourMet = true, memoryMet = true, stallMet = true,
+         allComplete = true;
     for (const Input &input : inputs) {
-        std::vector<double> decoderMs;
-        for (int r = 0; r < runs; ++r) {
-            const ChildRun run = runChild(input.decoder, input.decoderArgs);
-            if (!run.ok) {
-                std::fprintf(stderr, "%s failed on %s\n", qPrintable(input.decoder), qPrintable(input.path));
-                return 1;
-            }
-            decoderMs.push_back(run.wallMs);
-        }
-        const double decoder = median(decoderMs);
-        for (int workers : {1, 4}) {
-            std::vector<double> first, complete, stall, cached;
+        if (!input.label.contains(only))
+            continue;
+        // Each run takes the decoder's time and then the overview's, cold and warm, one after the other, so that
+        // a change in the machine's load reaches both sides alike.
+        struct Series {
+            std::vector<double> first, complete, cpu, coldFirst, coldComplete, coldCpu, stall, cached;
             long maxRssKb = 0;
             qint64 storeBytes = 0;
             int decodes = 0;
-            for (int r = 0; r < runs; ++r) {
-                QFile::remove(outFile);
-                const ChildRun run = runChild(self, {QStringLiteral("--child"), input.path, QString::number(workers), cacheDir, outFile});
-                QFile f(outFile);
-                if (!f.open(QIODevice::ReadOnly)) {
-                    std::fprintf(stderr, "no measurement for %s\n", qPrintable(input.label));
-                    return 1;
-                }
-                const QStringList v = QString::fromLatin1(f.readAll()).split(QLatin1Char(' '));
-                allComplete = allComplete && run.ok && v.value(6).trimmed() == QLatin1String("1");
-                first.push_back(v.value(0).toDouble());
-                complete.push_back(v.value(1).toDouble());
-                stall.push_back(v.value(2).toDouble());
-                cached.push_back(v.value(3).toDouble());
-                storeBytes = v.value(4).toLongLong();
-                decodes = v.value(5).toInt();
-                maxRssKb = std::max(maxRssKb, run.maxRssKb);
+        };
+        Series series[2]; // one range, four
+        std::vector<double> decoderMs, decoderCpuMs;
+        for (int r = 0; r < runs; ++r) {
+            const ChildRun decoded = runChild(input.decoder, input.decoderArgs, oneCpu);
+            if (!decoded.ok) {
+                std::fprintf(stderr, "%s failed on %s\n", qPrintable(input.decoder), qPrintable(input.path));
+                return 1;
             }
-            const double ratio = median(complete) / decoder;
-            const double maxStall = *std::max_element(stall.begin(), stall.end());
-            std::printf("%-12s %7.0f ms %7d %7.1f ms %7.0f ms %7.2f %6.1f ms %6.1f ms %6.1f MB %5.1f MB %7d\n",
-                        qPrintable(input.label), decoder, workers, median(first), median(complete), ratio, maxStall,
-                        median(cached), double(storeBytes) / 1e6, double(maxRssKb) / 1024.0, decodes);
-            firstMet = firstMet && median(first) < 200;
-            memoryMet = memoryMet && storeBytes < 20'000'000;
+            decoderMs.push_back(decoded.wallMs);
+            decoderCpuMs.push_back(decoded.cpuMs);
+            for (int w = 0; w < 2; ++w) {
+                const int workers = w == 0 ? 1 : 4;
+                Series &out = series[w];
+                for (const bool warm : {false, true}) {
+                    QFile::remove(outFile);
+                    const ChildRun run = runChild(self,
+                                                  {QStringLiteral("--child"), input.path, QString::number(workers),
+                                                   cacheDir, outFile, warm ? QStringLiteral("warm") : QStringLiteral("cold")},
+                                                  workers == 1 ? oneCpu : -1);
+                    QFile f(outFile);
+                    if (!f.open(QIODevice::ReadOnly)) {
+                        std::fprintf(stderr, "no measurement for %s\n", qPrintable(input.label));
+                        return 1;
+                    }
+                    const QStringList v = QString::fromLatin1(f.readAll()).trimmed().split(QLatin1Char(' '));
+                    allComplete = allComplete && run.ok && v.value(6) == QLatin1String("1");
+                    (warm ? out.first : out.coldFirst).push_back(v.value(0).toDouble());
+                    (warm ? out.complete : out.coldComplete).push_back(v.value(1).toDouble());
+                    (warm ? out.cpu : out.coldCpu).push_back(v.value(7).toDouble());
+                    out.stall.push_back(v.value(2).toDouble());
+                    out.cached.push_back(v.value(3).toDouble());
+                    out.storeBytes = v.value(4).toLongLong();
+                    out.decodes = v.value(5).toInt();
+                    out.maxRssKb = std::max(out.maxRssKb, run.maxRssKb);
+                }
+            }
+        }
+        const double decoder = median(decoderMs), decoderCpu = median(decoderCpuMs);
+        for (int w = 0; w < 2; ++w) {
+            const Series &s = series[w];
+            const double ratio = median(s.complete) / decoder, cpuRatio = median(s.cpu) / decoderCpu;
+            const double coldRatio = median(s.coldComplete) / decoder, coldCpuRatio = median(s.coldCpu) / decoderCpu;
+            const double maxStall = *std::max_element(s.stall.begin(), s.stall.end());
+            std::printf("%-12s %6.0f ms %6.0f ms %6d %5.1f ms %6.0f ms %6.2f %6.2f %5.1f ms %6.0f ms %6.2f %6.2f "
+                        "%4.1f ms %4.1f ms %4.1f MB %4.1f MB %5d\n",
+                        qPrintable(input.label), decoder, decoderCpu, w == 0 ? 1 : 4, median(s.first),
+                        median(s.complete), ratio, cpuRatio, median(s.coldFirst), median(s.coldComplete), coldRatio,
+                        coldCpuRatio, maxStall, median(s.cached), double(s.storeBytes) / 1e6,
+                        double(s.maxRssKb) / 1024.0, s.decodes);
+            firstMet = firstMet && median(s.first) < 200 && median(s.coldFirst) < 200;
+            memoryMet = memoryMet && s.storeBytes < 20'000'000;
             stallMet = stallMet && maxStall < 50;
-            if (workers == 1)
+            if (w == 0) {
                 oneMet = oneMet && ratio <= 1.2;
-            else if (decodes >= 4)
+                oneColdMet = oneColdMet && coldRatio <= 1.2;
+            } else if (s.decodes >= 4) {
                 fourMet = fourMet && ratio < 0.5;
+            }
         }
     }
     std::printf("\nfirst columns within 200 ms: %s\n", verdict(firstMet));
-    std::printf("one range within 1.2x the decoder: %s\n", verdict(oneMet));
+    std::printf("one range on one core within 1.2x the decoder's wall time: %s (in a fresh process: %s)\n",
+                verdict(oneMet), verdict(oneColdMet));
     std::printf("four ranges under 0.5x the decoder (files of four ranges): %s\n", verdict(fourMet));
     std::printf("overview under 20 MB: %s\n", verdict(memoryMet));
     std::printf("event loop never held up 50 ms: %s\n", verdict(stallMet));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace Waveform {
@@ -195,7 +196,6 @@ void Accumulator::add(const float *interleaved, qint64 frames, qint64 firstFrame
 {
     const int channels = m_layout.channels;
     const qint64 fpb = m_layout.framesPerBucket;
-    const bool mixed = channels > 1;
     const float mixScale = 1.0f / float(channels);
     qint64 i = 0;
     while (i < frames) {
@@ -226,40 +226,105 @@ void Accumulator::add(const float *interleaved, qint64 frames, qint64 firstFrame
         // The frames of this call that fall into the current bucket.
         const qint64 run = std::min(frames - i, (bucket + 1) * fpb - rel);
         const float *p = interleaved + i * channels;
-        for (int ch = 0; ch < channels; ++ch) {
-            // A run is at most one bucket (a few thousand frames): float sums are exact enough for an RMS.
-            float lo = m_min[size_t(ch)], hi = m_max[size_t(ch)];
-            float sq = 0;
-            for (qint64 k = 0; k < run; ++k) {
-                const float v = p[k * channels + ch];
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                sq += v * v;
-            }
-            m_min[size_t(ch)] = lo;
-            m_max[size_t(ch)] = hi;
-            m_squares[size_t(ch)] += sq;
-        }
-        if (mixed) {
-            const size_t lane = size_t(channels);
-            float lo = m_min[lane], hi = m_max[lane];
-            float sq = 0;
-            for (qint64 k = 0; k < run; ++k) {
-                float sum = 0;
-                for (int ch = 0; ch < channels; ++ch)
-                    sum += p[k * channels + ch];
-                const float v = sum * mixScale;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                sq += v * v;
-            }
-            m_min[lane] = lo;
-            m_max[lane] = hi;
-            m_squares[lane] += sq;
+        switch (channels) {
+        case 1: scanMono(p, run); break;
+        case 2: scanStereo(p, run); break;
+        default: scanAny(p, run, mixScale); break;
         }
         m_count += run;
         i += run;
     }
+}
+
+// The scans below fold one run of frames into the current bucket. Each lane keeps several partial minima,
+// maxima and sums side by side, so that the processor works on them at once instead of waiting for each step
+// of one chain. A run is at most one bucket (a few thousand frames): float sums are exact enough for an RMS.
+namespace {
+
+constexpr int Width = 8;
+
+struct Partial {
+    float lo[Width];
+    float hi[Width];
+    float sq[Width];
+
+    Partial()
+    {
+        std::fill(std::begin(lo), std::end(lo), std::numeric_limits<float>::max());
+        std::fill(std::begin(hi), std::end(hi), std::numeric_limits<float>::lowest());
+        std::fill(std::begin(sq), std::end(sq), 0.0f);
+    }
+    void add(int j, float v)
+    {
+        lo[j] = std::min(lo[j], v);
+        hi[j] = std::max(hi[j], v);
+        sq[j] += v * v;
+    }
+    void into(float *min, float *max, double *squares) const
+    {
+        double sum = 0;
+        for (int j = 0; j < Width; ++j) {
+            *min = std::min(*min, lo[j]);
+            *max = std::max(*max, hi[j]);
+            sum += sq[j];
+        }
+        *squares += sum;
+    }
+};
+
+} // namespace
+
+void Accumulator::scanMono(const float *p, qint64 run)
+{
+    Partial a;
+    qint64 k = 0;
+    for (; k + Width <= run; k += Width)
+        for (int j = 0; j < Width; ++j)
+            a.add(j, p[k + j]);
+    for (; k < run; ++k)
+        a.add(0, p[k]);
+    a.into(&m_min[0], &m_max[0], &m_squares[0]);
+}
+
+void Accumulator::scanStereo(const float *p, qint64 run)
+{
+    Partial left, right, mix;
+    qint64 k = 0;
+    for (; k + Width <= run; k += Width)
+        for (int j = 0; j < Width; ++j) {
+            const float l = p[2 * (k + j)], r = p[2 * (k + j) + 1];
+            left.add(j, l);
+            right.add(j, r);
+            mix.add(j, (l + r) * 0.5f);
+        }
+    for (; k < run; ++k) {
+        const float l = p[2 * k], r = p[2 * k + 1];
+        left.add(0, l);
+        right.add(0, r);
+        mix.add(0, (l + r) * 0.5f);
+    }
+    left.into(&m_min[0], &m_max[0], &m_squares[0]);
+    right.into(&m_min[1], &m_max[1], &m_squares[1]);
+    mix.into(&m_min[2], &m_max[2], &m_squares[2]);
+}
+
+void Accumulator::scanAny(const float *p, qint64 run, float mixScale)
+{
+    const int channels = m_layout.channels;
+    for (int ch = 0; ch < channels; ++ch) {
+        Partial a;
+        for (qint64 k = 0; k < run; ++k)
+            a.add(int(k % Width), p[k * channels + ch]);
+        a.into(&m_min[size_t(ch)], &m_max[size_t(ch)], &m_squares[size_t(ch)]);
+    }
+    Partial mix;
+    for (qint64 k = 0; k < run; ++k) {
+        float sum = 0;
+        for (int ch = 0; ch < channels; ++ch)
+            sum += p[k * channels + ch];
+        mix.add(int(k % Width), sum * mixScale);
+    }
+    mix.into(&m_min[size_t(channels)], &m_max[size_t(channels)], &m_squares[size_t(channels)]);
 }
 
 void Accumulator::closeBucket()

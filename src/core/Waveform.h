@@ -138,6 +138,10 @@ public:
 
 private:
     void closeBucket();
+    // Fold `run` frames at `p`, all of the current bucket, into its lanes.
+    void scanMono(const float *p, qint64 run);
+    void scanStereo(const float *p, qint64 run);
+    void scanAny(const float *p, qint64 run, float mixScale);
 
     Layout m_layout;
     int m_lanes = 0;

@@ -6,11 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Waveform {
 
@@ -154,36 +155,35 @@ bool writeCache(const QString &folder, const FileKey &key, const CacheEntry &ent
     if ((existing.exists() || existing.isSymLink()) && (existing.isSymLink() || !existing.isFile()))
         return false;
 
-    QSaveFile file(path);
-    // Without this QSaveFile writes in place where it cannot make a temporary file.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the entry and renamed over it once complete, but not flushed to disk: a cache entry lost
+    // to a crash is computed again, and a torn one fails its checksum. The flush alone would cost as much as
+    // decoding a few seconds of sound.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return false;
     QCryptographicHash checksum(QCryptographicHash::Md5);
     auto put = [&](const QByteArray &bytes) {
         checksum.addData(bytes);
         return file.write(bytes) == bytes.size();
     };
-    if (!put(header(key, entry))) {
-        file.cancelWriting();
+    if (!put(header(key, entry)))
         return false;
-    }
     constexpr size_t Chunk = 64 * 1024;
     QByteArray buffer;
     for (size_t at = 0; at < peaks.size(); at += Chunk) {
-        if (cancelled && cancelled()) {
-            file.cancelWriting();
+        if (cancelled && cancelled())
             return false;
-        }
         buffer.clear();
         appendPeaks(&buffer, peaks.data() + at, std::min(Chunk, peaks.size() - at));
-        if (!put(buffer)) {
-            file.cancelWriting();
+        if (!put(buffer))
             return false;
-        }
     }
-    if (file.write(checksum.result()) != ChecksumBytes || !file.commit())
+    if (file.write(checksum.result()) != ChecksumBytes || !file.flush())
         return false;
+    // rename(2) replaces an older entry in one step, where QFile::rename would refuse it.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
     pruneCache(folder, CacheMaxTotalBytes, path);
     return true;
 }

@@ -80,6 +80,8 @@ private slots:
     void frameTime_data();
     void frameTime();
     void bucketsFromAudio();
+    void bucketsMatchTheirDefinition_data();
+    void bucketsMatchTheirDefinition();
     void chunkingDoesNotMatter_data();
     void chunkingDoesNotMatter();
     void rangesMeetWithoutOverlap_data();
@@ -203,6 +205,65 @@ void TestWaveform::bucketsFromAudio()
     // The last bucket holds 5 frames only, and is still known.
     QVERIFY(peaks.isKnown(4));
     QCOMPARE(peaks.peak(4, 0).max, qint16(8192));
+}
+
+void TestWaveform::bucketsMatchTheirDefinition_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<qint64>("framesPerBucket");
+    QTest::addColumn<QList<qint64>>("chunks");
+    QTest::newRow("mono, whole calls") << 1 << qint64(37) << QList<qint64>{2000};
+    QTest::newRow("mono, calls across buckets") << 1 << qint64(100) << QList<qint64>{5, 111, 3, 64};
+    QTest::newRow("stereo, buckets of 7") << 2 << qint64(7) << QList<qint64>{2000};
+    QTest::newRow("stereo, calls across buckets") << 2 << qint64(37) << QList<qint64>{13, 250, 1};
+    QTest::newRow("three channels") << 3 << qint64(37) << QList<qint64>{64, 9};
+    QTest::newRow("5.1") << 6 << qint64(50) << QList<qint64>{2000};
+}
+
+void TestWaveform::bucketsMatchTheirDefinition()
+{
+    // Every lane of every bucket against its definition, computed plainly: the extremes and the root mean
+    // square of the bucket's samples, the mix being the mean of the channels.
+    QFETCH(int, channels);
+    QFETCH(qint64, framesPerBucket);
+    QFETCH(QList<qint64>, chunks);
+    Layout layout;
+    layout.sampleRate = 8000;
+    layout.channels = channels;
+    layout.framesPerBucket = framesPerBucket;
+    const qint64 total = 2000;
+    layout.bucketCount = (total + framesPerBucket - 1) / framesPerBucket;
+    const auto frames = makeFrames(total, channels, [](qint64 f, int c) {
+        return float(std::clamp(wobble(f, c) * (1.0 + 0.1 * c) + (c == 1 ? 0.05 : 0.0), -1.0, 1.0));
+    });
+    const Peaks peaks = fill(layout, frames, std::vector<qint64>(chunks.begin(), chunks.end()));
+    QCOMPARE(peaks.knownBuckets(), layout.bucketCount);
+    for (qint64 b = 0; b < layout.bucketCount; ++b) {
+        const qint64 f0 = b * framesPerBucket, f1 = std::min(total, f0 + framesPerBucket);
+        for (int lane = 0; lane < layout.lanes(); ++lane) {
+            float lo = 2, hi = -2;
+            double squares = 0;
+            for (qint64 f = f0; f < f1; ++f) {
+                float v = 0;
+                if (lane < channels) {
+                    v = frames[size_t(f * channels + lane)];
+                } else {
+                    for (int c = 0; c < channels; ++c)
+                        v += frames[size_t(f * channels + c)];
+                    v *= 1.0f / float(channels);
+                }
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+                squares += double(v) * v;
+            }
+            const Peak p = peaks.peak(b, lane);
+            const QByteArray where = "bucket " + QByteArray::number(b) + " lane " + QByteArray::number(lane);
+            QVERIFY2(p.min == qint16(std::nearbyint(lo * 32767.0f)), where);
+            QVERIFY2(p.max == qint16(std::nearbyint(hi * 32767.0f)), where);
+            // Half a step of the 16-bit scale, and what summing in float may add to it.
+            QVERIFY2(std::abs(p.rms - std::sqrt(squares / double(f1 - f0)) * 32767.0) <= 0.51, where);
+        }
+    }
 }
 
 void TestWaveform::chunkingDoesNotMatter_data()

@@ -8,6 +8,7 @@
 #include "fixtures/DamagedOgg.h"
 #include "fixtures/ShapedVorbis.h"
 #include "playback/WaveformSource.h"
+#include "playback/gst/AudioRangeDecoder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,6 +84,8 @@ private slots:
     void noSound();
     void codecs_data();
     void codecs();
+    void videoNeverDecoded_data();
+    void videoNeverDecoded();
     void detail();
     void detailRefused_data();
     void detailRefused();
@@ -471,6 +474,47 @@ void TestWaveformSource::codecs()
         QVERIFY(c.hasData());
         QVERIFY2(c.max > 0.05f && c.rms > 0.03f, qPrintable(QString::number(c.max)));
     }
+}
+
+void TestWaveformSource::videoNeverDecoded_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("theora"); // made here with ffmpeg; else a committed sample
+    const QString fixtures = qEnvironmentVariable("QUORVANE_FIXTURES") + QStringLiteral("/ogm/");
+    QTest::newRow("OGM: XviD and Vorbis, with text") << fixtures + QStringLiteral("xvid-vorbis-text.ogm") << false;
+    QTest::newRow("OGM: XviD and MP3") << fixtures + QStringLiteral("xvid-mp3.ogm") << false;
+    QTest::newRow("Theora and Vorbis") << QStringLiteral("picture-and-sound.ogv") << true;
+}
+
+void TestWaveformSource::videoNeverDecoded()
+{
+    // The overview of a video costs its sound's decode and the demuxer's reading, not a picture's decode:
+    // the pipeline holds an audio decoder and no element for video.
+    QFETCH(QString, file);
+    QFETCH(bool, theora);
+    if (theora) {
+        file = path(file);
+        if (!runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                      QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"), QStringLiteral("testsrc=size=64x48:rate=10:duration=3"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3"), QStringLiteral("-c:v"),
+                      QStringLiteral("libtheora"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"), file}))
+            QSKIP("ffmpeg cannot make a Theora file here");
+    }
+    QuorvaneGst::AudioRangeDecoder decoder(file, nullptr);
+    QCOMPARE(decoder.open(15000), QuorvaneGst::AudioRangeDecoder::Result::Ok);
+    qint64 frames = 0;
+    QCOMPARE(decoder.run([&](const float *, qint64 count, qint64) {
+        frames += count;
+        return true;
+    }),
+             QuorvaneGst::AudioRangeDecoder::Result::Ok);
+    QVERIFY(frames > decoder.sampleRate());
+    const QStringList classes = decoder.elementClasses();
+    QVERIFY2(classes.filter(QStringLiteral("Decoder/Audio")).size() == 1, qPrintable(classes.join(QLatin1String(", "))));
+    QVERIFY2(classes.filter(QStringLiteral("Video")).isEmpty(), qPrintable(classes.join(QLatin1String(", "))));
 }
 
 void TestWaveformSource::detail()

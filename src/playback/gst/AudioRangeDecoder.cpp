@@ -183,6 +183,32 @@ AudioRangeDecoder::Result AudioRangeDecoder::open(int timeoutMs)
     return Result::Ok;
 }
 
+QStringList AudioRangeDecoder::elementClasses() const
+{
+    QStringList classes;
+    if (!m_pipeline)
+        return classes;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(m_pipeline));
+    GValue item = G_VALUE_INIT;
+    for (bool more = true; more;) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK:
+            if (GstElementFactory *factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item))))
+                classes.append(QString::fromUtf8(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS)));
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            classes.clear();
+            gst_iterator_resync(it);
+            break;
+        default: more = false; break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return classes;
+}
+
 bool AudioRangeDecoder::seek(gint64 startNs, gint64 stopNs)
 {
     if (!m_pipeline)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -38,6 +39,9 @@ public:
     gint64 durationNs() const { return m_durationNs; }
     // GStreamer's text for the last failure (diagnostics only).
     const QString &failure() const { return m_failure; }
+    // The class ("Codec/Decoder/Audio", "Codec/Demuxer", ...) of every element in the pipeline now, for tests:
+    // a stream that is not drawn must get neither a decoder nor a parser.
+    QStringList elementClasses() const;
 
     // Restricts decoding to [startNs, stopNs) of stream time (stopNs -1: to the end), exact to the sample
     // where the demuxer allows. Call after open, before run.
