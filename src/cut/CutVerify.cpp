@@ -38,9 +38,11 @@ QString checkVorbis(const StreamPair &p)
     const std::int64_t s1 = std::min<std::int64_t>(*Granule::mulDivFloor(p.cutEnd, rate, MediaTime::Second), sourceEnd);
     const std::int64_t s0Asked = *Granule::mulDivFloor(p.cutStart, rate, MediaTime::Second);
     const std::int64_t length = p.excerptStream.lastGranule.value_or(0);
-    // A stream that ended before the range keeps its headers and no sound.
-    const std::int64_t exact = std::max<std::int64_t>(0, s1 - s0Asked);
+    const std::int64_t exact = s1 - s0Asked;
     const auto samples = [](std::int64_t n) { return Texts::cutSamples(n); };
+    // A stream that ended before the range keeps its headers and no sound.
+    if (exact <= 0 && !p.startMayMove)
+        return length == 0 ? QString() : Texts::verifyDuration(serial, samples(length), samples(0));
     // Ogg Vorbis trims a packet at one end only: a range inside one packet's samples is that packet from the
     // range's start to the packet's end, or, inside the stream's last packet (where the one page is also the
     // last), from the packet's start to the range's end. Either holds the range and less than a packet more.
