@@ -1,6 +1,7 @@
 #include "ui/BatchSave.h"
 
 #include "core/ExcerptName.h"
+#include "core/FileNames.h"
 #include "core/SegmentList.h"
 #include "core/Texts.h"
 #include "ui/Application.h"
@@ -49,7 +50,7 @@ QStringList batchOutputNames(const QList<RecentSegment> &segments, const QString
         QString proposal;
         do
             proposal = ExcerptNameCandidate(dir.path(), input, candidate++);
-        while (taken.contains(proposal) || QFileInfo::exists(proposal));
+        while (taken.contains(proposal) || fileExists(proposal));
         names[i] = proposal;
         taken.insert(proposal);
     }

@@ -6,6 +6,7 @@
 #include "core/CueSheet.h"
 #include "core/CutFiles.h"
 #include "core/Error.h"
+#include "core/FileNames.h"
 #include "core/SegmentList.h"
 #include "core/Texts.h"
 #include "cut/OggInput.h"
@@ -370,7 +371,7 @@ void TQuorvaneMain::SaveAllExecute()
             seen.insert(item.output);
             try {
                 checkCutFiles(input, item.output);
-                if (QFileInfo::exists(item.output))
+                if (fileExists(item.output))
                     clashes << QFileInfo(item.output).fileName();
             } catch (const Error &refusal) {
                 item.refused = refusal.message();
@@ -398,7 +399,7 @@ void TQuorvaneMain::SaveAllExecute()
         if (answer == ReplaceAnswer::Cancel)
             return;
         for (BatchItem &item : items) {
-            if (item.refused.isEmpty() && QFileInfo::exists(item.output) && answer == ReplaceAnswer::Skip)
+            if (item.refused.isEmpty() && fileExists(item.output) && answer == ReplaceAnswer::Skip)
                 item.outcome = BatchItem::Outcome::Skipped;
         }
     }

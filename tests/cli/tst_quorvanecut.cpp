@@ -5,6 +5,7 @@
 #include "core/BuildConfig.h"
 #include "core/Texts.h"
 #include "core/TimeText.h"
+#include "fixtures/DamagedOgg.h"
 #include "fixtures/FlacFixture.h"
 #include "fixtures/OpusFixture.h"
 #include "fixtures/TheoraFixture.h"
@@ -362,27 +363,30 @@ void TestQuorvaneCut::cutFailures_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("message"); // empty: any message
+    QTest::addColumn<bool>("aboutOutput"); // the message names the output, else the input
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("not an Ogg file") << QStringLiteral("text.txt") << QStringLiteral("out.ogg") << Texts::notAnOggFile();
+    const QString noSuchFile = QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("not an Ogg file") << QStringLiteral("text.txt") << QStringLiteral("out.ogg") << false << Texts::notAnOggFile();
     // INPUT and OUTPUT swapped by mistake: the real file is the output, and stays.
-    QTest::newRow("names swapped") << QStringLiteral("new.ogg") << QStringLiteral("real.ogg")
-                                   << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("missing input") << QStringLiteral("missing.ogg") << QStringLiteral("out.ogg")
-                                   << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("input is a folder") << QStringLiteral(".") << QStringLiteral("out.ogg")
+    QTest::newRow("names swapped") << QStringLiteral("new.ogg") << QStringLiteral("real.ogg") << false << noSuchFile;
+    QTest::newRow("missing input") << QStringLiteral("missing.ogg") << QStringLiteral("out.ogg") << false << noSuchFile;
+    QTest::newRow("input is a folder") << QStringLiteral(".") << QStringLiteral("out.ogg") << false
                                        << QString::fromLocal8Bit(std::strerror(EISDIR));
-    QTest::newRow("selection after the end") << QStringLiteral("input.ogg") << QStringLiteral("out.ogg")
+    QTest::newRow("empty input") << QStringLiteral("empty.ogg") << QStringLiteral("out.ogg") << false << Texts::inputEmpty();
+    QTest::newRow("only a Skeleton stream") << QStringLiteral("skeleton.ogg") << QStringLiteral("out.ogg") << false
+                                            << Texts::noStreamToCut();
+    QTest::newRow("selection after the end") << QStringLiteral("input.ogg") << QStringLiteral("out.ogg") << false
                                              << Texts::selectionOutsideFile();
-    QTest::newRow("output folder missing") << QStringLiteral("input.ogg") << QStringLiteral("no/such/out.ogg")
-                                           << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("output folder is a file") << QStringLiteral("input.ogg") << QStringLiteral("text.txt/out.ogg")
+    QTest::newRow("output folder missing") << QStringLiteral("input.ogg") << QStringLiteral("no/such/out.ogg") << true
+                                           << noSuchFile;
+    QTest::newRow("output folder is a file") << QStringLiteral("input.ogg") << QStringLiteral("text.txt/out.ogg") << true
                                              << QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    QTest::newRow("output is a folder") << QStringLiteral("input.ogg") << QStringLiteral("folder")
+    QTest::newRow("output is a folder") << QStringLiteral("input.ogg") << QStringLiteral("folder") << true
                                         << Texts::cannotReplaceOutput();
-    QTest::newRow("output is a block device") << QStringLiteral("input.ogg") << QStringLiteral("block")
+    QTest::newRow("output is a block device") << QStringLiteral("input.ogg") << QStringLiteral("block") << true
                                               << Texts::cannotReplaceOutput();
-    QTest::newRow("disk full") << QStringLiteral("input.ogg") << QStringLiteral("full")
+    QTest::newRow("disk full") << QStringLiteral("input.ogg") << QStringLiteral("full") << true
                                << QString::fromLocal8Bit(std::strerror(ENOSPC));
 }
 
@@ -390,11 +394,18 @@ void TestQuorvaneCut::cutFailures()
 {
     QFETCH(QString, input);
     QFETCH(QString, output);
+    QFETCH(bool, aboutOutput);
     QFETCH(QString, message);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QFile::copy(m_input, dir.filePath(QStringLiteral("input.ogg"))));
+    QVERIFY(QFile(dir.filePath(QStringLiteral("empty.ogg"))).open(QIODevice::WriteOnly));
+    {
+        QFile file(dir.filePath(QStringLiteral("skeleton.ogg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(oggBosPage(99, QByteArray("fishead\0\3\0\0\0", 12) + QByteArray(52, '\0')));
+    }
     {
         QFile file(dir.filePath(QStringLiteral("text.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -422,7 +433,8 @@ void TestQuorvaneCut::cutFailures()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("quorvane-cut: ")), qPrintable(run.err));
     QVERIFY2(run.err.endsWith(QLatin1Char('\n')) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
-    QCOMPARE(run.err, errorLine(message) + QLatin1Char('\n'));
+    // The message names the file it is about as it was given.
+    QCOMPARE(run.err, errorLine(Texts::aboutFile(aboutOutput ? out : in, message)) + QLatin1Char('\n'));
     if (olderOutput)
         QCOMPARE(fileHash(out), before);
     QCOMPARE(hiddenFiles(dir.path()), QStringList());

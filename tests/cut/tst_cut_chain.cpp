@@ -344,7 +344,7 @@ void TestCutChain::reusedSerialRefused()
     for (const auto &range : {std::pair<qint64, qint64>{200, 900}, {700, 2100}}) {
         CutJob job(input, output, ms(range.first), ms(range.second));
         QVERIFY(!job.build());
-        QCOMPARE(job.failureMessage(), Texts::chainReusesSerial(links[0].serialNumber, 2));
+        QCOMPARE(job.failureMessage(), Texts::aboutFile(input, Texts::chainReusesSerial(links[0].serialNumber, 2)));
     }
     QVERIFY(!QFile::exists(output));
     QString error;

@@ -226,7 +226,7 @@ void TestCutGraph::writeFailureIsAnErrorEvent()
         QVERIFY(outcome.built && !outcome.runFailed && !outcome.timedOut);
         QCOMPARE(outcome.complete, 0);
         QCOMPARE(outcome.errors, 1);
-        QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOSPC)));
+        QCOMPARE(outcome.message, Texts::aboutFile(full, QString::fromLocal8Bit(strerror(ENOSPC))));
         QVERIFY(isCharacterDevice(full, makedev(1, 7)));
         QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
         QVERIFY(QFile::remove(full));
@@ -253,7 +253,7 @@ void TestCutGraph::writeFailureIsAnErrorEvent()
     QVERIFY(outcome.built && !outcome.runFailed && !outcome.timedOut);
     QCOMPARE(outcome.complete, 0);
     QCOMPARE(outcome.errors, 1);
-    QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(EFBIG)));
+    QCOMPARE(outcome.message, Texts::aboutFile(output, QString::fromLocal8Bit(strerror(EFBIG))));
     QCOMPARE(readAll(output), QByteArray("an older excerpt"));
     QCOMPARE(hiddenFiles(dir.path()), QStringList());
 }
@@ -290,7 +290,7 @@ void TestCutGraph::failedCutLeavesOutput()
     const QString in = input == QLatin1String("<short>") ? m_short : dir.filePath(input);
     const CutOutcome outcome = runCut(in, output, sec(from), sec(to));
     QVERIFY(!outcome.ok());
-    QCOMPARE(outcome.message, message);
+    QCOMPARE(outcome.message, Texts::aboutFile(in, message));
     QCOMPARE(readAll(output), before);
     QCOMPARE(hiddenFiles(dir.path()), QStringList());
 }
@@ -446,10 +446,11 @@ void TestCutGraph::cleanupTestCase()
 
 void TestCutGraph::missingOutputFolderFailsRun()
 {
-    const CutOutcome outcome = runCut(m_short, m_dir.filePath(QStringLiteral("no/such/folder/x.ogg")), sec(0.5), sec(2.5));
+    const QString output = m_dir.filePath(QStringLiteral("no/such/folder/x.ogg"));
+    const CutOutcome outcome = runCut(m_short, output, sec(0.5), sec(2.5));
     QVERIFY(outcome.built);
     QVERIFY(outcome.runFailed);
-    QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOENT)));
+    QCOMPARE(outcome.message, Texts::aboutFile(output, QString::fromLocal8Bit(strerror(ENOENT))));
 }
 
 // A file that cannot be read or written is told by the step that meets it, with the system's reason, before
@@ -459,19 +460,23 @@ void TestCutGraph::failureToldAtOnce_data()
     QTest::addColumn<QString>("input"); // in the test's folder; "<short>": the good input
     QTest::addColumn<QString>("output"); // in the test's folder; "<none>": an empty name
     QTest::addColumn<CutJob::State>("state");
+    QTest::addColumn<QString>("about"); // the file the message names: "input", "output" or none
     QTest::addColumn<QString>("message");
 
     const QString good = QStringLiteral("<short>");
-    QTest::newRow("missing input") << "missing.ogg" << "out.ogg" << CutJob::State::Unbuilt
+    const QString in = QStringLiteral("input");
+    const QString out = QStringLiteral("output");
+    QTest::newRow("missing input") << "missing.ogg" << "out.ogg" << CutJob::State::Unbuilt << in
                                    << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("input is a folder") << "folder" << "out.ogg" << CutJob::State::Unbuilt
+    QTest::newRow("input is a folder") << "folder" << "out.ogg" << CutJob::State::Unbuilt << in
                                        << QString::fromLocal8Bit(std::strerror(EISDIR));
-    QTest::newRow("input is not Ogg") << "text.txt" << "out.ogg" << CutJob::State::Unbuilt << Texts::notAnOggFile();
+    QTest::newRow("input is not Ogg") << "text.txt" << "out.ogg" << CutJob::State::Unbuilt << in << Texts::notAnOggFile();
     // Refused by the writer as it is named, not only when the graph runs.
-    QTest::newRow("no output name") << good << "<none>" << CutJob::State::Unbuilt << messageForHResult(E_INVALIDARG);
-    QTest::newRow("output folder is a file") << good << "text.txt/out.ogg" << CutJob::State::Failed
+    QTest::newRow("no output name") << good << "<none>" << CutJob::State::Unbuilt << QString() << messageForHResult(E_INVALIDARG);
+    QTest::newRow("output is a folder") << good << "folder" << CutJob::State::Unbuilt << out << Texts::cannotReplaceOutput();
+    QTest::newRow("output folder is a file") << good << "text.txt/out.ogg" << CutJob::State::Failed << out
                                              << QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    QTest::newRow("output folder not writable") << good << "read-only/out.ogg" << CutJob::State::Failed
+    QTest::newRow("output folder not writable") << good << "read-only/out.ogg" << CutJob::State::Failed << out
                                                 << QString::fromLocal8Bit(std::strerror(EACCES));
 }
 
@@ -480,6 +485,7 @@ void TestCutGraph::failureToldAtOnce()
     QFETCH(QString, input);
     QFETCH(QString, output);
     QFETCH(CutJob::State, state);
+    QFETCH(QString, about);
     QFETCH(QString, message);
 
     QDir dir(m_dir.path());
@@ -507,10 +513,11 @@ void TestCutGraph::failureToldAtOnce()
     if (built)
         QVERIFY(!job.run(&receiver));
     QCOMPARE(job.state(), state);
-    QCOMPARE(job.failureMessage(), message);
+    const QString named = about == QLatin1String("input") ? in : about == QLatin1String("output") ? out : QString();
+    QCOMPARE(job.failureMessage(), named.isEmpty() ? message : Texts::aboutFile(named, message));
     QCoreApplication::processEvents();
     QCOMPARE(receiver.posted, 0);
-    const bool written = !out.isEmpty() && QFileInfo::exists(out);
+    const bool written = !out.isEmpty() && QFileInfo(out).isFile();
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!written);
 }
@@ -713,7 +720,7 @@ void TestCutGraph::inputTruncatedWhileCut()
     SourceStats::delayMs = 0;
     QCOMPARE(r.receiver.complete, 0);
     QCOMPARE(r.receiver.errors, 1);
-    QCOMPARE(r.job->failureMessage(), Texts::inputChanged());
+    QCOMPARE(r.job->failureMessage(), Texts::aboutFile(input, Texts::inputChanged()));
 }
 
 QTEST_GUILESS_MAIN(TestCutGraph)
