@@ -2,6 +2,7 @@
 // build, progress, the end events, write failures, Stop in the middle and release while running, and the cost
 // of finding the start.
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "CountingSource.h"
 #include "cut/CutGraph.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -133,6 +136,8 @@ private slots:
     void stopWhileWaitingOnFifo_data();
     void stopWhileWaitingOnFifo();
     void missingOutputFolderFailsRun();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
     void failureToldAtOnce_data();
     void failureToldAtOnce();
     void progressRisesToTheEnd();
@@ -435,6 +440,78 @@ void TestCutGraph::stopWhileWaitingOnFifo()
     QVERIFY(S_ISFIFO(st.st_mode));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("fifo")});
+}
+
+namespace {
+// The names in a folder as the system has them, sorted.
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// A job on names that are not UTF-8 reads and writes the files of exactly those bytes: the source opens the
+// input, the writer's temporary file is made beside the output and renamed over it (also when the writes go on
+// the writer's thread), and the excerpt is the one a plain name gets. A failure names the file by its bytes.
+void TestCutGraph::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("longExcerpt");
+    const std::pair<const char *, QByteArray> names[] = {
+        {"Latin-1 byte", QByteArray("caf\xe9.ogg")},
+        {"invalid continuation", QByteArray("a\xc3(b.ogg")},
+        {"spaces, percent and hash", QByteArray("100% live #1 \xe9.ogg")},
+    };
+    for (const auto &[tag, name] : names)
+        QTest::addRow("%s", tag) << name << false;
+    QTest::addRow("Latin-1 byte, long excerpt") << QByteArray("caf\xe9.ogg") << true;
+}
+
+void TestCutGraph::namesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, longExcerpt);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QString source = longExcerpt ? m_large : m_short;
+    const REFERENCE_TIME from = longExcerpt ? sec(10) : sec(0.5);
+    const REFERENCE_TIME to = longExcerpt ? sec(130) : sec(2.5);
+
+    const QString plainOutput = dir.filePath(QStringLiteral("plain.ogg"));
+    QVERIFY(runCut(source, plainOutput, from, to, 120000).ok());
+    const QByteArray plain = readAll(plainOutput);
+    QVERIFY(QFile::remove(plainOutput));
+
+    const QByteArray inputBytes = folder + '/' + name;
+    const QByteArray outputBytes = folder + "/out " + name;
+    QCOMPARE(::symlink(QFile::encodeName(source).constData(), inputBytes.constData()), 0);
+    const QString input = fileNameFromBytes(inputBytes);
+    const QString output = fileNameFromBytes(outputBytes);
+    for (int pass = 0; pass < 2; ++pass) { // a new output, then the same replaced
+        const CutOutcome outcome = runCut(input, output, from, to, 120000);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+        QCOMPARE(namesIn(folder), (QList<QByteArray>{name, "out " + name}));
+        QFile written;
+        QCOMPARE(openForReading(written, output), QString());
+        QVERIFY(written.readAll() == plain);
+    }
+
+    const QByteArray missingFolder = folder + "/gone " + name;
+    const CutOutcome failed = runCut(input, fileNameFromBytes(missingFolder + "/x.ogg"), from, to);
+    QVERIFY(failed.runFailed);
+    QCOMPARE(fileNameBytes(failed.message), "\"" + missingFolder + "/x.ogg\": " + QByteArray(std::strerror(ENOENT)));
+    QCOMPARE(namesIn(folder), (QList<QByteArray>{name, "out " + name}));
 }
 
 void TestCutGraph::cleanupTestCase()
