@@ -276,7 +276,7 @@ bool findSegments(const CutArguments &args, const QString &input, const OggInput
 int runBatchCut(const CutArguments &args)
 {
     const QString folder = args.folder.isEmpty() ? QStringLiteral(".") : args.folder;
-    if (!QFileInfo(folder).isDir()) {
+    if (!isFolder(folder)) {
         printError(Texts::cutOutputFolderMissing(folder));
         return CutExitFailed;
     }
@@ -350,7 +350,7 @@ int runBatchCut(const CutArguments &args)
             continue;
         }
         names.insert(key);
-        if (!QFileInfo(QFileInfo(e.output).absolutePath()).isDir()) {
+        if (!isFolder(QFileInfo(e.output).absolutePath())) {
             e.refused = Texts::cutOutputFolderMissing(QFileInfo(e.output).path());
             continue;
         }

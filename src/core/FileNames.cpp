@@ -120,6 +120,18 @@ bool fileExists(const QString &name)
     return !name.isEmpty() && ::stat(fileNameBytes(name).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool isFolder(const QString &name)
+{
+    struct stat st {};
+    return !name.isEmpty() && ::stat(fileNameBytes(name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const QString &name)
+{
+    struct stat st {};
+    return !name.isEmpty() && ::stat(fileNameBytes(name).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 QString openForReading(QFile &file, const QString &name)
 {
     int fd = -1;

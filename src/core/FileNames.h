@@ -25,6 +25,9 @@ QString messageAboutFile(const QString &name, const QString &message);
 
 // The file exists and is no directory (following symbolic links).
 bool fileExists(const QString &name);
+// A folder, or a regular file, of that name (following symbolic links).
+bool isFolder(const QString &name);
+bool isRegularFile(const QString &name);
 
 // Opens `file` for reading on the file `name` names, by its bytes. Empty when it is open, else the system's reason.
 QString openForReading(QFile &file, const QString &name);

@@ -81,7 +81,7 @@ void openAtStart(TQuorvaneMain &main, const QString &fileName)
         return;
     QTimer::singleShot(0, &main, [&main, fileName] {
         TApplication::runGuarded([&main, &fileName] {
-            if (QFileInfo(fileName).isDir())
+            if (isFolder(fileName))
                 throw Error(fileName + QLatin1Char(' ') + Texts::isADirectory());
             main.OpenDialog->FileName = fileName;
             main.OpenExecute();

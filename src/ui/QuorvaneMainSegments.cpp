@@ -76,9 +76,9 @@ void TQuorvaneMain::showSegments()
 
 QString TQuorvaneMain::saveAllStartFolder() const
 {
-    if (!m_saveAllFolder.isEmpty() && QFileInfo(m_saveAllFolder).isDir())
+    if (!m_saveAllFolder.isEmpty() && isFolder(m_saveAllFolder))
         return m_saveAllFolder;
-    if (!m_recent->saveFolder.isEmpty() && QFileInfo(m_recent->saveFolder).isDir())
+    if (!m_recent->saveFolder.isEmpty() && isFolder(m_recent->saveFolder))
         return m_recent->saveFolder;
     return QFileInfo(OpenDialog->FileName).absolutePath();
 }
@@ -342,7 +342,7 @@ void TQuorvaneMain::SaveAllExecute()
     }
     if (folder.isEmpty())
         return;
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         throw Error(Texts::batchNoFolder(folder));
     folder = QFileInfo(folder).absoluteFilePath();
     m_saveAllFolder = folder;

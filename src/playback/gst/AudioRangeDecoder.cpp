@@ -102,7 +102,7 @@ AudioRangeDecoder::Result AudioRangeDecoder::open(int timeoutMs)
 {
     if (m_pipeline)
         return Result::Failed;
-    if (!QFileInfo(m_fileName).isFile()) {
+    if (!isRegularFile(m_fileName)) {
         m_failure = QStringLiteral("no such file");
         return Result::Failed;
     }
