@@ -879,7 +879,7 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+242"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+243"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>

@@ -297,7 +297,7 @@ int runBatchCut(const CutArguments &args)
                 printError(error);
                 return CutExitFailed;
             }
-            failures << Texts::cutBatchFailure(input, error);
+            failures << batchFailureLine(input, error);
             ++inputFailures;
             continue;
         }
@@ -367,7 +367,7 @@ int runBatchCut(const CutArguments &args)
     if (args.dryRun) {
         for (const Excerpt &e : excerpts) {
             if (!e.refused.isEmpty())
-                failures << Texts::cutBatchFailure(e.output, e.refused);
+                failures << batchFailureLine(e.output, e.refused);
             else if (args.json)
                 printLine(stdout, jsonLine(e, true));
             else
@@ -418,7 +418,7 @@ int runBatchCut(const CutArguments &args)
             ++written;
             allVerified = allVerified && e.verified;
         } else {
-            failures << Texts::cutBatchFailure(e.output, e.failure);
+            failures << batchFailureLine(e.output, e.failure);
         }
     }
     for (const QString &failure : failures)

@@ -114,6 +114,11 @@ QString messageAboutFile(const QString &name, const QString &message)
     return Texts::aboutFile(name, message);
 }
 
+QString batchFailureLine(const QString &file, const QString &reason)
+{
+    return !file.isEmpty() && reason.contains(file) ? reason : Texts::cutBatchFailure(file, reason);
+}
+
 bool fileExists(const QString &name)
 {
     struct stat st {};

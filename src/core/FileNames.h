@@ -23,6 +23,10 @@ QString fileNameFromUrl(const QUrl &url);
 // `message` about the file `name`, naming it: Texts::aboutFile, unless the message names it already.
 QString messageAboutFile(const QString &name, const QString &message);
 
+// A line of a batch's summary about `file`: "file: reason" (Texts::cutBatchFailure), or the reason alone when it
+// names the file already.
+QString batchFailureLine(const QString &file, const QString &reason);
+
 // The file exists and is no directory (following symbolic links).
 bool fileExists(const QString &name);
 // A folder, or a regular file, of that name (following symbolic links).

@@ -299,7 +299,7 @@ QString TBatchProgress::summary(const std::vector<BatchItem> &items)
             allVerified = allVerified && item.verified;
         } else {
             const QString why = item.outcome == BatchItem::Outcome::Skipped ? Texts::batchSkipped() : item.failure;
-            failures << Texts::cutBatchFailure(QFileInfo(item.output).fileName(), why);
+            failures << batchFailureLine(QFileInfo(item.output).fileName(), why);
         }
     }
     if (failures.isEmpty())
