@@ -223,7 +223,7 @@
 <context>
     <name>TFileDialog</name>
     <message>
-        <location filename="../src/ui/commands/FileDialog.cpp" line="+113"/>
+        <location filename="../src/ui/commands/FileDialog.cpp" line="+130"/>
         <source>Ogg Vorbis Files</source>
         <translation>Ogg-Vorbis-Dateien</translation>
     </message>

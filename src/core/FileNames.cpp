@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -117,6 +118,36 @@ QString messageAboutFile(const QString &name, const QString &message)
 QString batchFailureLine(const QString &file, const QString &reason)
 {
     return !file.isEmpty() && reason.contains(file) ? reason : Texts::cutBatchFailure(file, reason);
+}
+
+QString fileNameFromShownName(const QString &shown)
+{
+    constexpr char16_t Replacement = 0xFFFD;
+    if (!shown.contains(QChar(Replacement)) || !shown.startsWith(QLatin1Char('/')))
+        return shown;
+    QByteArray resolved;
+    const QStringList parts = shown.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        QByteArray next = resolved + '/' + fileNameBytes(part);
+        struct stat st {};
+        if (part.contains(QChar(Replacement)) && ::lstat(next.constData(), &st) != 0) {
+            QList<QByteArray> matches;
+            const QByteArray folder = resolved.isEmpty() ? QByteArray("/") : resolved;
+            if (DIR *dir = ::opendir(folder.constData())) {
+                while (const dirent *entry = ::readdir(dir)) {
+                    const QByteArray name(entry->d_name);
+                    if (QString::fromUtf8(name) == part)
+                        matches << name;
+                }
+                ::closedir(dir);
+            }
+            if (matches.size() != 1)
+                return shown;
+            next = resolved + '/' + matches.constFirst();
+        }
+        resolved = next;
+    }
+    return fileNameFromBytes(resolved);
 }
 
 bool fileExists(const QString &name)

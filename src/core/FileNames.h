@@ -27,6 +27,12 @@ QString messageAboutFile(const QString &name, const QString &message);
 // names the file already.
 QString batchFailureLine(const QString &file, const QString &reason);
 
+// The file a path shown by Qt's own widgets stands for. Qt lists a folder's entries with U+FFFD in place of each
+// byte that is not UTF-8, so such a path names no file: each part of it that does not exist is looked up among
+// the entries of its folder whose name, shown that way, is the same. The path as it is when nothing, or more
+// than one entry, matches a part.
+QString fileNameFromShownName(const QString &shown);
+
 // The file exists and is no directory (following symbolic links).
 bool fileExists(const QString &name);
 // A folder, or a regular file, of that name (following symbolic links).

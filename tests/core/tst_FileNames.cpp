@@ -174,6 +174,18 @@ void TestFileNames::filesOnDisk()
     QVERIFY(createFile(fileNameBytes(proposal), "taken"));
     QCOMPARE(fileNameBytes(SuggestExcerptName(name)), folder + "/Excerpt (1) from " + base);
 
+    // The name Qt's own dialog shows for it (U+FFFD in place of each byte that is not UTF-8) leads back to it;
+    // a name that is not there stays as it is.
+    QCOMPARE(fileNameBytes(fileNameFromShownName(QFile::decodeName(input))), input);
+    const QString absent = QFile::decodeName(folder + "/gone " + base);
+    QCOMPARE(fileNameFromShownName(absent), absent);
+    // Two names that show the same: neither is taken for the other.
+    QByteArray twin = input;
+    twin.replace('\xe9', '\xe8').replace('\xc3', '\xc4');
+    QVERIFY(createFile(twin, "twin"));
+    QCOMPARE(fileNameFromShownName(QFile::decodeName(input)), QFile::decodeName(input));
+    QCOMPARE(::unlink(twin.constData()), 0);
+
     // The temporary file beside an output is hidden in the output's folder and keeps its name's bytes.
     const QByteArray temporary = fileNameBytes(temporaryFileName(name, QStringLiteral("abc123")));
     QCOMPARE(temporary, folder + "/." + base + ".abc123");
