@@ -108,16 +108,33 @@ QString fileNameFromUrl(const QUrl &url)
     return fileNameFromBytes(path);
 }
 
+namespace {
+
+// The message names the file as the program's texts do: in the quotation marks of Texts::aboutFile (a bare
+// search for the name would find a short one, "a", inside any sentence).
+bool namesFile(const QString &message, const QString &name)
+{
+    const QString marker(QChar(char16_t(0xFDD0))); // a noncharacter, in no translation
+    const QString pattern = Texts::aboutFile(marker, QString());
+    const qsizetype at = pattern.indexOf(marker);
+    const QString open = pattern.left(at);
+    const qsizetype close = pattern.indexOf(QLatin1Char(':'), at);
+    const QString end = pattern.mid(at + 1, close < 0 ? 1 : close - at - 1);
+    return message.contains(open + name + end);
+}
+
+} // namespace
+
 QString messageAboutFile(const QString &name, const QString &message)
 {
-    if (name.isEmpty() || message.isEmpty() || message.contains(name))
+    if (name.isEmpty() || message.isEmpty() || namesFile(message, name))
         return message;
     return Texts::aboutFile(name, message);
 }
 
 QString batchFailureLine(const QString &file, const QString &reason)
 {
-    return !file.isEmpty() && reason.contains(file) ? reason : Texts::cutBatchFailure(file, reason);
+    return !file.isEmpty() && namesFile(reason, file) ? reason : Texts::cutBatchFailure(file, reason);
 }
 
 QString fileNameFromShownName(const QString &shown)

@@ -20,11 +20,12 @@ QByteArray fileNameBytes(const QString &name);
 // loses the others). Empty for a URL that is no local file.
 QString fileNameFromUrl(const QUrl &url);
 
-// `message` about the file `name`, naming it: Texts::aboutFile, unless the message names it already.
+// `message` about the file `name`, naming it: Texts::aboutFile, unless the message names it already (in the
+// quotation marks the texts put around a name).
 QString messageAboutFile(const QString &name, const QString &message);
 
 // A line of a batch's summary about `file`: "file: reason" (Texts::cutBatchFailure), or the reason alone when it
-// names the file already.
+// names the file already (quoted, as above).
 QString batchFailureLine(const QString &file, const QString &reason);
 
 // The file a path shown by Qt's own widgets stands for. Qt lists a folder's entries with U+FFFD in place of each

@@ -204,6 +204,10 @@ void TestFileNames::messagesNameTheFileOnce()
     QCOMPARE(messageAboutFile(name, once), once);
     QCOMPARE(messageAboutFile(name, Texts::inputNotSeekable(name)), Texts::inputNotSeekable(name));
     QCOMPARE(messageAboutFile(QString(), Texts::notAnOggFile()), Texts::notAnOggFile());
+    // A short name inside the sentence is no naming of the file.
+    QCOMPARE(messageAboutFile(QStringLiteral("a"), Texts::notAnOggFile()), Texts::aboutFile(QStringLiteral("a"), Texts::notAnOggFile()));
+    QCOMPARE(batchFailureLine(QStringLiteral("a"), Texts::notAnOggFile()), Texts::cutBatchFailure(QStringLiteral("a"), Texts::notAnOggFile()));
+    QCOMPARE(batchFailureLine(name, once), once);
     QCOMPARE(messageAboutFile(name, QString()), QString());
     // A name with "%1" in it is taken literally.
     QCOMPARE(Texts::aboutFile(QStringLiteral("/a/%1 %2.ogg"), QStringLiteral("x")), QStringLiteral("\"/a/%1 %2.ogg\": x"));
