@@ -222,7 +222,7 @@ void TestBatchCut::sameRangeOfManyFiles()
                                   + inputs,
                               [&] { QDir(work()).mkpath(QStringLiteral("out")); return work(); }());
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(inputs.last() + QStringLiteral(": ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(Texts::aboutFile(inputs.last(), QString())), qPrintable(run.err));
     QVERIFY(run.err.contains(Texts::cutBatchSummary(6, 7)));
     const QString out = QDir(work()).filePath(QStringLiteral("out"));
     QCOMPARE(oggFiles(out).size(), 6);
@@ -418,8 +418,8 @@ void TestBatchCut::failuresNameTheirFile()
     QCOMPARE(run.exitCode, 1);
     const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{
-                        errorLine(Texts::cutBatchFailure(QStringLiteral("missing.ogg"), QString::fromLocal8Bit(std::strerror(ENOENT)))),
-                        errorLine(Texts::cutBatchFailure(QStringLiteral("text.ogg"), Texts::notAnOggFile())),
+                        errorLine(Texts::aboutFile(QStringLiteral("missing.ogg"), QString::fromLocal8Bit(std::strerror(ENOENT)))),
+                        errorLine(Texts::aboutFile(QStringLiteral("text.ogg"), Texts::notAnOggFile())),
                         errorLine(Texts::aboutFile(QStringLiteral("out/taken.ogg"), Texts::cannotReplaceOutput())),
                         errorLine(Texts::cutBatchSummary(1, 4)),
                     }));

@@ -349,7 +349,7 @@ void TestCutChain::reusedSerialRefused()
     QVERIFY(!QFile::exists(output));
     QString error;
     QVERIFY(!readOggInput(input, &error));
-    QCOMPARE(error, Texts::chainReusesSerial(links[0].serialNumber, 2));
+    QCOMPARE(error, Texts::aboutFile(input, Texts::chainReusesSerial(links[0].serialNumber, 2)));
 }
 
 // Several ranges of one file in one chained output, each range a link with its own headers (two when it spans
