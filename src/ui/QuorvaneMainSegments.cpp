@@ -248,9 +248,10 @@ void TQuorvaneMain::SplitByCueExecute()
     }
     if (file.isEmpty())
         return;
-    QFile cue(file);
-    if (!cue.open(QIODevice::ReadOnly))
-        throw Error(Texts::cutCannotRead(file, cue.errorString()));
+    file = fileNameFromShownName(file); // Qt's dialog shows a name that is not UTF-8 without its bytes
+    QFile cue;
+    if (const QString reason = openForReading(cue, file); !reason.isEmpty())
+        throw Error(Texts::cutCannotRead(file, reason));
     QString error;
     const std::optional<CueSheet> sheet = parseCueSheet(cue.readAll(), &error);
     if (!sheet)
