@@ -37,7 +37,7 @@
 <context>
     <name>TBatchProgress</name>
     <message>
-        <location filename="../src/ui/BatchSave.cpp" line="+90"/>
+        <location filename="../src/ui/BatchSave.cpp" line="+91"/>
         <source>Save All</source>
         <translation>Alle speichern</translation>
     </message>
@@ -223,7 +223,7 @@
 <context>
     <name>TFileDialog</name>
     <message>
-        <location filename="../src/ui/commands/FileDialog.cpp" line="+113"/>
+        <location filename="../src/ui/commands/FileDialog.cpp" line="+130"/>
         <source>Ogg Vorbis Files</source>
         <translation>Ogg-Vorbis-Dateien</translation>
     </message>
@@ -879,12 +879,12 @@
         <translation>En&amp;de</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMain.cpp" line="+242"/>
+        <location filename="../src/ui/QuorvaneMain.cpp" line="+243"/>
         <source>Double-click or press %1 to type a time</source>
         <translation>Doppelklicken oder %1 drücken, um eine Zeit einzugeben</translation>
     </message>
     <message>
-        <location filename="../src/ui/QuorvaneMainSegments.cpp" line="+245"/>
+        <location filename="../src/ui/QuorvaneMainSegments.cpp" line="+246"/>
         <source>Split by Cue Sheet</source>
         <translation>Nach Cue-Sheet teilen</translation>
     </message>
@@ -1106,7 +1106,7 @@
         <translation>Datei „%s“ wird nicht unterstützt</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+6"/>
         <source>Excerpt|from</source>
         <extracomment>The bar is where the counter &quot; (1) &quot; goes in a proposed file name, followed by a space and the input&apos;s name; without a counter it becomes one space. Put it between two words.</extracomment>
         <translatorcomment>&quot;Neuer Ausschnitt|aus&quot; gives &quot;Neuer Ausschnitt aus Song.ogg&quot; and &quot;Neuer Ausschnitt (2) aus Song.ogg&quot;: the counter follows the noun phrase, as in &quot;Neuer Ordner (2)&quot;, one word later than in English. A bar at either end of the phrase would leave a leading or a double space in the name.</translatorcomment>
@@ -1450,7 +1450,13 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
     </message>
     <message>
-        <location line="-73"/>
+        <location line="-137"/>
+        <source>&quot;%1&quot;: %2</source>
+        <extracomment>A message about one file: the file&apos;s name, then what is wrong with it (a sentence of its own, or the system&apos;s reason such as &quot;No such file or directory&quot;). Quote the name as the other texts do.</extracomment>
+        <translation>„%1“: %2</translation>
+    </message>
+    <message>
+        <location line="+64"/>
         <source>Link %2 of the chained input reuses the serial number %1 of an earlier link, which is not valid Ogg: it cannot be cut</source>
         <translation>Glied %2 der verketteten Eingabe verwendet die Seriennummer %1 eines früheren Glieds erneut; das ist kein gültiges Ogg: sie kann nicht geschnitten werden</translation>
     </message>

@@ -6,6 +6,7 @@
 #include "core/CueSheet.h"
 #include "core/CutFiles.h"
 #include "core/Error.h"
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "cut/CutJob.h"
 #include "cut/OggInput.h"
@@ -50,7 +51,8 @@ std::mutex printLock;
 
 void printLine(std::FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    // File names are written with their own bytes, also those that are not UTF-8.
+    const QByteArray bytes = fileNameBytes(text);
     const std::lock_guard lock(printLock);
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fputc('\n', stream);
@@ -68,7 +70,7 @@ QString jsonString(const QString &text)
     for (const QChar c : text) {
         if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
             out += QLatin1Char('\\') + c;
-        else if (c.unicode() < 0x20)
+        else if (c.unicode() < 0x20 || c.isSurrogate())
             out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;
@@ -170,9 +172,9 @@ QString jsonLine(const Excerpt &e, bool dryRun)
 
 QString readWholeFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = Texts::cutCannotRead(path, file.errorString());
+    QFile file;
+    if (const QString reason = openForReading(file, path); !reason.isEmpty()) {
+        *error = Texts::cutCannotRead(path, reason);
         return {};
     }
     return QString::fromUtf8(file.readAll());
@@ -191,9 +193,9 @@ bool findSegments(const CutArguments &args, const QString &input, const OggInput
         *segments = args.segments;
         break;
     case CutArguments::Source::Cue: {
-        QFile file(args.sourceFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = Texts::cutCannotRead(args.sourceFile, file.errorString());
+        QFile file;
+        if (const QString reason = openForReading(file, args.sourceFile); !reason.isEmpty()) {
+            *error = Texts::cutCannotRead(args.sourceFile, reason);
             return false;
         }
         const std::optional<CueSheet> sheet = parseCueSheet(file.readAll(), error);
@@ -274,7 +276,7 @@ bool findSegments(const CutArguments &args, const QString &input, const OggInput
 int runBatchCut(const CutArguments &args)
 {
     const QString folder = args.folder.isEmpty() ? QStringLiteral(".") : args.folder;
-    if (!QFileInfo(folder).isDir()) {
+    if (!isFolder(folder)) {
         printError(Texts::cutOutputFolderMissing(folder));
         return CutExitFailed;
     }
@@ -295,7 +297,7 @@ int runBatchCut(const CutArguments &args)
                 printError(error);
                 return CutExitFailed;
             }
-            failures << Texts::cutBatchFailure(input, error);
+            failures << batchFailureLine(input, error);
             ++inputFailures;
             continue;
         }
@@ -348,13 +350,13 @@ int runBatchCut(const CutArguments &args)
             continue;
         }
         names.insert(key);
-        if (!QFileInfo(QFileInfo(e.output).absolutePath()).isDir()) {
+        if (!isFolder(QFileInfo(e.output).absolutePath())) {
             e.refused = Texts::cutOutputFolderMissing(QFileInfo(e.output).path());
             continue;
         }
         try {
             checkCutFiles(e.input, e.output);
-            if (QFileInfo::exists(e.output) && !args.force)
+            if (fileExists(e.output) && !args.force)
                 throw Error(Texts::cutOutputExists(e.output));
             checkOutputFile(e.output);
         } catch (const Error &error) {
@@ -365,7 +367,7 @@ int runBatchCut(const CutArguments &args)
     if (args.dryRun) {
         for (const Excerpt &e : excerpts) {
             if (!e.refused.isEmpty())
-                failures << Texts::cutBatchFailure(e.output, e.refused);
+                failures << batchFailureLine(e.output, e.refused);
             else if (args.json)
                 printLine(stdout, jsonLine(e, true));
             else
@@ -416,7 +418,7 @@ int runBatchCut(const CutArguments &args)
             ++written;
             allVerified = allVerified && e.verified;
         } else {
-            failures << Texts::cutBatchFailure(e.output, e.failure);
+            failures << batchFailureLine(e.output, e.failure);
         }
     }
     for (const QString &failure : failures)

@@ -4,6 +4,7 @@
 #include "cli/CutArguments.h"
 #include "core/CutFiles.h"
 #include "core/Error.h"
+#include "core/FileNames.h"
 #include "core/HResult.h"
 #include "core/MediaTime.h"
 #include "core/Texts.h"
@@ -30,7 +31,8 @@ constexpr int ProgressBarWidth = 30;
 
 void printLine(std::FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    // File names are written with their own bytes, also those that are not UTF-8.
+    const QByteArray bytes = fileNameBytes(text);
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
@@ -80,7 +82,7 @@ void checkStandardOutput(const QString &input)
         throw Error(Texts::cutStandardOutputIsTerminal());
     struct stat out {};
     struct stat in {};
-    if (::fstat(STDOUT_FILENO, &out) == 0 && ::stat(QFile::encodeName(input).constData(), &in) == 0
+    if (::fstat(STDOUT_FILENO, &out) == 0 && ::stat(fileNameBytes(input).constData(), &in) == 0
         && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
         throw Error(Texts::inputOutputMustDiffer());
 }

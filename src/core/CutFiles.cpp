@@ -1,10 +1,10 @@
 #include "core/CutFiles.h"
 
 #include "core/Error.h"
+#include "core/FileNames.h"
 #include "core/Texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -18,7 +18,16 @@ namespace {
 
 bool statFile(const QString &path, struct stat &st)
 {
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return !path.isEmpty() && ::stat(fileNameBytes(path).constData(), &st) == 0;
+}
+
+// The path without symbolic links, "." or "..", by its bytes; empty when it cannot be resolved.
+QByteArray canonicalPath(const QString &path)
+{
+    char *resolved = ::realpath(fileNameBytes(path).constData(), nullptr);
+    const QByteArray real = resolved ? QByteArray(resolved) : QByteArray();
+    std::free(resolved);
+    return real;
 }
 
 constexpr int MaxLinks = 40; // as the kernel's own limit on a path's symbolic links
@@ -62,8 +71,8 @@ bool sameFileOnDisk(const QString &input, const QString &output)
         return false;
     if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
         return true;
-    const QString canonicalInput = QFileInfo(input).canonicalFilePath();
-    return !canonicalInput.isEmpty() && canonicalInput == QFileInfo(output).canonicalFilePath();
+    const QByteArray canonicalInput = canonicalPath(input);
+    return !canonicalInput.isEmpty() && canonicalInput == canonicalPath(output);
 }
 
 void checkCutFiles(const QString &input, const QString &output)
@@ -77,7 +86,7 @@ OutputTarget outputTarget(const QString &output)
     using Kind = OutputTarget::Kind;
     if (output == QLatin1String(StandardOutputName))
         return {Kind::StandardOutput, output};
-    const QByteArray name = QFile::encodeName(output);
+    const QByteArray name = fileNameBytes(output);
     struct stat link {};
     if (name.isEmpty() || ::lstat(name.constData(), &link) != 0)
         return {Kind::Create, output}; // or the folder is missing: the writer says so with the system's reason
@@ -94,7 +103,7 @@ OutputTarget outputTarget(const QString &output)
         if (errno != ENOENT)
             return {Kind::Refused, output};
         const QByteArray end = danglingLinkEnd(name);
-        return end.isEmpty() ? OutputTarget{Kind::Refused, output} : OutputTarget{Kind::Create, QFile::decodeName(end)};
+        return end.isEmpty() ? OutputTarget{Kind::Refused, output} : OutputTarget{Kind::Create, fileNameFromBytes(end)};
     }
     if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))
         return {Kind::WriteInto, output};
@@ -108,7 +117,7 @@ OutputTarget outputTarget(const QString &output)
     struct stat check {};
     if (!real.isEmpty() && ::lstat(real.constData(), &check) == 0 && S_ISREG(check.st_mode)
         && check.st_dev == target.st_dev && check.st_ino == target.st_ino)
-        return {Kind::Replace, QFile::decodeName(real)};
+        return {Kind::Replace, fileNameFromBytes(real)};
     return {Kind::WriteInto, output};
 }
 
@@ -116,23 +125,23 @@ void checkOutputFile(const QString &output, const std::function<bool(const QStri
 {
     const OutputTarget target = outputTarget(output);
     if (target.kind == OutputTarget::Kind::Refused)
-        throw Error(Texts::cannotReplaceOutput());
+        throw Error(messageAboutFile(output, Texts::cannotReplaceOutput()));
     if (target.kind != OutputTarget::Kind::Replace)
         return;
     const bool allowed = mayReplace ? mayReplace(target.path) : [&target] {
-        const QByteArray folder = QFile::encodeName(QFileInfo(target.path).absolutePath());
+        const QByteArray folder = fileNameBytes(QFileInfo(target.path).absolutePath());
         return ::access(folder.constData(), W_OK | X_OK) == 0;
     }();
     if (!allowed)
-        throw Error(Texts::cannotReplaceOutput());
+        throw Error(messageAboutFile(output, Texts::cannotReplaceOutput()));
 }
 
 QString temporaryFileName(const QString &target, const QString &suffix)
 {
     const QFileInfo info(target);
     QString base = info.fileName();
-    const qsizetype room = NAME_MAX - 2 - QFile::encodeName(suffix).size(); // the leading and the middle "."
-    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+    const qsizetype room = NAME_MAX - 2 - fileNameBytes(suffix).size(); // the leading and the middle "."
+    while (!base.isEmpty() && fileNameBytes(base).size() > room)
         base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
     return QDir(info.path()).filePath(QLatin1Char('.') + base + QLatin1Char('.') + suffix);
 }

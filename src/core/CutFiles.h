@@ -41,7 +41,8 @@ struct OutputTarget {
 // Looks at the output as it is now (following symbolic links) and says how it would be written.
 OutputTarget outputTarget(const QString &output);
 
-// The check made on the output before a cut starts: throws Error("Cannot replace output file") when the
+// The check made on the output before a cut starts: throws Error("Cannot replace output file"), naming the
+// output, when the
 // output is of a kind that is never written (Refused), or when it is an existing regular file that may not be
 // replaced. mayReplace decides the latter for the regular file the output leads to; by default, whether its
 // folder lets this process put a new file in its place.

@@ -1,17 +1,11 @@
 #include "core/ExcerptName.h"
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 
 #include <QFileInfo>
 
 namespace {
-// True only for an existing file that is not a directory.
-bool fileExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
-}
-
 // The phrase with its first bar replaced literally; the rest of the phrase is kept as it is.
 QString prefixWith(const QString &phrase, const QString &replacement)
 {

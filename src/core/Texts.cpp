@@ -30,6 +30,9 @@ QString startAfterEnd() { return tr("Start lies after end"); }
 //: Shown in the status bar instead of the selection's length, to say why Save As is off.
 QString emptySelectionShort() { return tr("Empty selection"); }
 QString fileNotSupported(const QString &path) { return fill(tr("File \"%s\" not supported"), path); }
+//: A message about one file: the file's name, then what is wrong with it (a sentence of its own, or the
+//: system's reason such as "No such file or directory"). Quote the name as the other texts do.
+QString aboutFile(const QString &path, const QString &message) { return tr("\"%1\": %2").arg(path, message); }
 //: The bar is where the counter " (1) " goes in a proposed file name, followed by a space and the
 //: input's name; without a counter it becomes one space. Put it between two words.
 QString excerptPhrase() { return tr("Excerpt|from"); }

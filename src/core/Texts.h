@@ -15,6 +15,7 @@ QString length();                    // "Length": of the selection
 QString startAfterEnd();             // why Save As is off when the start mark lies after the end mark
 QString emptySelectionShort();       // why Save As is off when both marks are at the same time
 QString fileNotSupported(const QString &path); // File "<path>" not supported
+QString aboutFile(const QString &path, const QString &message); // "\"%1\": %2": a message about one file
 QString excerptPhrase();             // "Excerpt|from": the bar marks the counter's place
 QString saving();                    // "Saving"
 QString savedFile(const QString &fileName); // "Saved %1": the status bar after a save

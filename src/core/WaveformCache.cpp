@@ -1,5 +1,7 @@
 #include "core/WaveformCache.h"
 
+#include "core/FileNames.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace Waveform {
 
@@ -30,7 +34,7 @@ QByteArray header(const FileKey &key, const CacheEntry &entry)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out.writeRawData(Magic, sizeof Magic);
-    out << quint32(CacheVersion) << key.path.toUtf8() << qint64(key.sizeBytes) << qint64(key.modifiedMs)
+    out << quint32(CacheVersion) << fileNameBytes(key.path) << qint64(key.sizeBytes) << qint64(key.modifiedMs)
         << qint32(entry.layout.sampleRate) << qint32(entry.layout.channels) << qint64(entry.layout.framesPerBucket)
         << qint64(entry.layout.firstFrame) << qint64(entry.layout.bucketCount) << qint64(entry.totalFrames);
     return bytes;
@@ -53,12 +57,12 @@ void appendPeaks(QByteArray *to, const Peak *peaks, size_t count)
 FileKey fileKey(const QString &path)
 {
     FileKey key;
-    const QFileInfo info(path);
-    if (!info.isFile())
+    struct stat st {};
+    if (path.isEmpty() || ::stat(fileNameBytes(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return key;
-    key.path = info.absoluteFilePath();
-    key.sizeBytes = info.size();
-    key.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    key.path = QFileInfo(path).absoluteFilePath();
+    key.sizeBytes = st.st_size;
+    key.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     return key;
 }
 
@@ -70,7 +74,7 @@ QString defaultCacheFolder()
 
 QString cacheFilePath(const QString &folder, const FileKey &key)
 {
-    const QByteArray name = QCryptographicHash::hash(key.path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QByteArray name = QCryptographicHash::hash(fileNameBytes(key.path), QCryptographicHash::Sha1).toHex();
     return folder + QLatin1Char('/') + QString::fromLatin1(name) + Suffix;
 }
 

@@ -1,5 +1,6 @@
 #include "cut/CutChain.h"
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "cut/OggFileScan.h"
 
@@ -35,8 +36,7 @@ public:
 
     bool open(const QString &path)
     {
-        m_file.setFileName(path);
-        if (!m_file.open(QIODevice::ReadOnly))
+        if (!openForReading(m_file, path).isEmpty())
             return false;
         m_size = m_file.size();
         QString error;
@@ -110,7 +110,7 @@ private:
 std::vector<OggLink> oneLink(const QString &file)
 {
     OggLink link;
-    link.end = QFile(file).size();
+    link.end = std::max<qint64>(fileSizeBytes(file), 0);
     return {link};
 }
 
@@ -121,7 +121,7 @@ std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *e
     // Only a file that can be read at any offset is walked: opening a FIFO would wait for a writer, and the
     // cut refuses it anyway, with the same words.
     struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::stat(fileNameBytes(file).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
             return oneLink(file);
         *error = Texts::inputNotSeekable(file);
@@ -159,7 +159,7 @@ std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *e
     }
     if (walk.failed() || links.size() < 2)
         return oneLink(file);
-    links.back().end = QFile(file).size();
+    links.back().end = std::max<qint64>(fileSizeBytes(file), 0);
     return links;
 }
 

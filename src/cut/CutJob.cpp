@@ -1,6 +1,7 @@
 #include "cut/CutJob.h"
 
 #include "core/CutFiles.h"
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "cut/CutChain.h"
 #include "cut/CutGraph.h"
@@ -79,7 +80,7 @@ bool CutJob::build()
     QString error;
     const std::optional<std::vector<OggLink>> links = findOggLinks(m_inputFile, &error);
     if (!links) {
-        enter(State::Unbuilt, error);
+        enter(State::Unbuilt, messageAboutFile(m_inputFile, error));
         return false;
     }
     std::vector<CutLinkOptions> options;
@@ -94,7 +95,7 @@ bool CutJob::build()
     } else {
         std::vector<OggLink> timed = *links;
         if (!timeOggLinks(m_inputFile, timed, &error)) {
-            enter(State::Unbuilt, error);
+            enter(State::Unbuilt, messageAboutFile(m_inputFile, error));
             return false;
         }
         if (m_join && std::any_of(timed.begin(), timed.end(), [](const OggLink &l) { return l.picture; })) {
@@ -231,9 +232,10 @@ VerifyResult CutJob::verify()
         return {};
     if (m_afterComplete)
         m_afterComplete(m_outputFile);
-    if (m_plain)
-        return verifyExcerpt(m_inputFile, m_outputFile, m_cutStart, m_cutEnd);
-    return verifyChainedExcerpt(m_inputFile, m_outputFile, m_pieces);
+    VerifyResult verified = m_plain ? verifyExcerpt(m_inputFile, m_outputFile, m_cutStart, m_cutEnd)
+                                    : verifyChainedExcerpt(m_inputFile, m_outputFile, m_pieces);
+    verified.mismatch = messageAboutFile(m_outputFile, verified.mismatch);
+    return verified;
 }
 
 std::optional<REFERENCE_TIME> CutJob::position() const

@@ -1,5 +1,6 @@
 #include "cut/OggFileScan.h"
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "cut/filters/OggStreamScan.h"
 #include "cut/ogg/Granule.h"
@@ -13,9 +14,8 @@ constexpr std::int64_t HeaderScanLimit = 16 * 1024 * 1024;
 
 bool OggFilePages::open(const QString &path, QString *error)
 {
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        *error = m_file.errorString();
+    if (const QString reason = openForReading(m_file, path); !reason.isEmpty()) {
+        *error = reason;
         return false;
     }
     m_base = 0;

@@ -1,5 +1,6 @@
 #include "cut/OggInput.h"
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "cut/CommentPacket.h"
 #include "cut/CutChain.h"
@@ -7,7 +8,9 @@
 
 #include <cmath>
 
-std::optional<OggInputInfo> readOggInput(const QString &file, QString *error)
+namespace {
+
+std::optional<OggInputInfo> readInput(const QString &file, QString *error)
 {
     OggFilePages pages;
     if (!pages.open(file, error))
@@ -50,7 +53,7 @@ std::optional<OggInputInfo> readOggInput(const QString &file, QString *error)
     return info;
 }
 
-std::optional<std::vector<float>> readVorbisLevels(const QString &file, REFERENCE_TIME window, QString *error)
+std::optional<std::vector<float>> readLevels(const QString &file, REFERENCE_TIME window, QString *error)
 {
     OggFilePages pages;
     if (!pages.open(file, error))
@@ -113,4 +116,20 @@ std::optional<std::vector<float>> readVorbisLevels(const QString &file, REFERENC
     for (std::size_t i = 0; i < sums.size(); ++i)
         levels[i] = counts[i] > 0 ? float(std::sqrt(sums[i] / double(counts[i]))) : 0.0f;
     return levels;
+}
+
+} // namespace
+
+// What goes wrong is told about the file, naming it.
+std::optional<OggInputInfo> readOggInput(const QString &file, QString *error)
+{
+    std::optional<OggInputInfo> info = readInput(file, error);
+    if (!info && error)
+        *error = messageAboutFile(file, *error);
+    return info;
+}
+
+std::optional<std::vector<float>> readVorbisLevels(const QString &file, REFERENCE_TIME window, QString *error)
+{
+    return readLevels(file, window, error);
 }

@@ -28,8 +28,8 @@ struct OggInputInfo {
     bool picture = false;                // a stream (of any link) is video
 };
 
-// Reads the headers from the start and the last pages from the end (of each link of a chain). Nothing with *error (the user's text)
-// when the file cannot be read or is no Ogg file.
+// Reads the headers from the start and the last pages from the end (of each link of a chain). Nothing with *error (the user's
+// text, naming the file) when the file cannot be read or is no Ogg file.
 std::optional<OggInputInfo> readOggInput(const QString &file, QString *error);
 
 // The RMS level (0 .. 1, over every channel) of each `window` of the first Vorbis stream, from time 0 on; the

@@ -1,5 +1,6 @@
 #include "playback/PlaybackGraph.h"
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstSetup.h"
@@ -184,7 +185,7 @@ HResult PlaybackGraph::RenderFile(const QString &fileName)
     // GStreamer would report a file it cannot read only as "Resource not found." or "Could not open
     // resource for reading.": the system says why.
     // Non-blocking, so that a FIFO does not hang the window here.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(fileNameBytes(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const QString reason = qt_error_string(errno);
         std::lock_guard lock(m_mutex);
@@ -193,7 +194,7 @@ HResult PlaybackGraph::RenderFile(const QString &fileName)
     }
     ::close(fd);
     GError *rawError = nullptr;
-    CharPtr uri(gst_filename_to_uri(QFile::encodeName(fileName).constData(), &rawError));
+    CharPtr uri(gst_filename_to_uri(fileNameBytes(fileName).constData(), &rawError));
     ErrorPtr error(rawError);
     if (!uri) {
         std::lock_guard lock(m_mutex);

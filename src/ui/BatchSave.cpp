@@ -1,6 +1,7 @@
 #include "ui/BatchSave.h"
 
 #include "core/ExcerptName.h"
+#include "core/FileNames.h"
 #include "core/SegmentList.h"
 #include "core/Texts.h"
 #include "ui/Application.h"
@@ -49,7 +50,7 @@ QStringList batchOutputNames(const QList<RecentSegment> &segments, const QString
         QString proposal;
         do
             proposal = ExcerptNameCandidate(dir.path(), input, candidate++);
-        while (taken.contains(proposal) || QFileInfo::exists(proposal));
+        while (taken.contains(proposal) || fileExists(proposal));
         names[i] = proposal;
         taken.insert(proposal);
     }
@@ -298,7 +299,7 @@ QString TBatchProgress::summary(const std::vector<BatchItem> &items)
             allVerified = allVerified && item.verified;
         } else {
             const QString why = item.outcome == BatchItem::Outcome::Skipped ? Texts::batchSkipped() : item.failure;
-            failures << Texts::cutBatchFailure(QFileInfo(item.output).fileName(), why);
+            failures << batchFailureLine(QFileInfo(item.output).fileName(), why);
         }
     }
     if (failures.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/BuildConfig.h"
 #include "core/Error.h"
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "ui/Application.h"
 #include "ui/QuorvaneMain.h"
@@ -20,7 +21,7 @@
 namespace {
 void printError(const QString &text)
 {
-    const QByteArray bytes = (QStringLiteral("quorvane: ") + text + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes = fileNameBytes(QStringLiteral("quorvane: ") + text + QLatin1Char('\n'));
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
 }
 } // namespace
@@ -46,12 +47,12 @@ bool commandLineOnlyPrints(int argc, char **argv)
     return false;
 }
 
-std::optional<QString> readCommandLine(const QCoreApplication &app)
+std::optional<QString> readCommandLine(const QStringList &arguments)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     QCommandLineParser parser;
     setUpCommandLine(parser);
-    parser.process(app);
+    parser.process(arguments);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         printError(Texts::programOneFileOnly());
@@ -67,9 +68,9 @@ QString startFileName(const QString &argument)
         return argument;
     QString path = argument;
     if (argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
-        const QUrl url(argument);
+        const QUrl url = QUrl::fromEncoded(fileNameBytes(argument));
         if (url.isValid() && url.isLocalFile())
-            path = url.toLocalFile();
+            path = fileNameFromUrl(url);
     }
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
@@ -80,7 +81,7 @@ void openAtStart(TQuorvaneMain &main, const QString &fileName)
         return;
     QTimer::singleShot(0, &main, [&main, fileName] {
         TApplication::runGuarded([&main, &fileName] {
-            if (QFileInfo(fileName).isDir())
+            if (isFolder(fileName))
                 throw Error(fileName + QLatin1Char(' ') + Texts::isADirectory());
             main.OpenDialog->FileName = fileName;
             main.OpenExecute();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class QCommandLineParser;
-class QCoreApplication;
 class TQuorvaneMain;
 
 // The program's command line: quorvane [-h | --help | --help-all | -v | --version] [FILE].
@@ -18,10 +18,10 @@ void setUpCommandLine(QCommandLineParser &parser);
 // options too, which only a GUI application knows.
 bool commandLineOnlyPrints(int argc, char **argv);
 
-// Reads the application's arguments. Help, the version and a wrong option are printed and end the program, as
+// Reads the program's arguments (argv[0] first, as commandLineArguments gives them). Help, the version and a wrong option are printed and end the program, as
 // QCommandLineParser::process does. Gives the file to open at start (empty for none), or nothing after printing
 // why the command line is refused; the program then ends with status 1.
-std::optional<QString> readCommandLine(const QCoreApplication &app);
+std::optional<QString> readCommandLine(const QStringList &arguments);
 
 // FILE as the Open dialog would give it: an absolute path. A file:// URL (what some file managers pass) stands
 // for its local path.

@@ -1,5 +1,6 @@
 #include "ui/ExplorerDrop.h"
 
+#include "core/FileNames.h"
 #include "ui/Application.h"
 
 #include <QDragEnterEvent>
@@ -134,12 +135,11 @@ void TExplorerDrop::HandleDrop(const QList<QUrl> &urls, const QPoint &point)
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
-        const QString name = url.toLocalFile();
+        const QString name = fileNameFromUrl(url);
         if (m_allowFolders) {
             m_files.append(name);
         } else {
-            const QFileInfo info(name);
-            if (info.exists() && !info.isDir())
+            if (fileExists(name))
                 m_files.append(name);
             else if (OnFolderNotAllowed)
                 OnFolderNotAllowed(nullptr, name);

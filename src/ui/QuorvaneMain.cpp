@@ -3,6 +3,7 @@
 #include "core/CutFiles.h"
 #include "core/Error.h"
 #include "core/ExcerptName.h"
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "cut/OggInput.h"
 #include "playback/PlaybackSession.h"
@@ -511,7 +512,7 @@ void TQuorvaneMain::SaveAsBeforeExecute()
 {
     // Next to the input, unless the last excerpt went to a folder of its own that is still there.
     const QString folder = m_recent->saveFolder;
-    SaveDialog->FileName = !folder.isEmpty() && QFileInfo(folder).isDir()
+    SaveDialog->FileName = !folder.isEmpty() && isFolder(folder)
                                ? SuggestExcerptNameIn(folder, OpenDialog->FileName)
                                : SuggestExcerptName(OpenDialog->FileName);
     // A name typed without extension gets the input's: an excerpt of an .ogm is an .ogm.

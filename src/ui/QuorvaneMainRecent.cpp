@@ -2,6 +2,7 @@
 // remembers from one opening to the next.
 #include "ui/QuorvaneMain.h"
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "settings/RecentFiles.h"
 #include "ui/Application.h"
@@ -90,7 +91,7 @@ void TQuorvaneMain::OpenRecentUpdate()
 
 void TQuorvaneMain::OpenRecentFile(const QString &file)
 {
-    if (!QFileInfo(file).isFile()) {
+    if (!fileExists(file)) {
         m_recent->remove(file);
         OpenRecent->update();
         showStatusNote(Texts::recentFileGone(QDir::toNativeSeparators(file)));

@@ -6,6 +6,7 @@
 #include "core/CueSheet.h"
 #include "core/CutFiles.h"
 #include "core/Error.h"
+#include "core/FileNames.h"
 #include "core/SegmentList.h"
 #include "core/Texts.h"
 #include "cut/OggInput.h"
@@ -75,9 +76,9 @@ void TQuorvaneMain::showSegments()
 
 QString TQuorvaneMain::saveAllStartFolder() const
 {
-    if (!m_saveAllFolder.isEmpty() && QFileInfo(m_saveAllFolder).isDir())
+    if (!m_saveAllFolder.isEmpty() && isFolder(m_saveAllFolder))
         return m_saveAllFolder;
-    if (!m_recent->saveFolder.isEmpty() && QFileInfo(m_recent->saveFolder).isDir())
+    if (!m_recent->saveFolder.isEmpty() && isFolder(m_recent->saveFolder))
         return m_recent->saveFolder;
     return QFileInfo(OpenDialog->FileName).absolutePath();
 }
@@ -247,9 +248,10 @@ void TQuorvaneMain::SplitByCueExecute()
     }
     if (file.isEmpty())
         return;
-    QFile cue(file);
-    if (!cue.open(QIODevice::ReadOnly))
-        throw Error(Texts::cutCannotRead(file, cue.errorString()));
+    file = fileNameFromShownName(file); // Qt's dialog shows a name that is not UTF-8 without its bytes
+    QFile cue;
+    if (const QString reason = openForReading(cue, file); !reason.isEmpty())
+        throw Error(Texts::cutCannotRead(file, reason));
     QString error;
     const std::optional<CueSheet> sheet = parseCueSheet(cue.readAll(), &error);
     if (!sheet)
@@ -341,7 +343,7 @@ void TQuorvaneMain::SaveAllExecute()
     }
     if (folder.isEmpty())
         return;
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         throw Error(Texts::batchNoFolder(folder));
     folder = QFileInfo(folder).absoluteFilePath();
     m_saveAllFolder = folder;
@@ -370,7 +372,7 @@ void TQuorvaneMain::SaveAllExecute()
             seen.insert(item.output);
             try {
                 checkCutFiles(input, item.output);
-                if (QFileInfo::exists(item.output))
+                if (fileExists(item.output))
                     clashes << QFileInfo(item.output).fileName();
             } catch (const Error &refusal) {
                 item.refused = refusal.message();
@@ -398,7 +400,7 @@ void TQuorvaneMain::SaveAllExecute()
         if (answer == ReplaceAnswer::Cancel)
             return;
         for (BatchItem &item : items) {
-            if (item.refused.isEmpty() && QFileInfo::exists(item.output) && answer == ReplaceAnswer::Skip)
+            if (item.refused.isEmpty() && fileExists(item.output) && answer == ReplaceAnswer::Skip)
                 item.outcome = BatchItem::Outcome::Skipped;
         }
     }

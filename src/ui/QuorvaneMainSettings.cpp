@@ -1,6 +1,7 @@
 // The main window's settings, size policy and menu/toolbar layout.
 #include "ui/QuorvaneMain.h"
 
+#include "core/FileNames.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsKey.h"
 #include "settings/StoredSettings.h"
@@ -36,7 +37,7 @@ void TQuorvaneMain::LoadSettings()
     *m_recent = RecentFiles::load(ConfigDirectory::path());
     // The Open dialog starts where it was last used (a folder that has gone leaves it where Qt puts it);
     // the Save As dialog always starts at its proposal (SaveAsBeforeExecute).
-    if (QFileInfo(m_recent->openFolder).isDir())
+    if (isFolder(m_recent->openFolder))
         OpenDialog->dialog()->setDirectory(m_recent->openFolder);
     const StoredSettings::Loaded stored = StoredSettings::load(ConfigDirectory::path());
     if (!stored.keyFound)

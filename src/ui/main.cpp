@@ -1,3 +1,4 @@
+#include "core/FileNames.h"
 #include "core/Translations.h"
 #include "ui/Application.h"
 #include "ui/CommandLine.h"
@@ -10,12 +11,12 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("Quorvane"));
         installTranslations(app);
-        readCommandLine(app); // prints and ends the program
+        readCommandLine(commandLineArguments(argc, argv)); // prints and ends the program
         return 0;
     }
     TApplication app(argc, argv);
     installTranslations(app);
-    const std::optional<QString> startFile = readCommandLine(app);
+    const std::optional<QString> startFile = readCommandLine(commandLineArguments(argc, argv));
     if (!startFile)
         return 1;
     TQuorvaneWindows windows;

@@ -68,6 +68,7 @@ private slots:
     void joinAndRemove_data();
     void joinAndRemove();
     void joinRefusesVideo();
+    void failuresNameTheirFile();
 
 private:
     QString work() const { return m_dir.filePath(QStringLiteral("work")); }
@@ -221,7 +222,7 @@ void TestBatchCut::sameRangeOfManyFiles()
                                   + inputs,
                               [&] { QDir(work()).mkpath(QStringLiteral("out")); return work(); }());
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(inputs.last() + QStringLiteral(": ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(Texts::aboutFile(inputs.last(), QString())), qPrintable(run.err));
     QVERIFY(run.err.contains(Texts::cutBatchSummary(6, 7)));
     const QString out = QDir(work()).filePath(QStringLiteral("out"));
     QCOMPARE(oggFiles(out).size(), 6);
@@ -383,7 +384,8 @@ void TestBatchCut::clashFailsOneExcerpt()
     existing.close();
     const CutRun run = runCut({m_input, QStringLiteral("--split-at"), QStringLiteral("4,8")}, work());
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, errorLine(Texts::cutBatchFailure(QStringLiteral("show 02.ogg"), Texts::cutOutputExists(QStringLiteral("show 02.ogg")))) + QLatin1Char('\n')
+    // The line names the clashing file once.
+    QCOMPARE(run.err, errorLine(Texts::cutOutputExists(QStringLiteral("show 02.ogg"))) + QLatin1Char('\n')
                           + errorLine(Texts::cutBatchSummary(2, 3)) + QLatin1Char('\n'));
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me"));
@@ -395,6 +397,34 @@ void TestBatchCut::clashFailsOneExcerpt()
     const CutRun same = runCut({m_input, QStringLiteral("-o"), QStringLiteral("one.ogg"), QStringLiteral("1-2"), QStringLiteral("3-4")}, work());
     QCOMPARE(same.exitCode, 1);
     QVERIFY(same.err.contains(Texts::cutOutputTwice(QStringLiteral("one.ogg"))));
+}
+
+// Each failure of a batch names the file it is about once (the input that cannot be read, the output that cannot
+// be written); the written excerpts are listed with their names.
+void TestBatchCut::failuresNameTheirFile()
+{
+    QVERIFY(QFile::copy(m_input, QDir(work()).filePath(QStringLiteral("good.ogg"))));
+    {
+        QFile text(QDir(work()).filePath(QStringLiteral("text.ogg")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Not a sound at all.\n").repeated(50));
+    }
+    QVERIFY(QFile::copy(m_input, QDir(work()).filePath(QStringLiteral("taken.ogg"))));
+    QVERIFY(QDir(work()).mkpath(QStringLiteral("out/taken.ogg"))); // the excerpt's name is a folder
+    const CutRun run = runCut({QStringLiteral("--range"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("-d"),
+                               QStringLiteral("out"), QStringLiteral("--json"), QStringLiteral("missing.ogg"),
+                               QStringLiteral("text.ogg"), QStringLiteral("taken.ogg"), QStringLiteral("good.ogg")},
+                              work());
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{
+                        errorLine(Texts::aboutFile(QStringLiteral("missing.ogg"), QString::fromLocal8Bit(std::strerror(ENOENT)))),
+                        errorLine(Texts::aboutFile(QStringLiteral("text.ogg"), Texts::notAnOggFile())),
+                        errorLine(Texts::aboutFile(QStringLiteral("out/taken.ogg"), Texts::cannotReplaceOutput())),
+                        errorLine(Texts::cutBatchSummary(1, 4)),
+                    }));
+    QVERIFY2(run.out.startsWith(QStringLiteral("{\"name\":\"out/good.ogg\",")), qPrintable(run.out));
+    QCOMPARE(run.out.count(QLatin1Char('\n')), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBatchCut)

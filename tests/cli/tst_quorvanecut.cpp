@@ -5,6 +5,7 @@
 #include "core/BuildConfig.h"
 #include "core/Texts.h"
 #include "core/TimeText.h"
+#include "fixtures/DamagedOgg.h"
 #include "fixtures/FlacFixture.h"
 #include "fixtures/OpusFixture.h"
 #include "fixtures/TheoraFixture.h"
@@ -18,13 +19,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -83,6 +88,99 @@ QStringList hiddenFiles(const QString &folder)
     return hidden;
 }
 
+// quorvane-cut run with arguments given as bytes (QProcess would pass them through QFile::encodeName, which
+// loses bytes that are not UTF-8), under the locale `lang`. Its output and errors go through files in `folder`.
+struct ByteRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ByteRun runCutBytes(const QList<QByteArray> &arguments, const QByteArray &lang, const QByteArray &folder)
+{
+    QList<QByteArray> args{QByteArray(QUORVANE_CUT_BINARY)};
+    args += arguments;
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> environment;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("LANG=") && !entry.startsWith("LC_ALL=") && !entry.startsWith("LANGUAGE="))
+            environment << entry;
+    }
+    environment << "LANG=" + lang << "LANGUAGE=en";
+    std::vector<char *> envp;
+    for (QByteArray &e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const QByteArray outFile = folder + "/run.out";
+    const QByteArray errFile = folder + "/run.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ByteRun run;
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+        return run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto slurp = [](const QByteArray &path) {
+        QFile file(QString::fromLatin1(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    run.out = slurp(outFile);
+    run.err = slurp(errFile);
+    ::unlink(outFile.constData());
+    ::unlink(errFile.constData());
+    return run;
+}
+
+// The names in a folder as the system has them, sorted.
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray readBytes(const QByteArray &path)
+{
+    QByteArray data;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return data;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, n);
+    ::close(fd);
+    return data;
+}
+
+bool writeBytes(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, data.constData(), std::size_t(data.size())) == data.size();
+    return ::close(fd) == 0 && written;
+}
+
 QString errorLine(const QString &message)
 {
     return QStringLiteral("quorvane-cut: ") + message;
@@ -104,6 +202,8 @@ private slots:
     void everyCodecVerified_data();
     void everyCodecVerified();
     void progressOnTerminal();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
     void cutFailures_data();
     void cutFailures();
     void standardOutput();
@@ -358,31 +458,99 @@ void TestQuorvaneCut::progressOnTerminal()
     QVERIFY(process.readAllStandardOutput().isEmpty());
 }
 
+// INPUT and OUTPUT are opened and written under their own bytes, whatever the locale: the excerpt appears under
+// exactly the name given (replaced the same way), with the bytes a plain name gets, and a message names the
+// file with its bytes.
+void TestQuorvaneCut::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("lang");
+    const std::pair<const char *, QByteArray> names[] = {
+        {"Latin-1 byte", QByteArray("caf\xe9.ogg")},
+        {"invalid continuation", QByteArray("a\xc3(b.ogg")},
+        {"spaces, percent and hash", QByteArray("100% live #1 \xe9.ogg")},
+        {"UTF-8", QByteArray("caf\xc3\xa9.ogg")},
+    };
+    for (const auto &[tag, name] : names) {
+        for (const char *lang : {"C.UTF-8", "C"})
+            QTest::addRow("%s, LANG=%s", tag, lang) << name << QByteArray(lang);
+    }
+}
+
+void TestQuorvaneCut::namesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, lang);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray sound = readBytes(QFile::encodeName(m_input));
+    const QByteArray input = folder + '/' + name;
+    const QByteArray output = folder + "/out " + name;
+    QVERIFY(writeBytes(input, sound));
+
+    // The excerpt a plain name gets, to compare with.
+    QVERIFY(writeBytes(folder + "/plain.ogg", sound));
+    const QList<QByteArray> range{"0.5", "2.5"};
+    QCOMPARE(runCutBytes(QList<QByteArray>{folder + "/plain.ogg", folder + "/plain-out.ogg"} + range, lang, folder).exitCode, 0);
+    const QByteArray plain = readBytes(folder + "/plain-out.ogg");
+    QVERIFY(!plain.isEmpty());
+    QCOMPARE(::unlink((folder + "/plain.ogg").constData()), 0);
+    QCOMPARE(::unlink((folder + "/plain-out.ogg").constData()), 0);
+
+    ByteRun run = runCutBytes(QList<QByteArray>{input, output} + range, lang, folder);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(namesIn(folder), (QList<QByteArray>{name, "out " + name}));
+    QCOMPARE(readBytes(output), plain);
+
+    // An existing output of that name is replaced through a temporary file beside it, which goes.
+    QVERIFY(writeBytes(output, "an older excerpt"));
+    run = runCutBytes(QList<QByteArray>{input, output} + range, lang, folder);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(namesIn(folder), (QList<QByteArray>{name, "out " + name}));
+    QCOMPARE(readBytes(output), plain);
+
+    // The same file under another path is refused, and stays.
+    run = runCutBytes(QList<QByteArray>{input, folder + "/./" + name} + range, lang, folder);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(readBytes(input), sound);
+
+    // A message names the file with the bytes it was given.
+    const QByteArray missing = folder + "/gone " + name;
+    run = runCutBytes(QList<QByteArray>{missing, output} + range, lang, folder);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, "quorvane-cut: \"" + missing + "\": " + QByteArray(std::strerror(ENOENT)) + '\n');
+    QCOMPARE(readBytes(output), plain);
+}
+
 void TestQuorvaneCut::cutFailures_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("message"); // empty: any message
+    QTest::addColumn<bool>("aboutOutput"); // the message names the output, else the input
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("not an Ogg file") << QStringLiteral("text.txt") << QStringLiteral("out.ogg") << Texts::notAnOggFile();
+    const QString noSuchFile = QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("not an Ogg file") << QStringLiteral("text.txt") << QStringLiteral("out.ogg") << false << Texts::notAnOggFile();
     // INPUT and OUTPUT swapped by mistake: the real file is the output, and stays.
-    QTest::newRow("names swapped") << QStringLiteral("new.ogg") << QStringLiteral("real.ogg")
-                                   << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("missing input") << QStringLiteral("missing.ogg") << QStringLiteral("out.ogg")
-                                   << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("input is a folder") << QStringLiteral(".") << QStringLiteral("out.ogg")
+    QTest::newRow("names swapped") << QStringLiteral("new.ogg") << QStringLiteral("real.ogg") << false << noSuchFile;
+    QTest::newRow("missing input") << QStringLiteral("missing.ogg") << QStringLiteral("out.ogg") << false << noSuchFile;
+    QTest::newRow("input is a folder") << QStringLiteral(".") << QStringLiteral("out.ogg") << false
                                        << QString::fromLocal8Bit(std::strerror(EISDIR));
-    QTest::newRow("selection after the end") << QStringLiteral("input.ogg") << QStringLiteral("out.ogg")
+    QTest::newRow("empty input") << QStringLiteral("empty.ogg") << QStringLiteral("out.ogg") << false << Texts::inputEmpty();
+    QTest::newRow("only a Skeleton stream") << QStringLiteral("skeleton.ogg") << QStringLiteral("out.ogg") << false
+                                            << Texts::noStreamToCut();
+    QTest::newRow("selection after the end") << QStringLiteral("input.ogg") << QStringLiteral("out.ogg") << false
                                              << Texts::selectionOutsideFile();
-    QTest::newRow("output folder missing") << QStringLiteral("input.ogg") << QStringLiteral("no/such/out.ogg")
-                                           << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("output folder is a file") << QStringLiteral("input.ogg") << QStringLiteral("text.txt/out.ogg")
+    QTest::newRow("output folder missing") << QStringLiteral("input.ogg") << QStringLiteral("no/such/out.ogg") << true
+                                           << noSuchFile;
+    QTest::newRow("output folder is a file") << QStringLiteral("input.ogg") << QStringLiteral("text.txt/out.ogg") << true
                                              << QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    QTest::newRow("output is a folder") << QStringLiteral("input.ogg") << QStringLiteral("folder")
+    QTest::newRow("output is a folder") << QStringLiteral("input.ogg") << QStringLiteral("folder") << true
                                         << Texts::cannotReplaceOutput();
-    QTest::newRow("output is a block device") << QStringLiteral("input.ogg") << QStringLiteral("block")
+    QTest::newRow("output is a block device") << QStringLiteral("input.ogg") << QStringLiteral("block") << true
                                               << Texts::cannotReplaceOutput();
-    QTest::newRow("disk full") << QStringLiteral("input.ogg") << QStringLiteral("full")
+    QTest::newRow("disk full") << QStringLiteral("input.ogg") << QStringLiteral("full") << true
                                << QString::fromLocal8Bit(std::strerror(ENOSPC));
 }
 
@@ -390,11 +558,18 @@ void TestQuorvaneCut::cutFailures()
 {
     QFETCH(QString, input);
     QFETCH(QString, output);
+    QFETCH(bool, aboutOutput);
     QFETCH(QString, message);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QFile::copy(m_input, dir.filePath(QStringLiteral("input.ogg"))));
+    QVERIFY(QFile(dir.filePath(QStringLiteral("empty.ogg"))).open(QIODevice::WriteOnly));
+    {
+        QFile file(dir.filePath(QStringLiteral("skeleton.ogg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(oggBosPage(99, QByteArray("fishead\0\3\0\0\0", 12) + QByteArray(52, '\0')));
+    }
     {
         QFile file(dir.filePath(QStringLiteral("text.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -422,7 +597,8 @@ void TestQuorvaneCut::cutFailures()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("quorvane-cut: ")), qPrintable(run.err));
     QVERIFY2(run.err.endsWith(QLatin1Char('\n')) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
-    QCOMPARE(run.err, errorLine(message) + QLatin1Char('\n'));
+    // The message names the file it is about as it was given.
+    QCOMPARE(run.err, errorLine(Texts::aboutFile(aboutOutput ? out : in, message)) + QLatin1Char('\n'));
     if (olderOutput)
         QCOMPARE(fileHash(out), before);
     QCOMPARE(hiddenFiles(dir.path()), QStringList());

@@ -159,7 +159,7 @@ void TestCutFiles::outputKinds()
     if (target.kind != OutputTarget::Kind::Refused)
         QCOMPARE(QFileInfo(target.path).absoluteFilePath(),
                  path.isEmpty() ? QFileInfo(name).absoluteFilePath() : QFileInfo(this->path(path)).absoluteFilePath());
-    const QString refusal = kind == int(OutputTarget::Kind::Refused) ? Texts::cannotReplaceOutput() : QString();
+    const QString refusal = kind == int(OutputTarget::Kind::Refused) ? Texts::aboutFile(name, Texts::cannotReplaceOutput()) : QString();
     QCOMPARE(errorOf([&] { checkOutputFile(name); }), refusal);
     // Looking never changes anything.
     QCOMPARE(readFile(this->path(QStringLiteral("in.ogg"))), QByteArray("input"));
@@ -187,10 +187,10 @@ void TestCutFiles::replaceRefusedWhenNotAllowed()
         return false;
     };
     QCOMPARE(errorOf([&] { checkOutputFile(path(QStringLiteral("other.ogg")), refusing); }),
-             Texts::cannotReplaceOutput());
+             Texts::aboutFile(path(QStringLiteral("other.ogg")), Texts::cannotReplaceOutput()));
     // Asked about the file a link leads to; a new file is not asked about.
     QCOMPARE(errorOf([&] { checkOutputFile(path(QStringLiteral("link.ogg")), refusing); }),
-             Texts::cannotReplaceOutput());
+             Texts::aboutFile(path(QStringLiteral("link.ogg")), Texts::cannotReplaceOutput()));
     QCOMPARE(errorOf([&] { checkOutputFile(path(QStringLiteral("new.ogg")), refusing); }), QString());
     QCOMPARE(asked, QStringList({QFileInfo(path(QStringLiteral("other.ogg"))).absoluteFilePath(),
                                  QFileInfo(path(QStringLiteral("in.ogg"))).absoluteFilePath()}));
@@ -201,7 +201,7 @@ void TestCutFiles::replaceRefusedWhenNotAllowed()
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
         const QString refused = errorOf([&] { checkOutputFile(path(QStringLiteral("other.ogg"))); });
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(refused, Texts::cannotReplaceOutput());
+        QCOMPARE(refused, Texts::aboutFile(path(QStringLiteral("other.ogg")), Texts::cannotReplaceOutput()));
     }
     QCOMPARE(errorOf([&] { checkOutputFile(path(QStringLiteral("other.ogg"))); }), QString());
 }

@@ -579,7 +579,7 @@ void TestCutVerify::damageIsNamed()
     QVERIFY(cut.verified.checked);
     QVERIFY(!cut.verified.ok());
     const QString expected = mismatch.isEmpty() ? Texts::verifyBadPage(damagedAt) : mismatch;
-    QCOMPARE(cut.verified.mismatch, Texts::verifyFailed(expected));
+    QCOMPARE(cut.verified.mismatch, Texts::aboutFile(output, Texts::verifyFailed(expected)));
     QVERIFY(QFile::exists(output)); // the file is kept
 }
 

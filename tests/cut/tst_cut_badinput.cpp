@@ -137,9 +137,11 @@ void TestCutBadInput::refused()
     QFETCH(QString, kind);
     QFETCH(QString, message);
     const QString output = m_dir.filePath(QStringLiteral("out-") + kind + QStringLiteral(".ogg"));
-    const CutOutcome outcome = runCut(make(kind), output, ms(500), ms(1500));
+    const QString input = make(kind);
+    const CutOutcome outcome = runCut(input, output, ms(500), ms(1500));
     QVERIFY(!outcome.built);
-    QCOMPARE(outcome.message, message);
+    // The message names the input; the refusal of a pipe says its name in its own words.
+    QCOMPARE(outcome.message, message.contains(input) ? message : Texts::aboutFile(input, message));
 }
 
 // A file with a second link after it (as `cat` joins them) is cut like any other, in either link or across.
@@ -258,7 +260,7 @@ void TestCutBadInput::damagedFlac()
     QVERIFY(!cut.timedOut);
     if (outcome == 2) {
         QVERIFY(!cut.built);
-        QCOMPARE(cut.message, Texts::inputDamaged());
+        QCOMPARE(cut.message, Texts::aboutFile(input, Texts::inputDamaged()));
         return;
     }
     if (outcome == 1) {
@@ -444,7 +446,7 @@ void TestCutBadInput::missingPagesPerCodec()
         QCOMPARE(outcome.complete, 0);
         QCOMPARE(outcome.errors, 1);
         const QString missing = Texts::pagesMissingAt(QString(), 0).section(QStringLiteral(" ("), 0, 0).trimmed();
-        QVERIFY2(outcome.message.startsWith(missing), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.startsWith(Texts::aboutFile(input, missing)), qPrintable(outcome.message));
         QVERIFY2(outcome.message.contains(QStringLiteral("byte %1)").arg(pages[gap].offsetBytes)), qPrintable(outcome.message));
         QVERIFY(!QFile::exists(output));
         return;
@@ -555,14 +557,14 @@ void TestCutBadInput::damagedOpus()
     QVERIFY(!cut.timedOut);
     if (outcome == QLatin1String("refused")) {
         QVERIFY(!cut.built);
-        QCOMPARE(cut.message, Texts::inputDamaged());
+        QCOMPARE(cut.message, Texts::aboutFile(input, Texts::inputDamaged()));
         return;
     }
     if (outcome == QLatin1String("error")) {
         QVERIFY(cut.built && !cut.runFailed);
         QCOMPARE(cut.complete, 0);
         QCOMPARE(cut.errors, 1);
-        QCOMPARE(cut.message, Texts::inputDamagedAt(damaged.offsetBytes));
+        QCOMPARE(cut.message, Texts::aboutFile(input, Texts::inputDamagedAt(damaged.offsetBytes)));
         return;
     }
     QVERIFY2(cut.ok(), qPrintable(cut.message));
@@ -622,7 +624,7 @@ void TestCutBadInput::damagedTheora()
         QVERIFY(outcome.built && !outcome.runFailed);
         QCOMPARE(outcome.complete, 0);
         QCOMPARE(outcome.errors, 1);
-        QString damagedAt = Texts::inputDamagedAt(0);
+        QString damagedAt = Texts::aboutFile(input, Texts::inputDamagedAt(0));
         damagedAt.chop(1);
         QVERIFY2(outcome.message.startsWith(damagedAt), qPrintable(outcome.message));
         return;

@@ -344,12 +344,12 @@ void TestCutChain::reusedSerialRefused()
     for (const auto &range : {std::pair<qint64, qint64>{200, 900}, {700, 2100}}) {
         CutJob job(input, output, ms(range.first), ms(range.second));
         QVERIFY(!job.build());
-        QCOMPARE(job.failureMessage(), Texts::chainReusesSerial(links[0].serialNumber, 2));
+        QCOMPARE(job.failureMessage(), Texts::aboutFile(input, Texts::chainReusesSerial(links[0].serialNumber, 2)));
     }
     QVERIFY(!QFile::exists(output));
     QString error;
     QVERIFY(!readOggInput(input, &error));
-    QCOMPARE(error, Texts::chainReusesSerial(links[0].serialNumber, 2));
+    QCOMPARE(error, Texts::aboutFile(input, Texts::chainReusesSerial(links[0].serialNumber, 2)));
 }
 
 // Several ranges of one file in one chained output, each range a link with its own headers (two when it spans

@@ -299,7 +299,7 @@ void TestCutEncoders::otherCodec()
     const CutOutcome outcome = runCut(file, m_dir.filePath(QStringLiteral("out-") + encoder + QStringLiteral(".ogg")),
                                       500 * MediaTime::Millisecond, 1500 * MediaTime::Millisecond);
     QVERIFY(!outcome.ok());
-    QCOMPARE(outcome.message, Texts::streamCannotBeCut(Texts::streamName(qint64(serial), codec)));
+    QCOMPARE(outcome.message, Texts::aboutFile(file, Texts::streamCannotBeCut(Texts::streamName(qint64(serial), codec))));
 }
 
 QTEST_GUILESS_MAIN(TestCutEncoders)

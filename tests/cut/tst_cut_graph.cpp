@@ -2,6 +2,7 @@
 // build, progress, the end events, write failures, Stop in the middle and release while running, and the cost
 // of finding the start.
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "CountingSource.h"
 #include "cut/CutGraph.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -133,6 +136,8 @@ private slots:
     void stopWhileWaitingOnFifo_data();
     void stopWhileWaitingOnFifo();
     void missingOutputFolderFailsRun();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
     void failureToldAtOnce_data();
     void failureToldAtOnce();
     void progressRisesToTheEnd();
@@ -226,7 +231,7 @@ void TestCutGraph::writeFailureIsAnErrorEvent()
         QVERIFY(outcome.built && !outcome.runFailed && !outcome.timedOut);
         QCOMPARE(outcome.complete, 0);
         QCOMPARE(outcome.errors, 1);
-        QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOSPC)));
+        QCOMPARE(outcome.message, Texts::aboutFile(full, QString::fromLocal8Bit(strerror(ENOSPC))));
         QVERIFY(isCharacterDevice(full, makedev(1, 7)));
         QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
         QVERIFY(QFile::remove(full));
@@ -253,7 +258,7 @@ void TestCutGraph::writeFailureIsAnErrorEvent()
     QVERIFY(outcome.built && !outcome.runFailed && !outcome.timedOut);
     QCOMPARE(outcome.complete, 0);
     QCOMPARE(outcome.errors, 1);
-    QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(EFBIG)));
+    QCOMPARE(outcome.message, Texts::aboutFile(output, QString::fromLocal8Bit(strerror(EFBIG))));
     QCOMPARE(readAll(output), QByteArray("an older excerpt"));
     QCOMPARE(hiddenFiles(dir.path()), QStringList());
 }
@@ -290,7 +295,7 @@ void TestCutGraph::failedCutLeavesOutput()
     const QString in = input == QLatin1String("<short>") ? m_short : dir.filePath(input);
     const CutOutcome outcome = runCut(in, output, sec(from), sec(to));
     QVERIFY(!outcome.ok());
-    QCOMPARE(outcome.message, message);
+    QCOMPARE(outcome.message, Texts::aboutFile(in, message));
     QCOMPARE(readAll(output), before);
     QCOMPARE(hiddenFiles(dir.path()), QStringList());
 }
@@ -437,6 +442,78 @@ void TestCutGraph::stopWhileWaitingOnFifo()
              QStringList{QStringLiteral("fifo")});
 }
 
+namespace {
+// The names in a folder as the system has them, sorted.
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// A job on names that are not UTF-8 reads and writes the files of exactly those bytes: the source opens the
+// input, the writer's temporary file is made beside the output and renamed over it (also when the writes go on
+// the writer's thread), and the excerpt is the one a plain name gets. A failure names the file by its bytes.
+void TestCutGraph::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("longExcerpt");
+    const std::pair<const char *, QByteArray> names[] = {
+        {"Latin-1 byte", QByteArray("caf\xe9.ogg")},
+        {"invalid continuation", QByteArray("a\xc3(b.ogg")},
+        {"spaces, percent and hash", QByteArray("100% live #1 \xe9.ogg")},
+    };
+    for (const auto &[tag, name] : names)
+        QTest::addRow("%s", tag) << name << false;
+    QTest::addRow("Latin-1 byte, long excerpt") << QByteArray("caf\xe9.ogg") << true;
+}
+
+void TestCutGraph::namesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, longExcerpt);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QString source = longExcerpt ? m_large : m_short;
+    const REFERENCE_TIME from = longExcerpt ? sec(10) : sec(0.5);
+    const REFERENCE_TIME to = longExcerpt ? sec(130) : sec(2.5);
+
+    const QString plainOutput = dir.filePath(QStringLiteral("plain.ogg"));
+    QVERIFY(runCut(source, plainOutput, from, to, 120000).ok());
+    const QByteArray plain = readAll(plainOutput);
+    QVERIFY(QFile::remove(plainOutput));
+
+    const QByteArray inputBytes = folder + '/' + name;
+    const QByteArray outputBytes = folder + "/out " + name;
+    QCOMPARE(::symlink(QFile::encodeName(source).constData(), inputBytes.constData()), 0);
+    const QString input = fileNameFromBytes(inputBytes);
+    const QString output = fileNameFromBytes(outputBytes);
+    for (int pass = 0; pass < 2; ++pass) { // a new output, then the same replaced
+        const CutOutcome outcome = runCut(input, output, from, to, 120000);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+        QCOMPARE(namesIn(folder), (QList<QByteArray>{name, "out " + name}));
+        QFile written;
+        QCOMPARE(openForReading(written, output), QString());
+        QVERIFY(written.readAll() == plain);
+    }
+
+    const QByteArray missingFolder = folder + "/gone " + name;
+    const CutOutcome failed = runCut(input, fileNameFromBytes(missingFolder + "/x.ogg"), from, to);
+    QVERIFY(failed.runFailed);
+    QCOMPARE(fileNameBytes(failed.message), "\"" + missingFolder + "/x.ogg\": " + QByteArray(std::strerror(ENOENT)));
+    QCOMPARE(namesIn(folder), (QList<QByteArray>{name, "out " + name}));
+}
+
 void TestCutGraph::cleanupTestCase()
 {
     struct stat st {};
@@ -446,10 +523,11 @@ void TestCutGraph::cleanupTestCase()
 
 void TestCutGraph::missingOutputFolderFailsRun()
 {
-    const CutOutcome outcome = runCut(m_short, m_dir.filePath(QStringLiteral("no/such/folder/x.ogg")), sec(0.5), sec(2.5));
+    const QString output = m_dir.filePath(QStringLiteral("no/such/folder/x.ogg"));
+    const CutOutcome outcome = runCut(m_short, output, sec(0.5), sec(2.5));
     QVERIFY(outcome.built);
     QVERIFY(outcome.runFailed);
-    QCOMPARE(outcome.message, QString::fromLocal8Bit(strerror(ENOENT)));
+    QCOMPARE(outcome.message, Texts::aboutFile(output, QString::fromLocal8Bit(strerror(ENOENT))));
 }
 
 // A file that cannot be read or written is told by the step that meets it, with the system's reason, before
@@ -459,19 +537,23 @@ void TestCutGraph::failureToldAtOnce_data()
     QTest::addColumn<QString>("input"); // in the test's folder; "<short>": the good input
     QTest::addColumn<QString>("output"); // in the test's folder; "<none>": an empty name
     QTest::addColumn<CutJob::State>("state");
+    QTest::addColumn<QString>("about"); // the file the message names: "input", "output" or none
     QTest::addColumn<QString>("message");
 
     const QString good = QStringLiteral("<short>");
-    QTest::newRow("missing input") << "missing.ogg" << "out.ogg" << CutJob::State::Unbuilt
+    const QString in = QStringLiteral("input");
+    const QString out = QStringLiteral("output");
+    QTest::newRow("missing input") << "missing.ogg" << "out.ogg" << CutJob::State::Unbuilt << in
                                    << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("input is a folder") << "folder" << "out.ogg" << CutJob::State::Unbuilt
+    QTest::newRow("input is a folder") << "folder" << "out.ogg" << CutJob::State::Unbuilt << in
                                        << QString::fromLocal8Bit(std::strerror(EISDIR));
-    QTest::newRow("input is not Ogg") << "text.txt" << "out.ogg" << CutJob::State::Unbuilt << Texts::notAnOggFile();
+    QTest::newRow("input is not Ogg") << "text.txt" << "out.ogg" << CutJob::State::Unbuilt << in << Texts::notAnOggFile();
     // Refused by the writer as it is named, not only when the graph runs.
-    QTest::newRow("no output name") << good << "<none>" << CutJob::State::Unbuilt << messageForHResult(E_INVALIDARG);
-    QTest::newRow("output folder is a file") << good << "text.txt/out.ogg" << CutJob::State::Failed
+    QTest::newRow("no output name") << good << "<none>" << CutJob::State::Unbuilt << QString() << messageForHResult(E_INVALIDARG);
+    QTest::newRow("output is a folder") << good << "folder" << CutJob::State::Unbuilt << out << Texts::cannotReplaceOutput();
+    QTest::newRow("output folder is a file") << good << "text.txt/out.ogg" << CutJob::State::Failed << out
                                              << QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    QTest::newRow("output folder not writable") << good << "read-only/out.ogg" << CutJob::State::Failed
+    QTest::newRow("output folder not writable") << good << "read-only/out.ogg" << CutJob::State::Failed << out
                                                 << QString::fromLocal8Bit(std::strerror(EACCES));
 }
 
@@ -480,6 +562,7 @@ void TestCutGraph::failureToldAtOnce()
     QFETCH(QString, input);
     QFETCH(QString, output);
     QFETCH(CutJob::State, state);
+    QFETCH(QString, about);
     QFETCH(QString, message);
 
     QDir dir(m_dir.path());
@@ -507,10 +590,11 @@ void TestCutGraph::failureToldAtOnce()
     if (built)
         QVERIFY(!job.run(&receiver));
     QCOMPARE(job.state(), state);
-    QCOMPARE(job.failureMessage(), message);
+    const QString named = about == QLatin1String("input") ? in : about == QLatin1String("output") ? out : QString();
+    QCOMPARE(job.failureMessage(), named.isEmpty() ? message : Texts::aboutFile(named, message));
     QCoreApplication::processEvents();
     QCOMPARE(receiver.posted, 0);
-    const bool written = !out.isEmpty() && QFileInfo::exists(out);
+    const bool written = !out.isEmpty() && QFileInfo(out).isFile();
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!written);
 }
@@ -713,7 +797,7 @@ void TestCutGraph::inputTruncatedWhileCut()
     SourceStats::delayMs = 0;
     QCOMPARE(r.receiver.complete, 0);
     QCOMPARE(r.receiver.errors, 1);
-    QCOMPARE(r.job->failureMessage(), Texts::inputChanged());
+    QCOMPARE(r.job->failureMessage(), Texts::aboutFile(input, Texts::inputChanged()));
 }
 
 QTEST_GUILESS_MAIN(TestCutGraph)

@@ -1,5 +1,6 @@
 // The file named on the command line: opened from the event loop as a drop of it would be, with the errors of Open.
 #include "core/EditState.h"
+#include "core/FileNames.h"
 #include "core/MediaTime.h"
 #include "core/Texts.h"
 #include "fixtures/VorbisFixture.h"
@@ -164,6 +165,10 @@ void TstStartFile::startFileName_data()
     QTest::newRow("absolute") << QStringLiteral("/srv/media/a.ogg") << QStringLiteral("/srv/media/a.ogg");
     QTest::newRow("file URL") << QStringLiteral("file:///srv/Morning%20Song.ogg") << QStringLiteral("/srv/Morning Song.ogg");
     QTest::newRow("name that only looks like a scheme") << QStringLiteral("file:a.ogg") << cwd + QStringLiteral("/file:a.ogg");
+    // A name that is not UTF-8, as the program's arguments give it, and as a file URL of its bytes.
+    QTest::newRow("Latin-1 byte") << fileNameFromBytes("/srv/caf\xe9.ogg") << fileNameFromBytes("/srv/caf\xe9.ogg");
+    QTest::newRow("file URL of a Latin-1 byte") << QStringLiteral("file:///srv/caf%E9%20%231.ogg")
+                                                << fileNameFromBytes("/srv/caf\xe9 #1.ogg");
 }
 
 void TstStartFile::startFileName()

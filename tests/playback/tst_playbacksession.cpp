@@ -3,6 +3,7 @@
 
 #include "core/EditState.h"
 #include "core/Error.h"
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "fixtures/VorbisFixture.h"
 #include "playback/PlaybackSession.h"
@@ -18,6 +19,8 @@
 
 #include <cerrno>
 #include <functional>
+
+#include <unistd.h>
 
 using TestSupport::spinEventLoop;
 using TestSupport::waitUntil;
@@ -1180,14 +1183,19 @@ void TestPlaybackSession::realUnusualFileNames_data()
     QTest::newRow("CJK") << QStringLiteral("音楽ファイル.ogg");
     QTest::newRow("percent and hash") << QStringLiteral("100% #1 %20 %zz.ogg");
     QTest::newRow("ogm extension") << QStringLiteral("sound.ogm");
+    // Names that are not UTF-8: played by their bytes (the URI percent-encodes them).
+    QTest::newRow("Latin-1 byte") << fileNameFromBytes("caf\xe9.ogg");
+    QTest::newRow("invalid continuation") << fileNameFromBytes("a\xc3(b.ogg");
+    QTest::newRow("Latin-1, percent and hash") << fileNameFromBytes("100% #1 \xe9 %E9.ogg");
 }
 
 void TestPlaybackSession::realUnusualFileNames()
 {
     QFETCH(QString, name);
     const QString path = m_dir.filePath(name);
-    QFile::remove(path);
-    QVERIFY(QFile::copy(m_short, path));
+    const QByteArray bytes = fileNameBytes(path);
+    ::unlink(bytes.constData());
+    QCOMPARE(::symlink(QFile::encodeName(m_short).constData(), bytes.constData()), 0);
 
     useRealGraphs();
     m_session->OpenExecute(path);

@@ -1,11 +1,14 @@
 // Files dropped on the real main window: one file opens, anything else is refused with one message.
 #include "core/EditState.h"
+#include "core/ExcerptName.h"
+#include "core/FileNames.h"
 #include "fixtures/VorbisFixture.h"
 #include "settings/SettingsKey.h"
 #include "support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
 #include "ui/QuorvaneMain.h"
+#include "ui/QuorvaneSave.h"
 #include "ui/QuorvaneWindows.h"
 #include "ui/TrackBar.h"
 
@@ -17,6 +20,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class TstDropMain : public QObject {
     Q_OBJECT
@@ -33,11 +39,14 @@ private slots:
     void folderIsRefused();
     void unsupportedFileShowsOpenError();
     void dropStillWorksAfterAlwaysOnTop();
+    void nameThatIsNotUtf8OpensPlaysAndSaves_data();
+    void nameThatIsNotUtf8OpensPlaysAndSaves();
 
 private:
     QString path(const QString &name) const { return QDir(m_media.path()).filePath(name); }
     // Drags urls over the widget under the mouse (the trackbar, a child of the window) and drops them.
     bool drop(const QStringList &names);
+    bool dropUrls(const QList<QUrl> &urls);
     TQuorvaneMain &main() { return *m_windows->QuorvaneMain; }
 
     QTemporaryDir m_config;
@@ -76,6 +85,11 @@ bool TstDropMain::drop(const QStringList &names)
     QList<QUrl> urls;
     for (const QString &name : names)
         urls << QUrl::fromLocalFile(path(name));
+    return dropUrls(urls);
+}
+
+bool TstDropMain::dropUrls(const QList<QUrl> &urls)
+{
     QMimeData data;
     data.setUrls(urls);
     QWidget *target = main().TrackBar;
@@ -175,6 +189,62 @@ void TstDropMain::dropStillWorksAfterAlwaysOnTop()
         QCOMPARE(main().OpenDialog->FileName, path(i == 0 ? QStringLiteral("one.ogg") : QStringLiteral("two.ogg")));
         QVERIFY(main().State.IsFileOpen());
     }
+}
+
+// A file whose name is not UTF-8, dropped as a file manager gives it (its bytes percent-encoded in the URL),
+// opens under its own bytes, plays (the playback's URI is made from the bytes), and Save As proposes and
+// writes an excerpt whose name keeps them.
+void TstDropMain::nameThatIsNotUtf8OpensPlaysAndSaves_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9.ogg");
+    QTest::newRow("invalid continuation") << QByteArray("a\xc3(b.ogg");
+    QTest::newRow("spaces, percent and hash") << QByteArray("100% live #1 \xe9.ogg");
+}
+
+void TstDropMain::nameThatIsNotUtf8OpensPlaysAndSaves()
+{
+    QFETCH(QByteArray, name);
+    const QByteArray folder = QFile::encodeName(m_media.path());
+    const QByteArray input = folder + '/' + name;
+    const QByteArray excerpt = folder + "/Excerpt from " + name;
+    QCOMPARE(::symlink(QFile::encodeName(path(QStringLiteral("one.ogg"))).constData(), input.constData()), 0);
+    const auto cleanUp = qScopeGuard([&] {
+        ::unlink(input.constData());
+        ::unlink(excerpt.constData());
+    });
+
+    QVERIFY(dropUrls({QUrl::fromEncoded("file://" + input.toPercentEncoding("/"))}));
+    QCOMPARE(m_errors.texts, QStringList());
+    QVERIFY(main().State.IsFileOpen());
+    QCOMPARE(fileNameBytes(main().OpenDialog->FileName), input);
+    QVERIFY(main().State.Duration > 19'000'000 && main().State.Duration < 21'000'000);
+
+    QVERIFY(main().Play->execute());
+    QVERIFY(TestSupport::pollUntil([&] { return main().State.Graph && main().State.Graph->GetState(10) == State_Running; }, 3000));
+    QVERIFY(main().Stop->execute());
+
+    main().State.SeekTo(5'000'000);
+    QVERIFY(main().MarkStart->execute());
+    main().State.SeekTo(15'000'000);
+    QVERIFY(main().MarkEnd->execute());
+    main().ApplicationIdle();
+    QVERIFY(main().SaveAs->isEnabled());
+    bool finished = false;
+    connect(main().ProgressDialog, &QDialog::finished, this, [&finished] { finished = true; });
+    TApplication::runGuarded([this] {
+        main().SaveAsBeforeExecute();
+        main().SaveAsExecute();
+    });
+    QCOMPARE(m_errors.texts, QStringList());
+    QVERIFY(finished);
+    QCOMPARE(fileNameBytes(main().SaveDialog->FileName), excerpt);
+    const int fd = ::open(excerpt.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    char head[4] = {};
+    QCOMPARE(::read(fd, head, 4), 4);
+    ::close(fd);
+    QCOMPARE(QByteArray(head, 4), QByteArray("OggS"));
 }
 
 int main(int argc, char **argv)

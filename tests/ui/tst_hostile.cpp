@@ -318,7 +318,7 @@ void TestHostile::badFileThroughTheWindow()
                 verifyExactExcerpt(output, ms(startMs), selEnd);
                 break;
             case Expect::CutRefused:
-                QCOMPARE(errors.texts, QStringList{TApplication::errorText(message)});
+                QCOMPARE(errors.texts, QStringList{TApplication::errorText(Texts::aboutFile(input, message))});
                 QVERIFY(!complete);
                 QVERIFY(!QFileInfo::exists(output) || QFileInfo(output).size() == 0); // refused before writing
                 break;

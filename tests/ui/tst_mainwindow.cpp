@@ -1,6 +1,7 @@
 // The main window over a real playback graph on generated Ogg Vorbis files.
 #include "core/Error.h"
 #include "core/ExcerptName.h"
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "fixtures/VorbisFixture.h"
 #include "support/UiTestSupport.h"
@@ -99,6 +100,7 @@ private slots:
     void openDialogOpensChosenFile();
     void saveDialogProposesExcerptName();
     void acceptedDialogLeavesNoCompletionList();
+    void dialogsTakeNamesThatAreNotUtf8();
     void saveDialogRefusesMissingFolder();
     void saveDialogGivesTheInputsExtension_data();
     void saveDialogGivesTheInputsExtension();
@@ -815,6 +817,50 @@ void TestMainWindow::acceptedDialogLeavesNoCompletionList()
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     QCOMPARE(w->OpenDialog->FileName, m_file);
     QVERIFY(w->State.IsFileOpen());
+}
+
+// Qt's own dialog lists a name that is not UTF-8 with U+FFFD in place of its byte: picked from the list, it
+// opens the file of the real bytes, and Save As proposes and writes an excerpt whose name keeps them.
+void TestMainWindow::dialogsTakeNamesThatAreNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const QByteArray input = folder + "/caf\xe9 #1.ogg";
+    const QByteArray excerpt = folder + "/Excerpt from caf\xe9 #1.ogg";
+    QCOMPARE(::symlink(QFile::encodeName(m_file).constData(), input.constData()), 0);
+    const auto cleanUp = qScopeGuard([&] {
+        ::unlink(input.constData());
+        ::unlink(excerpt.constData());
+    });
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog) {
+            dialog->setDirectory(m_dir.path());
+            dialog->selectFile(QFile::decodeName(input)); // as the list shows it
+            static_cast<QDialog *>(dialog)->accept();
+        }
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    QVERIFY(w->Open->execute());
+    QCOMPARE(fileNameBytes(w->OpenDialog->FileName), input);
+    QVERIFY(w->State.IsFileOpen());
+
+    w->State.SeekTo(MediaTime::Second);
+    QVERIFY(w->MarkStart->execute());
+    w->State.SeekTo(2 * MediaTime::Second);
+    QVERIFY(w->MarkEnd->execute());
+    waitForIdle();
+    QVERIFY(w->SaveAs->isEnabled());
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog)
+            static_cast<QDialog *>(dialog)->accept(); // the proposal as it is
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    QVERIFY(w->SaveAs->execute());
+    QCOMPARE(fileNameBytes(w->SaveDialog->FileName), excerpt);
+    QVERIFY(isRegularFile(fileNameFromBytes(excerpt)));
 }
 
 void TestMainWindow::saveDialogRefusesMissingFolder()

@@ -601,7 +601,7 @@ void TestProgress::outputThatCannotBeReplaced()
         message = e.message();
     }
     progress->setReplaceCheck({});
-    QCOMPARE(message, Texts::cannotReplaceOutput());
+    QCOMPARE(message, Texts::aboutFile(output, Texts::cannotReplaceOutput()));
     QCOMPARE(spy.shows, 0);
     QVERIFY(!progress->Graph);
     QCOMPARE(digest(m_input), input);
@@ -624,25 +624,27 @@ void TestProgress::failureInBuildStalls_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("about"); // the file the message names: "input", "output" or none
     QTest::addColumn<QString>("message");
     QTest::addColumn<CutJob::State>("state"); // how far the save graph got
 
-    const QString noSuchFile = QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.');
+    const QString noSuchFile = QString::fromLocal8Bit(std::strerror(ENOENT));
+    const QString in = QStringLiteral("input");
     QTest::newRow("splitter not registered, Cancel")
-        << "no splitter" << false << "Class not registered." << CutJob::State::Unbuilt;
+        << "no splitter" << false << QString() << "Class not registered" << CutJob::State::Unbuilt;
     QTest::newRow("splitter not registered, Esc")
-        << "no splitter" << true << "Class not registered." << CutJob::State::Unbuilt;
-    QTest::newRow("input missing, Cancel") << "no input" << false << noSuchFile << CutJob::State::Unbuilt;
-    QTest::newRow("input not Ogg, Esc") << "text input" << true << TApplication::errorText(Texts::notAnOggFile())
-                                        << CutJob::State::Unbuilt;
+        << "no splitter" << true << QString() << "Class not registered" << CutJob::State::Unbuilt;
+    QTest::newRow("input missing, Cancel") << "no input" << false << in << noSuchFile << CutJob::State::Unbuilt;
+    QTest::newRow("input not Ogg, Esc") << "text input" << true << in << Texts::notAnOggFile() << CutJob::State::Unbuilt;
     // The writer creates the output when the graph runs.
-    QTest::newRow("run fails, Cancel") << "no output folder" << false << noSuchFile << CutJob::State::Failed;
+    QTest::newRow("run fails, Cancel") << "no output folder" << false << "output" << noSuchFile << CutJob::State::Failed;
 }
 
 void TestProgress::failureInBuildStalls()
 {
     QFETCH(QString, cause);
     QFETCH(bool, escape);
+    QFETCH(QString, about);
     QFETCH(QString, message);
     QFETCH(CutJob::State, state);
 
@@ -684,7 +686,8 @@ void TestProgress::failureInBuildStalls()
     QVERIFY(guard.ran);
     QVERIFY(!guard.timedOut);
 
-    QCOMPARE(errors.texts(), QStringList{message});
+    const QString named = about == QLatin1String("input") ? input : about == QLatin1String("output") ? output : QString();
+    QCOMPARE(errors.texts(), QStringList{TApplication::errorText(named.isEmpty() ? message : Texts::aboutFile(named, message))});
     QVERIFY(errors.shown[0].dialogVisible); // the message appears over the shown dialog
     QCOMPARE(errors.shown[0].dialogTitle, QStringLiteral("Saving stalled.ogg..."));
     QVERIFY(stalled);
@@ -715,8 +718,7 @@ void TestProgress::writeFailureIsShown()
 
     // The failure is told and the dialog closed; it is not taken for a complete excerpt.
     QCOMPARE(errors.shown.size(), 1);
-    QVERIFY2(errors.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
-             qPrintable(errors.shown[0].text));
+    QCOMPARE(errors.shown[0].text, TApplication::errorText(Texts::aboutFile(full, QString::fromLocal8Bit(std::strerror(ENOSPC)))));
     QVERIFY(!errors.shown[0].dialogVisible);
     QVERIFY(!progress->isVisible());
     QVERIFY(!progress->Graph);

@@ -533,8 +533,9 @@ void TestSegments::saveAllAsksOnceForClashes()
         QCOMPARE(summary, QString()); // nothing ran, nothing to sum up
         return;
     }
-    // The fourth row would go to a name the first has: it fails alone, and the summary says why.
-    const QString twice = Texts::cutBatchFailure(QStringLiteral("a.ogg"), Texts::cutOutputTwice(QStringLiteral("a.ogg")));
+    // The fourth row would go to a name the first has: it fails alone, and the summary says why, naming it once.
+    const QString twice = Texts::cutOutputTwice(QStringLiteral("a.ogg"));
+    QVERIFY2(!summary.contains(Texts::cutBatchFailure(QStringLiteral("a.ogg"), twice)), qPrintable(summary));
     QVERIFY2(summary.contains(twice), qPrintable(summary));
     if (answer == TQuorvaneMain::ReplaceAnswer::Skip) {
         QVERIFY(summary.startsWith(Texts::batchSaved(1, 4)));

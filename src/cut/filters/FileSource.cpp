@@ -1,5 +1,6 @@
 #include "cut/filters/FileSource.h"
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 
 #include <QFile>
@@ -62,7 +63,8 @@ HResult FileSource::Load(const QString &fileName, const AM_MEDIA_TYPE *)
         m_fd = -1;
     }
     m_fileName = fileName;
-    const QByteArray path = QFile::encodeName(fileName);
+    setFailureFile(fileName);
+    const QByteArray path = fileNameBytes(fileName);
     // Without O_NONBLOCK, opening a FIFO waits for a writer; it is refused below, reads block again.
     m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd >= 0)

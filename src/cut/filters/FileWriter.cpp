@@ -1,5 +1,6 @@
 #include "cut/filters/FileWriter.h"
 
+#include "core/FileNames.h"
 #include "core/Texts.h"
 #include "cut/graph/BoundedQueue.h"
 
@@ -72,7 +73,7 @@ ssize_t writeWithoutSigpipe(int fd, const unsigned char *data, std::size_t size)
 
 void syncFolder(const QString &path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = fileNameBytes(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -207,6 +208,7 @@ HResult FileWriter::SetFileName(const QString &fileName, const AM_MEDIA_TYPE *)
 {
     if (fileName.isEmpty())
         return fail(E_INVALIDARG, messageForHResult(E_INVALIDARG));
+    setFailureFile(fileName);
     // A directory or a block device is refused now, before anything runs.
     if (outputTarget(fileName).kind == OutputTarget::Kind::Refused)
         return fail(E_FAIL, Texts::cannotReplaceOutput());
@@ -273,7 +275,7 @@ HResult FileWriter::createTemporary()
     for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
         const QString name = temporaryFileName(m_out.target.path, randomSuffix());
         // 0666 as for any new file: the umask (and a folder's default ACL) make its permissions.
-        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(fileNameBytes(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_out.fd = fd;
             m_out.ownsFd = true;
@@ -295,7 +297,7 @@ HResult FileWriter::createTemporary()
 // the writer waits for one, slice by slice, until the graph stops; without, it tries again when data comes.
 HResult FileWriter::openInPlace(bool wait)
 {
-    const QByteArray path = QFile::encodeName(m_out.target.path);
+    const QByteArray path = fileNameBytes(m_out.target.path);
     for (;;) {
         const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
@@ -485,11 +487,11 @@ HResult FileWriter::complete()
     if (m_out.temporary.isEmpty())
         return S_OK;
     // Only a regular file is renamed over: whatever took the output's place meanwhile stays as it is.
-    const QByteArray target = QFile::encodeName(m_out.target.path);
+    const QByteArray target = fileNameBytes(m_out.target.path);
     struct stat st {};
     if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return failWrite(E_FAIL, Texts::cannotReplaceOutput());
-    if (::rename(QFile::encodeName(m_out.temporary).constData(), target.constData()) != 0)
+    if (::rename(fileNameBytes(m_out.temporary).constData(), target.constData()) != 0)
         return failWrite(systemError(errno));
     m_out.temporary.clear();
     syncFolder(m_out.target.path);
@@ -520,7 +522,7 @@ void WriterOutput::discard()
     fd = -1;
     ownsFd = false;
     if (!temporary.isEmpty()) {
-        ::unlink(QFile::encodeName(temporary).constData());
+        ::unlink(fileNameBytes(temporary).constData());
         temporary.clear();
     }
 }

@@ -1,5 +1,7 @@
 #include "cut/graph/BaseFilter.h"
 
+#include "core/FileNames.h"
+
 namespace {
 class PinEnumerator : public IEnumPins {
 public:
@@ -110,6 +112,14 @@ HResult BasePin::ReceiveConnection(const std::shared_ptr<IPin> &connector, const
         return E_UNEXPECTED;
     if (isConnected())
         return VFW_E_ALREADY_CONNECTED;
+    // What goes wrong with data from upstream is about the file it comes from, also while connecting.
+    if (const auto upstream = std::dynamic_pointer_cast<BasePin>(connector); upstream && upstream->m_owner
+        && m_owner->failureFile().isEmpty()) {
+        QString file = upstream->m_owner->failureFile();
+        if (auto *source = dynamic_cast<IFileSourceFilter *>(upstream->m_owner); source && file.isEmpty())
+            source->GetCurFile(&file);
+        m_owner->setFailureFile(file);
+    }
     HResult hr = checkConnection(connector, mt);
     if (hr.failed())
         return hr;
@@ -236,16 +246,33 @@ std::vector<std::shared_ptr<IPin>> BaseFilter::pins() const
 HResult BaseFilter::fail(HResult hr, const QString &message)
 {
     std::lock_guard lock(m_errorMutex);
-    m_errorText = message;
+    m_errorText = messageAboutFile(m_failureFile, message);
     return hr;
 }
 
 HResult BaseFilter::failStreaming(HResult hr, const QString &message)
 {
-    fail(hr, message);
+    QString text;
+    {
+        std::lock_guard lock(m_errorMutex);
+        text = messageAboutFile(m_failureFile, message);
+        m_errorText = text;
+    }
     if (m_graph)
-        m_graph->ReportError(hr, message);
+        m_graph->ReportError(hr, text);
     return hr;
+}
+
+QString BaseFilter::failureFile() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_failureFile;
+}
+
+void BaseFilter::setFailureFile(const QString &fileName)
+{
+    std::lock_guard lock(m_errorMutex);
+    m_failureFile = fileName;
 }
 
 void BaseFilter::addPin(std::shared_ptr<BasePin> pin)

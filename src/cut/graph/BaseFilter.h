@@ -65,10 +65,16 @@ public:
     IFilterGraphSite *graph() const { return m_graph; }
     // The graph's stop as a token (one that never stops outside a graph).
     std::stop_token stopToken() const { return m_graph ? m_graph->stopToken() : std::stop_token(); }
-    // Keeps `message` as ErrorText() and returns hr.
+    // Keeps `message` as ErrorText() and returns hr. A message is about the filter's file (failureFile()) and
+    // names it.
     HResult fail(HResult hr, const QString &message);
     // fail() and, while streaming, the graph's error event.
     HResult failStreaming(HResult hr, const QString &message);
+
+    // The file this filter's failures are about: the file source's and the writer's own, and for a filter
+    // between them the file its data comes from, taken from the filter upstream when its input is connected.
+    QString failureFile() const;
+    void setFailureFile(const QString &fileName);
 
 protected:
     void addPin(std::shared_ptr<BasePin> pin);
@@ -81,4 +87,5 @@ private:
     QString m_name;
     mutable std::mutex m_errorMutex;
     QString m_errorText;
+    QString m_failureFile;
 };

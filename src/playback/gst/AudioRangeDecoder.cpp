@@ -1,5 +1,6 @@
 #include "playback/gst/AudioRangeDecoder.h"
 
+#include "core/FileNames.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstSetup.h"
 
@@ -101,7 +102,7 @@ AudioRangeDecoder::Result AudioRangeDecoder::open(int timeoutMs)
 {
     if (m_pipeline)
         return Result::Failed;
-    if (!QFileInfo(m_fileName).isFile()) {
+    if (!isRegularFile(m_fileName)) {
         m_failure = QStringLiteral("no such file");
         return Result::Failed;
     }
@@ -126,7 +127,7 @@ AudioRangeDecoder::Result AudioRangeDecoder::open(int timeoutMs)
     // The sink never waits for a clock; each buffer is handed to the consumer on the streaming thread.
     g_object_set(m_sink, "caps", caps.get(), "sync", FALSE, "max-buffers", 1u, "drop", FALSE, "emit-signals", FALSE,
                  "enable-last-sample", FALSE, nullptr);
-    g_object_set(file, "location", QFile::encodeName(m_fileName).constData(), nullptr);
+    g_object_set(file, "location", fileNameBytes(m_fileName).constData(), nullptr);
     gst_bin_add_many(GST_BIN(m_pipeline), file, parse, m_convert, m_sink, nullptr);
     if (!gst_element_link(file, parse) || !gst_element_link(m_convert, m_sink)) {
         m_failure = QStringLiteral("cannot link the pipeline");

@@ -1,5 +1,7 @@
 #include "ui/commands/FileDialog.h"
 
+#include "core/FileNames.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
@@ -24,6 +26,9 @@ public:
     using QFileDialog::QFileDialog;
 
     std::function<bool(const QString &)> refused;
+    // The file an accepted Open stands for when the dialog showed its name without its bytes (see
+    // fileNameFromShownName); empty when the dialog's own selection is the file.
+    QString resolved;
 
     void accept() override
     {
@@ -41,6 +46,18 @@ public:
                 const QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
                 if (!QFileInfo(path).isDir())
                     selectFile(path);
+            }
+        }
+        if (acceptMode() == AcceptOpen) {
+            // Qt lists a name that is not UTF-8 without its bytes, and would refuse it as missing.
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty() && !fileExists(files.constFirst())) {
+                const QString file = fileNameFromShownName(files.constFirst());
+                if (fileExists(file)) {
+                    resolved = file;
+                    QDialog::accept();
+                    return;
+                }
             }
         }
         if (acceptMode() == AcceptSave) {
@@ -122,7 +139,9 @@ QStringList TFileDialog::filters()
 
 bool TFileDialog::Execute()
 {
-    static_cast<QuorvaneFileDialog *>(m_dialog)->refused = Refused;
+    auto *dialog = static_cast<QuorvaneFileDialog *>(m_dialog);
+    dialog->refused = Refused;
+    dialog->resolved.clear();
     if (!m_sized) {
         // Qt's starting size hides the Size, Type and Date columns behind a scroll bar: wide enough for a
         // long name and those columns, within the screen.
@@ -143,6 +162,10 @@ bool TFileDialog::Execute()
     }
     if (m_dialog->exec() != QDialog::Accepted)
         return false;
+    if (!dialog->resolved.isEmpty()) {
+        FileName = dialog->resolved;
+        return true;
+    }
     const QStringList files = m_dialog->selectedFiles();
     if (files.isEmpty())
         return false;
