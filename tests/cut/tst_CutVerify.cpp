@@ -380,7 +380,8 @@ void TestCutVerify::damagedSoundIsNamed()
     QVERIFY2(cut.complete, qPrintable(cut.failure));
     QVERIFY(cut.verified.checked);
     QCOMPARE(cut.verified.mismatch,
-             Texts::verifyFailed(Texts::verifySamples(serial, atEnd ? Texts::verifyEnd() : Texts::verifyStart())));
+             Texts::aboutFile(output, Texts::verifyFailed(Texts::verifySamples(serial, atEnd ? Texts::verifyEnd()
+                                                                                          : Texts::verifyStart()))));
     QVERIFY(QFile::exists(output));
 }
 
@@ -464,12 +465,14 @@ void TestCutVerify::opusPreSkipChanged()
             bytes[headerLength + 11] = char((preSkip + delta) >> 8);
         });
     };
-    const Cut cut = cutAndVerify(source, m_dir.filePath(QStringLiteral("pre-skip.opus")), start, end, damage);
+    const QString output = m_dir.filePath(QStringLiteral("pre-skip.opus"));
+    const Cut cut = cutAndVerify(source, output, start, end, damage);
     QVERIFY2(cut.complete, qPrintable(cut.failure));
     const qint64 exact = end * 48000 / S - start * 48000 / S;
     QCOMPARE(cut.verified.mismatch,
-             Texts::verifyFailed(Texts::verifyDuration(OpusFixtureOptions().serialNumber, Texts::cutSamples(exact - delta),
-                                                       Texts::cutSamples(exact))));
+             Texts::aboutFile(output, Texts::verifyFailed(Texts::verifyDuration(OpusFixtureOptions().serialNumber,
+                                                                                Texts::cutSamples(exact - delta),
+                                                                                Texts::cutSamples(exact)))));
 }
 
 void TestCutVerify::theoraExcerpts_data()
