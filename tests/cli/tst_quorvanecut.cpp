@@ -10,6 +10,7 @@
 #include "fixtures/OpusFixture.h"
 #include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
+#include "support/WriterFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -77,15 +78,6 @@ bool isCharacterDevice(const char *path)
 bool makeNode(const QString &path, mode_t mode, dev_t device = 0)
 {
     return ::mknod(QFile::encodeName(path).constData(), mode, device) == 0;
-}
-
-QStringList hiddenFiles(const QString &folder)
-{
-    QStringList hidden;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(QLatin1Char('.')))
-            hidden << name;
-    return hidden;
 }
 
 // quorvane-cut run with arguments given as bytes (QProcess would pass them through QFile::encodeName, which

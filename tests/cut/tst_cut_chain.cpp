@@ -15,6 +15,7 @@
 #include "fixtures/OpusFixture.h"
 #include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
+#include "support/WriterFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,16 +157,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The writer's temporary files in a folder: the names that start with a dot.
-QStringList hiddenFiles(const QString &folder)
-{
-    QStringList hidden;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(QLatin1Char('.')))
-            hidden << name;
-    return hidden;
 }
 
 // The pages of `bytes` with every serial number set to `serial` and the checksums computed again by libogg.

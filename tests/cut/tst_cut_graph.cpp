@@ -11,6 +11,7 @@
 #include "CutTestSupport.h"
 #include "GroupFiles.h"
 #include "fixtures/VorbisFixture.h"
+#include "support/WriterFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,16 +64,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// The files of a folder whose names start with a dot: the writer's temporary files.
-QStringList hiddenFiles(const QString &folder)
-{
-    QStringList hidden;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(QLatin1Char('.')))
-            hidden << name;
-    return hidden;
 }
 
 bool makeNode(const QString &path, mode_t mode, dev_t device = 0)

@@ -7,6 +7,7 @@
 #include "cut/graph/ClassRegistry.h"
 #include "fixtures/VorbisFixture.h"
 #include "support/UiTestSupport.h"
+#include "support/WriterFiles.h"
 #include "ui/HoldingWriter.h"
 #include "ui/Application.h"
 #include "ui/commands/Command.h"
@@ -61,16 +62,6 @@ QByteArray digest(const QString &path)
 QByteArray hashOf(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
-// The writer's temporary files (hidden, beside the output).
-QStringList hiddenFiles(const QString &folder)
-{
-    QStringList hidden;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(QLatin1Char('.')))
-            hidden << name;
-    return hidden;
 }
 
 // Every error the application shows, with the state of the progress dialog at that moment.

@@ -13,6 +13,7 @@
 #include "settings/RecentFiles.h"
 #include "settings/SettingsKey.h"
 #include "support/UiTestSupport.h"
+#include "support/WriterFiles.h"
 #include "ui/BatchSave.h"
 #include "ui/HoldingWriter.h"
 #include "ui/commands/Command.h"
@@ -60,14 +61,6 @@ QStringList visibleFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-QStringList hiddenFiles(const QString &folder)
-{
-    QStringList hidden;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(QLatin1Char('.')))
-            hidden << name;
-    return hidden;
-}
 } // namespace
 
 class TestSegments : public QObject {
