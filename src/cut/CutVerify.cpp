@@ -316,15 +316,23 @@ QString checkLink(OggFilePages &sourcePages, OggFilePages &excerptPages, const s
     return {};
 }
 
+// Opens the input and the excerpt and checks every page of the excerpt; what is wrong, or nothing.
+QString openAndCheckPages(const QString &input, const QString &excerptFile, OggFilePages &sourcePages,
+                          OggFilePages &excerptPages, std::map<int, std::int64_t> &firstPages)
+{
+    QString error;
+    if (!sourcePages.open(input, &error) || !excerptPages.open(excerptFile, &error))
+        return error;
+    return checkPages(excerptPages, firstPages);
+}
+
 QString verify(const QString &input, const QString &excerptFile, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)
 {
     OggFilePages sourcePages;
     OggFilePages excerptPages;
-    QString error;
-    if (!sourcePages.open(input, &error) || !excerptPages.open(excerptFile, &error))
-        return error;
     std::map<int, std::int64_t> firstPages;
-    if (QString differs = checkPages(excerptPages, firstPages); !differs.isEmpty())
+    if (QString differs = openAndCheckPages(input, excerptFile, sourcePages, excerptPages, firstPages);
+        !differs.isEmpty())
         return differs;
     std::vector<int> order;
     for (const auto &entry : firstPages)
@@ -336,12 +344,11 @@ QString verifyChain(const QString &input, const QString &excerptFile, const std:
 {
     OggFilePages sourcePages;
     OggFilePages excerptPages;
-    QString error;
-    if (!sourcePages.open(input, &error) || !excerptPages.open(excerptFile, &error))
-        return error;
     std::map<int, std::int64_t> firstPages;
-    if (QString differs = checkPages(excerptPages, firstPages); !differs.isEmpty())
+    if (QString differs = openAndCheckPages(input, excerptFile, sourcePages, excerptPages, firstPages);
+        !differs.isEmpty())
         return differs;
+    QString error;
     const std::optional<std::vector<OggLink>> links = findOggLinks(excerptFile, &error);
     if (!links)
         return error;

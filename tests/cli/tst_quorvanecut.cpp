@@ -10,6 +10,7 @@
 #include "fixtures/OpusFixture.h"
 #include "fixtures/TheoraFixture.h"
 #include "fixtures/VorbisFixture.h"
+#include "support/ByteNames.h"
 #include "support/WriterFiles.h"
 
 #include <QCryptographicHash>
@@ -134,22 +135,6 @@ ByteRun runCutBytes(const QList<QByteArray> &arguments, const QByteArray &lang, 
     return run;
 }
 
-// The names in a folder as the system has them, sorted.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 QByteArray readBytes(const QByteArray &path)
 {
     QByteArray data;
@@ -162,15 +147,6 @@ QByteArray readBytes(const QByteArray &path)
         data.append(buffer, n);
     ::close(fd);
     return data;
-}
-
-bool writeBytes(const QByteArray &path, const QByteArray &data)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, data.constData(), std::size_t(data.size())) == data.size();
-    return ::close(fd) == 0 && written;
 }
 
 QString errorLine(const QString &message)

@@ -3,6 +3,7 @@
 #include "core/ExcerptName.h"
 #include "core/FileNames.h"
 #include "core/Texts.h"
+#include "support/ByteNames.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,32 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The names in a folder as the system has them.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << name;
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool createFile(const QByteArray &path, const QByteArray &data)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, data.constData(), std::size_t(data.size())) == data.size();
-    return ::close(fd) == 0 && written;
-}
 
 // A name as the program holds it, written with <xx> for the escape of byte 0xxx.
 QString held(const char16_t *text)
@@ -149,7 +124,7 @@ void TestFileNames::filesOnDisk()
     const QByteArray folder = QFile::encodeName(m_dir.path()) + '/' + QByteArray(QTest::currentDataTag()).replace(' ', '-');
     QCOMPARE(::mkdir(folder.constData(), 0755), 0);
     const QByteArray input = folder + '/' + base;
-    QVERIFY(createFile(input, "input"));
+    QVERIFY(writeBytes(input, "input"));
     const QString name = fileNameFromBytes(input);
 
     QVERIFY(fileExists(name));
@@ -171,7 +146,7 @@ void TestFileNames::filesOnDisk()
     // The proposed excerpt keeps the input's bytes, and the next free name is found by them.
     const QString proposal = SuggestExcerptName(name);
     QCOMPARE(fileNameBytes(proposal), folder + "/Excerpt from " + base);
-    QVERIFY(createFile(fileNameBytes(proposal), "taken"));
+    QVERIFY(writeBytes(fileNameBytes(proposal), "taken"));
     QCOMPARE(fileNameBytes(SuggestExcerptName(name)), folder + "/Excerpt (1) from " + base);
 
     // The name Qt's own dialog shows for it (U+FFFD in place of each byte that is not UTF-8) leads back to it;
@@ -182,7 +157,7 @@ void TestFileNames::filesOnDisk()
     // Two names that show the same: neither is taken for the other.
     QByteArray twin = input;
     twin.replace('\xe9', '\xe8').replace('\xc3', '\xc4');
-    QVERIFY(createFile(twin, "twin"));
+    QVERIFY(writeBytes(twin, "twin"));
     QCOMPARE(fileNameFromShownName(QFile::decodeName(input)), QFile::decodeName(input));
     QCOMPARE(::unlink(twin.constData()), 0);
 

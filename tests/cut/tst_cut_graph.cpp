@@ -11,6 +11,7 @@
 #include "CutTestSupport.h"
 #include "GroupFiles.h"
 #include "fixtures/VorbisFixture.h"
+#include "support/ByteNames.h"
 #include "support/WriterFiles.h"
 
 #include <QDir>
@@ -432,24 +433,6 @@ void TestCutGraph::stopWhileWaitingOnFifo()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("fifo")});
 }
-
-namespace {
-// The names in a folder as the system has them, sorted.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-} // namespace
 
 // A job on names that are not UTF-8 reads and writes the files of exactly those bytes: the source opens the
 // input, the writer's temporary file is made beside the output and renamed over it (also when the writes go on
