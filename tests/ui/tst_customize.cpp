@@ -828,7 +828,7 @@ private slots:
                  (QStringList{QStringLiteral("Ogg-Vorbis-Dateien (*.ogg)"), QStringLiteral("Ogg-Media-Dateien (*.ogm)"),
                               QStringLiteral("Ogg-Opus-Dateien (*.opus)"), QStringLiteral("Ogg-Audio-Dateien (*.oga)"),
                               QStringLiteral("Ogg-Video-Dateien (*.ogv)"),
-                              QStringLiteral("Alle unterstützten Dateien (*.ogm *.ogg *.opus *.oga *.ogv)"),
+                              QStringLiteral("Alle unterstützten Dateien (*.ogm *.ogg *.opus *.oga *.ogv *.ogx)"),
                               QStringLiteral("Alle Dateien (*)")}));
         dialog->close();
     }

@@ -755,7 +755,7 @@ void TestMainWindow::openDialogOpensChosenFile()
         static_cast<QDialog *>(dialog)->accept();
     });
     QVERIFY(w->Open->execute());
-    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.opus *.oga *.ogv)"));
+    QCOMPARE(filter, QStringLiteral("All supported files (*.ogm *.ogg *.opus *.oga *.ogv *.ogx)"));
     QCOMPARE(filters.size(), 7);
     QVERIFY(filters.contains(QStringLiteral("Ogg Opus Files (*.opus)")));
     QVERIFY(filters.contains(QStringLiteral("Ogg Audio Files (*.oga)")));

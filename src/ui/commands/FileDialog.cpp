@@ -132,7 +132,7 @@ QStringList TFileDialog::filters()
         translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Opus Files")) + QStringLiteral(" (*.opus)"),
         translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Audio Files")) + QStringLiteral(" (*.oga)"),
         translated(QT_TRANSLATE_NOOP("TFileDialog", "Ogg Video Files")) + QStringLiteral(" (*.ogv)"),
-        translated(QT_TRANSLATE_NOOP("TFileDialog", "All supported files")) + QStringLiteral(" (*.ogm *.ogg *.opus *.oga *.ogv)"),
+        translated(QT_TRANSLATE_NOOP("TFileDialog", "All supported files")) + QStringLiteral(" (*.ogm *.ogg *.opus *.oga *.ogv *.ogx)"),
         translated(QT_TRANSLATE_NOOP("TFileDialog", "All Files")) + QStringLiteral(" (*)"),
     };
 }
