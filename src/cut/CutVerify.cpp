@@ -129,6 +129,26 @@ std::optional<SampleSpan> exactSpan(const StreamPair &p, long rate, QString *dif
     return span;
 }
 
+// Decodes the excerpt's first and last span.probe samples and the source's at the same places, each with
+// `decode(decoder, fromExcerpt, granule)`, and names the first end where `agree(source, excerpt)` says no.
+template <typename Decoder, typename Decode, typename Agree>
+QString compareEnds(const StreamPair &p, const SampleSpan &span, Decoder &sourceDecoder, Decoder &excerptDecoder,
+                    Decode decode, Agree agree)
+{
+    const int serial = p.excerptStream.format->serial;
+    const auto compare = [&](std::int64_t at, const QString &where) -> QString {
+        const auto mine = decode(excerptDecoder, true, p.excerptStream.format->baseGranule + at);
+        const auto theirs = decode(sourceDecoder, false, p.sourceStream.format->baseGranule + span.sourceStart + at);
+        if (!mine || !theirs)
+            return Texts::verifyUndecodable(serial);
+        if (mine->size() != theirs->size() || !agree(*theirs, *mine))
+            return Texts::verifySamples(serial, where);
+        return {};
+    };
+    const QString differs = compare(0, Texts::verifyStart());
+    return differs.isEmpty() ? compare(span.length - span.probe, Texts::verifyEnd()) : differs;
+}
+
 // FLAC: exactly samples [s0, s1) of the source, and its first and last 100 ms decode with libFLAC to the
 // source's samples bit for bit (also where the cut encoded a boundary frame again).
 QString checkFlac(const StreamPair &p)
@@ -143,19 +163,12 @@ QString checkFlac(const StreamPair &p)
         return differs;
     FlacFrameDecoder sourceDecoder(source.headers.front());
     FlacFrameDecoder excerptDecoder(excerpt.headers.front());
-    const auto compare = [&](std::int64_t at, const QString &where) -> QString {
-        const auto mine = decodeFlacRange(excerptDecoder, p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at,
-                                          span->probe);
-        const auto theirs = decodeFlacRange(sourceDecoder, p.sourcePages, p.source, source,
-                                            source.baseGranule + span->sourceStart + at, span->probe);
-        if (!mine || !theirs)
-            return Texts::verifyUndecodable(excerpt.serial);
-        if (*mine != *theirs)
-            return Texts::verifySamples(excerpt.serial, where);
-        return {};
+    const auto decode = [&](FlacFrameDecoder &decoder, bool fromExcerpt, std::int64_t granule) {
+        return fromExcerpt ? decodeFlacRange(decoder, p.excerptPages, p.excerpt, excerpt, granule, span->probe)
+                           : decodeFlacRange(decoder, p.sourcePages, p.source, source, granule, span->probe);
     };
-    differs = compare(0, Texts::verifyStart());
-    return differs.isEmpty() ? compare(span->length - span->probe, Texts::verifyEnd()) : differs;
+    return compareEnds(p, *span, sourceDecoder, excerptDecoder, decode,
+                       [](const auto &theirs, const auto &mine) { return mine == theirs; });
 }
 
 // Opus: exactly samples [s0, s1) of the source at 48 kHz, and its first and last 100 ms decode as the source's
@@ -184,19 +197,13 @@ QString checkOpus(const StreamPair &p)
     if (!sameLayout)
         ownDecoder.emplace(excerptHead);
     OpusPacketDecoder &excerptDecoder = sameLayout ? sourceDecoder : *ownDecoder;
-    const auto compare = [&](std::int64_t at, const QString &where) -> QString {
-        const auto mine = decodeOpusRange(excerptDecoder, p.excerptPages, p.excerpt, excerpt, excerpt.baseGranule + at,
-                                          span->probe);
-        const auto theirs = decodeOpusRange(sourceDecoder, p.sourcePages, p.source, source,
-                                            source.baseGranule + span->sourceStart + at, span->probe);
-        if (!mine || !theirs)
-            return Texts::verifyUndecodable(excerpt.serial);
-        if (mine->size() != theirs->size() || opusAgreementDb(*theirs, *mine) < OpusMinAgreementDb)
-            return Texts::verifySamples(excerpt.serial, where);
-        return {};
+    const auto decode = [&](OpusPacketDecoder &decoder, bool fromExcerpt, std::int64_t granule) {
+        return fromExcerpt ? decodeOpusRange(decoder, p.excerptPages, p.excerpt, excerpt, granule, span->probe)
+                           : decodeOpusRange(decoder, p.sourcePages, p.source, source, granule, span->probe);
     };
-    differs = compare(0, Texts::verifyStart());
-    return differs.isEmpty() ? compare(span->length - span->probe, Texts::verifyEnd()) : differs;
+    return compareEnds(p, *span, sourceDecoder, excerptDecoder, decode, [](const auto &theirs, const auto &mine) {
+        return opusAgreementDb(theirs, mine) >= OpusMinAgreementDb;
+    });
 }
 
 // The kinds with a check of their own; the others get the common one below. A kind's owner adds its row.
