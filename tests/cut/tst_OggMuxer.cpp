@@ -15,6 +15,7 @@
 
 #include <QTest>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -262,6 +263,70 @@ Feed feedFor(const OggStreamFormat &f, REFERENCE_TIME start, int count, double s
     }
     return feed;
 }
+// What the multiplexer writes for `seconds` of the streams `kinds`, interleaved by time as a splitter delivers
+// them (pictures of `pictureBytes` at 25 per second, sound every 20 ms, a subtitle every 2 s), with the
+// framing thread taking over after `framingAfter` bytes. The last sound packet is trimmed when `trim`.
+struct Muxed {
+    QByteArray bytes;
+    int ends = 0;
+    HResult result = S_OK;
+};
+
+Muxed muxed(const QStringList &kinds, int seconds, int pictureBytes, bool trim, std::size_t framingAfter)
+{
+    std::vector<std::shared_ptr<const OggStreamFormat>> formats;
+    for (int i = 0; i < kinds.size(); ++i)
+        formats.push_back(formatOf(kinds[i], 40 + i));
+    Rig rig;
+    rig.mux->setFramingThreadAfter(framingAfter);
+    Muxed out;
+    if (!rig.connect(formats)) {
+        out.result = E_FAIL;
+        return out;
+    }
+    const REFERENCE_TIME start = 3 * MediaTime::Second;
+    const REFERENCE_TIME end = start + seconds * MediaTime::Second;
+    struct Next {
+        REFERENCE_TIME time;
+        REFERENCE_TIME step;
+        int count = 0;
+    };
+    std::vector<Next> next;
+    for (std::size_t i = 0; i < formats.size() && out.result.succeeded(); ++i) {
+        const OggStreamFormat &f = *formats[i];
+        const bool picture = kinds[int(i)] == QLatin1String("video");
+        const bool text = kinds[int(i)] == QLatin1String("text");
+        next.push_back({start, picture ? 40 * MediaTime::Millisecond : text ? 2 * MediaTime::Second : 20 * MediaTime::Millisecond});
+        std::optional<qint64> granuleEnd;
+        if (trim && f.row->kind == StreamKind::Vorbis)
+            granuleEnd = *streamGranule(f, end - 7 * MediaTime::Millisecond);
+        out.result = rig.segment(i, *streamGranule(f, start), granuleEnd, start);
+    }
+    while (out.result.succeeded()) {
+        std::size_t i = 0;
+        for (std::size_t k = 1; k < next.size(); ++k)
+            if (next[k].time < next[i].time)
+                i = k;
+        if (next[i].time >= end)
+            break;
+        const OggStreamFormat &f = *formats[i];
+        const int n = next[i].count++;
+        QByteArray payload = QByteArray::number(f.serial) + '/' + QByteArray::number(n) + ':';
+        if (kinds[int(i)] == QLatin1String("video"))
+            payload += QByteArray(pictureBytes + n % 7 * 1000, char('a' + n % 26));
+        else
+            payload += QByteArray(200 + n % 50, 's');
+        const QByteArray packet = f.row->kind == StreamKind::Vorbis ? QByteArray(1, '\0') + payload
+                                                                     : ogmData(n % 50 == 0, 0, 0, payload);
+        out.result = rig.send(i, packet, *streamGranule(f, next[i].time + next[i].step));
+        next[i].time += next[i].step;
+    }
+    for (std::size_t i = 0; i < formats.size() && out.result.succeeded(); ++i)
+        out.result = rig.end(i);
+    out.bytes = rig.sink->bytes;
+    out.ends = rig.sink->ends;
+    return out;
+}
 } // namespace
 
 class TestOggMuxer : public QObject {
@@ -278,6 +343,9 @@ private slots:
     void invalidGranulesRefused();
     void replacedHeaders();
     void pagesOrderedInTheExcerptsTime();
+    void framingThread_data();
+    void framingThread();
+    void framingThreadStopped();
 };
 
 void TestOggMuxer::layout_data()
@@ -517,8 +585,13 @@ void TestOggMuxer::invalidGranulesRefused_data()
 {
     QTest::addColumn<qint64>("segmentEnd"); // -1: no end trim
     QTest::addColumn<QList<qint64>>("granules");
-    QTest::newRow("end trim before the segment's start") << 500LL << QList<qint64>{1024, 2048};
-    QTest::newRow("positions running backwards") << -1LL << QList<qint64>{1024, 4096, 3072, 5120};
+    QTest::addColumn<bool>("framingThread"); // the packets after the first framed on the framing thread
+    for (const bool threaded : {false, true}) {
+        const char *where = threaded ? "framing thread" : "streaming thread";
+        QTest::addRow("end trim before the segment's start, %s", where) << 500LL << QList<qint64>{1024, 2048} << threaded;
+        QTest::addRow("positions running backwards, %s", where)
+            << -1LL << QList<qint64>{1024, 4096, 3072, 5120} << threaded;
+    }
 }
 
 void TestOggMuxer::invalidGranulesRefused()
@@ -527,8 +600,11 @@ void TestOggMuxer::invalidGranulesRefused()
     // and never ends its output, so the writer never reports it complete.
     QFETCH(qint64, segmentEnd);
     QFETCH(QList<qint64>, granules);
+    QFETCH(bool, framingThread);
     const auto f = formatOf(QStringLiteral("vorbis"), 7);
     Rig rig;
+    if (framingThread)
+        rig.mux->setFramingThreadAfter(0);
     QVERIFY(rig.connect({f}));
     QVERIFY(rig.segment(0, 1000, segmentEnd < 0 ? std::nullopt : std::optional<qint64>(segmentEnd)).succeeded());
     HResult hr = S_OK;
@@ -636,6 +712,78 @@ void TestOggMuxer::pagesOrderedInTheExcerptsTime()
         latest = std::max(latest, t);
     }
     QVERIFY(dataPages > 4);
+}
+
+// A long excerpt goes through the framing thread: the pages are the same, byte for byte, as those framed
+// on the streaming thread, wherever the thread takes over and however the packets fall into its batches
+// (a stream's held-back packet in an earlier batch, a picture larger than a batch, a sparse subtitle).
+void TestOggMuxer::framingThread_data()
+{
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("pictureBytes");
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<qint64>("framingAfter");
+    const QStringList all{QStringLiteral("video"), QStringLiteral("audio"), QStringLiteral("text")};
+    QTest::newRow("video, audio, text; from the second packet") << all << 60 << 6000 << false << 0LL;
+    QTest::newRow("video, audio, text; after 1 MB") << all << 60 << 6000 << false << qint64(1024 * 1024);
+    QTest::newRow("vorbis and video, end trimmed") << QStringList{QStringLiteral("vorbis"), QStringLiteral("video")}
+                                                   << 40 << 9000 << true << qint64(100000);
+    QTest::newRow("pictures larger than a batch") << QStringList{QStringLiteral("video"), QStringLiteral("audio")}
+                                                  << 4 << 400000 << false << 0LL;
+    QTest::newRow("vorbis alone, small packets") << QStringList{QStringLiteral("vorbis")} << 120 << 0 << true << 0LL;
+}
+
+void TestOggMuxer::framingThread()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(int, seconds);
+    QFETCH(int, pictureBytes);
+    QFETCH(bool, trim);
+    QFETCH(qint64, framingAfter);
+    const Muxed inline_ = muxed(kinds, seconds, pictureBytes, trim, std::numeric_limits<std::size_t>::max());
+    const Muxed threaded = muxed(kinds, seconds, pictureBytes, trim, std::size_t(framingAfter));
+    QVERIFY(inline_.result.succeeded());
+    QVERIFY(threaded.result.succeeded());
+    QVERIFY(inline_.bytes.size() > 2 * 1024 * 1024 || kinds.size() == 1);
+    QCOMPARE(threaded.ends, 1);
+    QCOMPARE(inline_.ends, 1);
+    QCOMPARE(threaded.bytes.size(), inline_.bytes.size());
+    QVERIFY(threaded.bytes == inline_.bytes);
+    bool ok = false;
+    readPages(threaded.bytes, &ok);
+    QVERIFY(ok);
+}
+
+// Stopped while the framing thread has batches still to frame (the stream never ends): the thread ends, no
+// end of stream goes to the writer; paused again, the multiplexer writes a whole new excerpt.
+void TestOggMuxer::framingThreadStopped()
+{
+    const auto video = formatOf(QStringLiteral("video"), 50);
+    Rig rig;
+    rig.mux->setFramingThreadAfter(0);
+    QVERIFY(rig.connect({video}));
+    QVERIFY(rig.segment(0, 0).succeeded());
+    for (int i = 0; i < 400; ++i)
+        QVERIFY(rig.send(0, ogmData(i % 25 == 0, 0, 0, QByteArray(20000, 'v')), i + 1).succeeded());
+    QVERIFY(rig.mux->Stop().succeeded());
+    QCOMPARE(rig.sink->ends, 0);
+
+    rig.sink->bytes.clear();
+    QVERIFY(rig.mux->Pause().succeeded());
+    QVERIFY(rig.segment(0, 0).succeeded());
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(rig.send(0, ogmData(i % 25 == 0, 0, 0, QByteArray(20000, 'w')), i + 1).succeeded());
+    QVERIFY(rig.end(0).succeeded());
+    QCOMPARE(rig.sink->ends, 1);
+    bool ok = false;
+    const auto pages = readPages(rig.sink->bytes, &ok);
+    QVERIFY(ok);
+    std::size_t packets = 0;
+    for (const auto &page : pages)
+        packets += page.packets.size();
+    QCOMPARE(packets, video->headers.size() + 100);
+    QVERIFY(pages.back().eos);
 }
 
 QTEST_GUILESS_MAIN(TestOggMuxer)

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <thread>
+
+#include "cut/graph/BoundedQueue.h"
 
 namespace {
 // Pages wait for the other streams so that they go out in time order; a queue this large goes out
@@ -17,6 +20,12 @@ namespace {
 constexpr std::size_t QueueLimitBytes = 8 * 1024 * 1024;
 constexpr REFERENCE_TIME PageSpan = 500 * MediaTime::Millisecond;
 constexpr REFERENCE_TIME TextLag = MediaTime::Second;
+// Packets go to the framing thread once this much has come: a short excerpt is written before a thread
+// would pay off.
+constexpr std::size_t FramingThreadAfterBytes = 4 * 1024 * 1024;
+// A batch goes over once it holds this much; a few wait at most, so that they hold about a MB.
+constexpr std::size_t BatchBytes = 256 * 1024;
+constexpr std::size_t QueuedBatches = 3;
 } // namespace
 
 struct OggMuxer::Track {
@@ -31,7 +40,12 @@ struct OggMuxer::Track {
     std::vector<QByteArray> headers; // the excerpt's: the input's, or the segment's replacement
     SegmentInfo segment;
     bool segmentSet = false;
-    std::vector<unsigned char> held;
+    // The packet held back: in `heldStorage`, or in the framing thread's batch `heldBatch`, which stays as it
+    // is while the packet is held.
+    const unsigned char *heldData = nullptr;
+    std::size_t heldSize = 0;
+    const Batch *heldBatch = nullptr;
+    std::vector<unsigned char> heldStorage;
     Granule::Position heldGranule;
     bool heldPreroll = false;
     bool heldKey = false;
@@ -63,6 +77,117 @@ struct OggMuxer::Pending {
     Track *track;
     REFERENCE_TIME time;
     const ogg_page *page;
+};
+
+// A call of the streaming thread, kept for the framing thread.
+struct OggMuxer::Work {
+    WorkKind kind = WorkKind::Packet;
+    InputPin *pin = nullptr;
+    std::size_t offset = 0; // of the packet's bytes in the batch's
+    MediaSample sample;     // the packet's fields; its data lie in the batch
+    SegmentInfo segment;
+};
+
+struct OggMuxer::Batch {
+    std::vector<unsigned char> bytes; // the packets'
+    std::vector<Work> items;          // the first `used` of them
+    std::size_t used = 0;
+};
+
+// Takes the batches in order and does with each call what the streaming thread would have done. Its first
+// failure ends it: the streaming thread learns it at its next hand-over.
+class OggMuxer::FramingThread {
+public:
+    FramingThread(OggMuxer &muxer, std::stop_token stop)
+        : m_queue(QueuedBatches, std::move(stop))
+        , m_thread([this, &muxer] { run(muxer); })
+    {
+    }
+    ~FramingThread() { abandon(); }
+
+    // Hands `batch` over and gives an empty one back; false once the thread has ended (a failure or a stop).
+    bool hand(std::unique_ptr<Batch> &batch)
+    {
+        std::unique_ptr<Batch> next = spare();
+        const bool taken = m_queue.push(std::move(batch));
+        batch = std::move(next);
+        return taken;
+    }
+    // Waits until everything handed over is done: S_OK, the failure, or E_ABORT on a stop.
+    HResult finish()
+    {
+        m_queue.close();
+        join();
+        return m_outcome;
+    }
+    // Ends the thread, dropping what waits.
+    HResult abandon()
+    {
+        m_queue.cancel(E_ABORT);
+        join();
+        return m_outcome;
+    }
+
+private:
+    void run(OggMuxer &muxer)
+    {
+        // Batches that a stream's held-back packet still lies in.
+        std::vector<std::unique_ptr<Batch>> pinned;
+        while (auto batch = m_queue.pop()) {
+            for (std::size_t i = 0; i < (*batch)->used; ++i) {
+                if (HResult hr = muxer.process(**batch, (*batch)->items[i]); hr.failed()) {
+                    m_outcome = hr;
+                    m_queue.cancel(hr);
+                    return;
+                }
+            }
+            pinned.push_back(std::move(*batch));
+            for (auto it = pinned.begin(); it != pinned.end();) {
+                if (muxer.holdsInto(it->get())) {
+                    ++it;
+                    continue;
+                }
+                recycle(std::move(*it));
+                it = pinned.erase(it);
+            }
+        }
+        m_outcome = m_queue.stopRequested() ? E_ABORT : m_queue.result();
+    }
+
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::unique_ptr<Batch> spare()
+    {
+        std::unique_ptr<Batch> batch;
+        {
+            std::lock_guard lock(m_spareMutex);
+            if (!m_spare.empty()) {
+                batch = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        if (!batch)
+            batch = std::make_unique<Batch>();
+        batch->used = 0;
+        batch->bytes.clear();
+        return batch;
+    }
+
+    void recycle(std::unique_ptr<Batch> batch)
+    {
+        std::lock_guard lock(m_spareMutex);
+        m_spare.push_back(std::move(batch));
+    }
+
+    BoundedQueue<std::unique_ptr<Batch>> m_queue;
+    std::mutex m_spareMutex;
+    std::vector<std::unique_ptr<Batch>> m_spare;
+    HResult m_outcome = S_OK; // the thread's, read once it has ended
+    std::thread m_thread;     // last: it starts once the rest is there
 };
 
 class OggMuxer::InputPin final : public BasePin, public IMemInputPin {
@@ -155,6 +280,7 @@ private:
 
 OggMuxer::OggMuxer()
     : m_output(std::make_shared<OutputPin>(this))
+    , m_framingAfter(FramingThreadAfterBytes)
 {
     inputConnected();
     addPin(m_output);
@@ -222,6 +348,10 @@ HResult OggMuxer::upstreamDuration(REFERENCE_TIME *duration)
 
 HResult OggMuxer::Pause()
 {
+    m_framing.reset();
+    m_batch.reset();
+    m_receivedBytes = 0;
+    m_endedPins.clear();
     m_sinkPin = m_output->connected();
     if (!m_sinkPin || QueryInterface(m_sinkPin, &m_sink).failed())
         return fail(VFW_E_NOT_CONNECTED, messageForHResult(VFW_E_NOT_CONNECTED));
@@ -267,6 +397,9 @@ HResult OggMuxer::Write(const QString &name, const QVariant &value)
 
 HResult OggMuxer::Stop()
 {
+    // The framing thread writes into the tracks and the writer: it ends first.
+    m_framing.reset();
+    m_batch.reset();
     m_early.clear();
     m_tracks.clear();
     m_sink.reset();
@@ -343,6 +476,14 @@ HResult OggMuxer::flushHeaderPages(Track &t)
 }
 
 HResult OggMuxer::newSegment(InputPin *pin, const SegmentInfo &segment)
+{
+    if (!m_framing)
+        return applySegment(pin, segment);
+    nextWork(WorkKind::Segment, pin).segment = segment;
+    return S_OK;
+}
+
+HResult OggMuxer::applySegment(InputPin *pin, const SegmentInfo &segment)
 {
     Track *t = trackOf(pin);
     if (!t)
@@ -543,6 +684,56 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
 
 HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
 {
+    // Once the headers are out and the excerpt proves long, framing and sealing go on on a thread of their own.
+    if (!m_framing && m_headersWritten && m_receivedBytes >= m_framingAfter) {
+        m_framing = std::make_unique<FramingThread>(*this, stopToken());
+        m_batch = std::make_unique<Batch>();
+    }
+    m_receivedBytes += sample.size;
+    if (!m_framing)
+        return receivePacket(pin, sample, nullptr);
+    Work &work = nextWork(WorkKind::Packet, pin);
+    work.offset = m_batch->bytes.size();
+    work.sample = sample;
+    work.sample.data = nullptr;
+    m_batch->bytes.insert(m_batch->bytes.end(), sample.data, sample.data + sample.size);
+    return m_batch->bytes.size() >= BatchBytes ? handBatch() : S_OK;
+}
+
+OggMuxer::Work &OggMuxer::nextWork(WorkKind kind, InputPin *pin)
+{
+    if (m_batch->used == m_batch->items.size())
+        m_batch->items.emplace_back();
+    Work &work = m_batch->items[m_batch->used++];
+    work.kind = kind;
+    work.pin = pin;
+    return work;
+}
+
+// A failure of the framing thread, or a stop, is the answer to every later call.
+HResult OggMuxer::handBatch()
+{
+    if (m_batch->used == 0 || m_framing->hand(m_batch))
+        return S_OK;
+    return m_framing->abandon();
+}
+
+HResult OggMuxer::process(const Batch &batch, Work &work)
+{
+    switch (work.kind) {
+    case WorkKind::Segment:
+        return applySegment(work.pin, work.segment);
+    case WorkKind::Packet:
+        work.sample.data = batch.bytes.data() + work.offset;
+        return receivePacket(work.pin, work.sample, &batch);
+    case WorkKind::End:
+        return endStream(work.pin);
+    }
+    return E_UNEXPECTED;
+}
+
+HResult OggMuxer::receivePacket(InputPin *pin, const MediaSample &sample, const Batch *batch)
+{
     Track *t = trackOf(pin);
     if (!t || t->ended)
         return VFW_E_WRONG_STATE;
@@ -557,10 +748,16 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
         if (HResult hr = startOutput(); hr.failed())
             return hr;
     }
-    return take(*t, sample);
+    return take(*t, sample, batch);
 }
 
-HResult OggMuxer::take(Track &track, const MediaSample &sample)
+bool OggMuxer::holdsInto(const Batch *batch) const
+{
+    return std::any_of(m_tracks.begin(), m_tracks.end(), [batch](const auto &t) { return t->holding && t->heldBatch == batch; });
+}
+
+// A packet in a batch of the framing thread is held where it lies; any other is copied.
+HResult OggMuxer::take(Track &track, const MediaSample &sample, const Batch *batch)
 {
     Track *t = &track;
     if (sample.time && *sample.time >= 0) {
@@ -574,7 +771,7 @@ HResult OggMuxer::take(Track &track, const MediaSample &sample)
     // One packet is held back: only at the end of the stream is it known which packet is the last, and the
     // last one carries the EOS flag and the end trim.
     if (t->holding)
-        if (HResult hr = packetIn(*t, t->held.data(), t->held.size(), t->heldGranule, t->heldKey, t->heldPreroll, false);
+        if (HResult hr = packetIn(*t, t->heldData, t->heldSize, t->heldGranule, t->heldKey, t->heldPreroll, false);
             hr.failed())
             return hr;
     Granule::Position granule;
@@ -586,7 +783,14 @@ HResult OggMuxer::take(Track &track, const MediaSample &sample)
         // The row gives the rebased position the form a page stores (packetIn).
         granule = std::max<std::int64_t>(0, *rebased);
     }
-    t->held.assign(sample.data, sample.data + sample.size);
+    if (batch) {
+        t->heldData = sample.data;
+    } else {
+        t->heldStorage.assign(sample.data, sample.data + sample.size);
+        t->heldData = t->heldStorage.data();
+    }
+    t->heldSize = sample.size;
+    t->heldBatch = batch;
     t->heldGranule = granule;
     t->heldPreroll = sample.preroll;
     t->heldKey = sample.syncPoint;
@@ -595,6 +799,21 @@ HResult OggMuxer::take(Track &track, const MediaSample &sample)
 }
 
 HResult OggMuxer::endOfStream(InputPin *pin)
+{
+    if (std::find(m_endedPins.begin(), m_endedPins.end(), pin) == m_endedPins.end())
+        m_endedPins.push_back(pin);
+    if (!m_framing)
+        return endStream(pin);
+    nextWork(WorkKind::End, pin);
+    // The excerpt is complete (or failed) when the last stream's end returns: the graph's end follows it.
+    if (m_endedPins.size() < m_tracks.size())
+        return S_OK;
+    if (HResult hr = handBatch(); hr.failed())
+        return hr;
+    return m_framing->finish();
+}
+
+HResult OggMuxer::endStream(InputPin *pin)
 {
     Track *t = trackOf(pin);
     if (!t)
@@ -638,7 +857,7 @@ HResult OggMuxer::finish(Track &track)
             if (const auto end = Granule::sub(*t->segment.granuleEnd, t->segment.granuleBase))
                 granule = std::min(*granule, *end);
         }
-        hr = packetIn(*t, t->held.data(), t->held.size(), granule, t->heldKey, t->heldPreroll, true);
+        hr = packetIn(*t, t->heldData, t->heldSize, granule, t->heldKey, t->heldPreroll, true);
         t->holding = false;
     } else {
         // Nothing of this stream lies in the range; it is still in the excerpt, ended by an empty packet (for

@@ -6,6 +6,11 @@
 // input's time. It writes pages with libogg: every stream's first header page (BOS) first, then the other
 // header pages, then the data pages in time order; granule positions rebased to the excerpt's start, page
 // numbers afresh, the EOS flag on each stream's last page, serials, headers and comments unchanged.
+//
+// A long excerpt's pages are framed, sealed and handed to the writer on a thread of the multiplexer's own
+// (once a few MB have come): the streaming thread copies each packet into a batch and goes on reading while
+// libogg frames the earlier ones. What goes out is the same, byte for byte; a failure there is met at the next
+// packet or at the end, and the last end of stream returns only once the excerpt is complete.
 
 #include "cut/Comments.h"
 #include "cut/graph/BaseFilter.h"
@@ -39,6 +44,9 @@ public:
     HResult receive(InputPin *pin, const MediaSample &sample);
     HResult endOfStream(InputPin *pin);
 
+    // How many bytes of packets come before the framing thread takes over (for tests).
+    void setFramingThreadAfter(std::size_t bytes) { m_framingAfter = bytes; }
+
     // From the output pin.
     HResult setPositions(REFERENCE_TIME *current, unsigned currentFlags, REFERENCE_TIME *stop, unsigned stopFlags);
     void positions(REFERENCE_TIME *current, REFERENCE_TIME *stop) const;
@@ -64,10 +72,24 @@ private:
         bool preroll;
     };
 
+    enum class WorkKind { Packet, Segment, End };
+    struct Work;
+    struct Batch;
+    class FramingThread;
+
+    // What the streaming thread's calls do, on that thread or on the framing thread.
+    HResult applySegment(InputPin *pin, const SegmentInfo &segment);
+    HResult receivePacket(InputPin *pin, const MediaSample &sample, const Batch *batch);
+    HResult endStream(InputPin *pin);
+    HResult process(const Batch &batch, Work &work);
+    Work &nextWork(WorkKind kind, InputPin *pin);
+    HResult handBatch();
+
     Track *trackOf(InputPin *pin);
     bool headersReady() const;
     HResult startOutput();
-    HResult take(Track &track, const MediaSample &sample);
+    HResult take(Track &track, const MediaSample &sample, const Batch *batch = nullptr);
+    bool holdsInto(const Batch *batch) const;
     HResult finish(Track &track);
     bool allEnded() const;
     HResult complete();
@@ -93,4 +115,10 @@ private:
     std::atomic<REFERENCE_TIME> m_position{0};
     std::size_t m_queuedBytes = 0;
     CommentOverride m_comments;
+    // The streaming thread's: what it received, and the framing thread once it runs.
+    std::size_t m_framingAfter;
+    std::size_t m_receivedBytes = 0;
+    std::vector<const InputPin *> m_endedPins;
+    std::unique_ptr<Batch> m_batch;
+    std::unique_ptr<FramingThread> m_framing;
 };
