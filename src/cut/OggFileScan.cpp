@@ -10,6 +10,68 @@
 namespace {
 constexpr long ChunkBytes = 64 * 1024;
 constexpr std::int64_t HeaderScanLimit = 16 * 1024 * 1024;
+// The end of the file is read backwards in growing spans up to this much; a stream that shows no page there
+// ended earlier and its last page is searched for, as the cut searches for it.
+constexpr std::int64_t EndScanLimit = 1024 * 1024;
+constexpr std::int64_t BisectionBytes = 16 * 1024;
+constexpr REFERENCE_TIME InterleaveSpan = 10 * MediaTime::Second;
+constexpr std::int64_t ProbeBytes = 4 * 1024 * 1024;
+
+// The stream's last timed page in [from, end), by bisection: a probe looks for a timed page of the stream
+// until the other continuous streams have moved on by InterleaveSpan (or ProbeBytes are read); once the span
+// is small, it is read whole, and the last page found is the stream's last. Leaves the stream as it is when it has no timed page there.
+void findLastPage(OggFilePages &pages, ScannedFile &file, ScannedStream &stream, std::int64_t from, std::int64_t end)
+{
+    auto probe = [&](std::int64_t at, std::int64_t to, bool toTheEnd) -> bool {
+        pages.seek(at);
+        std::optional<REFERENCE_TIME> firstTime;
+        bool found = false;
+        ogg_page page;
+        std::int64_t offset = 0;
+        OggFilePages::Result r;
+        while ((r = pages.next(&page, &offset)) != OggFilePages::Result::End && r != OggFilePages::Result::Error) {
+            if (offset >= to)
+                break;
+            if (r != OggFilePages::Result::Page)
+                continue;
+            const ScannedStream *of = file.bySerial(ogg_page_serialno(&page));
+            if (!of || !of->format->row)
+                continue;
+            const Granule::Position granule = pageGranule(*of->format, page);
+            if (of == &stream) {
+                if (granule) {
+                    stream.lastGranule = *granule;
+                    stream.lastPageOffset = offset;
+                    found = true;
+                    if (!toTheEnd)
+                        return true;
+                }
+                continue;
+            }
+            if (!of->format->row->continuous || !granule)
+                continue;
+            if (const auto t = streamTime(*of->format, *granule)) {
+                if (!firstTime)
+                    firstTime = *t;
+                else if (!toTheEnd && *t - *firstTime > InterleaveSpan)
+                    break;
+            }
+            if (!toTheEnd && offset - at > ProbeBytes)
+                break;
+        }
+        return found;
+    };
+    std::int64_t lo = from;
+    std::int64_t hi = end;
+    while (hi - lo > BisectionBytes) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (probe(mid, hi, false))
+            lo = stream.lastPageOffset + 1;
+        else
+            hi = mid;
+    }
+    probe(stream.lastPageOffset >= 0 ? stream.lastPageOffset : from, hi, true);
+}
 } // namespace
 
 bool OggFilePages::open(const QString &path, QString *error)
@@ -64,6 +126,7 @@ OggFilePages::Result OggFilePages::next(ogg_page *page, std::int64_t *offset)
         if (got < 0)
             return Result::Error;
         m_readTo += got;
+        m_bytesRead += got;
         if (got == 0) {
             // Bytes left in the sync that never became a page are damage at the end.
             if (m_position < m_size) {
@@ -238,6 +301,12 @@ std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error)
         });
         if (all || from == file.dataStart)
             break;
+        if (pages.size() - from >= EndScanLimit) {
+            for (ScannedStream &stream : file.streams)
+                if (!stream.lastGranule && stream.format->row && stream.format->row->canCut && stream.format->row->continuous)
+                    findLastPage(pages, file, stream, file.dataStart, from);
+            break;
+        }
         span *= 4;
     }
     for (const ScannedStream &stream : file.streams) {
@@ -353,9 +422,14 @@ std::int64_t pageAtOrBefore(OggFilePages &pages, const ScannedFile &file, int se
     // the scan; its start is taken as 0).
     std::optional<std::int64_t> loGranule = 0;
     std::optional<std::int64_t> hiGranule;
+    // No page of the stream starts after its last one: a stream that ended long before the file is searched
+    // only where it has pages.
     for (const ScannedStream &s : file.streams)
-        if (s.format->serial == serial)
+        if (s.format->serial == serial) {
             hiGranule = s.lastGranule;
+            if (s.lastGranule && s.lastPageOffset >= lo)
+                hi = std::min(hi, s.lastPageOffset + 1);
+        }
     ogg_page page;
     std::int64_t offset = 0;
     pages.setChunkBytes(8 * 1024);

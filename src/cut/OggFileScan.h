@@ -37,6 +37,8 @@ public:
     QString error() const { return m_file.errorString(); }
     // How much one read takes: small while bisecting, where only the first page after a seek counts.
     void setChunkBytes(long bytes) { m_chunkBytes = bytes; }
+    // Bytes read from the file so far: what a scan costs.
+    std::int64_t bytesRead() const { return m_bytesRead; }
 
 private:
     QFile m_file;
@@ -48,6 +50,7 @@ private:
     std::int64_t m_readTo = 0;   // of the first byte not yet read into the sync
     std::int64_t m_base = 0;     // where the window begins in the file
     long m_chunkBytes = 64 * 1024;
+    std::int64_t m_bytesRead = 0;
 };
 
 struct ScannedStream {
@@ -64,7 +67,8 @@ struct ScannedFile {
 };
 
 // Headers from the start (BOS pages, then each stream's header packets), the granule of time 0 of streams
-// that may start above 0, and from the end each stream's last granule and the duration. Nothing with *error.
+// that may start above 0, and from the end each stream's last granule and the duration (a stream that ended
+// long before the file, found by bisection). Nothing with *error.
 std::optional<ScannedFile> scanOggFile(OggFilePages &pages, QString *error);
 
 // Decodes one Vorbis stream from its pages, wherever they start: decoding from a page inside the stream gives

@@ -37,3 +37,19 @@ inline bool groupFiles(const QString &a, const QString &b, const QString &out)
     return f.open(QIODevice::WriteOnly) && f.write(result) == result.size();
 }
 
+
+// A long file of two streams, the second of which ends early: `seconds` of 44.1 kHz stereo at quality 1 (large
+// pages, so that the file is some megabytes; serial 1111) and 10 s of mono at `shortRate` (serial 2222), grouped
+// into `out` beside the two single-stream files it is made of.
+inline bool writeStreamEndingEarly(const QString &out, double seconds, long shortRate)
+{
+    VorbisFixtureOptions longOptions, shortOptions;
+    longOptions.serialNumber = 1111;
+    longOptions.quality = 1.0f;
+    shortOptions.serialNumber = 2222;
+    shortOptions.seed = 5;
+    const QString a = out + QStringLiteral(".long.ogg");
+    const QString b = out + QStringLiteral(".short.ogg");
+    return writeVorbisFixture(a, 44100, 2, seconds, longOptions) && writeVorbisFixture(b, shortRate, 1, 10.0, shortOptions)
+        && groupFiles(a, b, out);
+}

@@ -256,9 +256,12 @@ private slots:
     void levels();
     void unusualInputs_data();
     void unusualInputs();
+    void streamEndingEarly_data();
+    void streamEndingEarly();
 
 private:
     QString audioInput(const QString &name);
+    QString earlyEndInput();
 
     QTemporaryDir m_dir;
     QString m_input; // 20 s, 44.1 kHz stereo, with tags
@@ -687,6 +690,37 @@ void TestCutVerify::unusualInputs()
         QCOMPARE(info->duration, reference->duration);
     }
     const Cut cut = cutAndVerify(input, m_dir.filePath(kind + QStringLiteral("-excerpt.ogg")), 0, S);
+    QVERIFY2(cut.complete, qPrintable(cut.failure));
+    QVERIFY(cut.verified.checked);
+    QVERIFY2(cut.verified.ok(), qPrintable(cut.verified.mismatch));
+}
+
+// A long stream with a second one that ends after 10 s of a 120 s file, written on first use.
+QString TestCutVerify::earlyEndInput()
+{
+    const QString grouped = m_dir.filePath(QStringLiteral("early-end.ogg"));
+    return QFile::exists(grouped) || writeStreamEndingEarly(grouped, 120.0, 44100) ? grouped : QString();
+}
+
+// A second stream that ends long before the file: excerpts before, across and after its end read back as right.
+void TestCutVerify::streamEndingEarly_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("from the start, beyond its end") << 0.0 << 30.0;
+    QTest::newRow("across its end") << 5.0 << 15.0;
+    QTest::newRow("within it") << 2.0 << 6.5;
+    QTest::newRow("long after its end") << 100.0 << 110.0;
+}
+
+void TestCutVerify::streamEndingEarly()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    const QString input = earlyEndInput();
+    QVERIFY(!input.isEmpty());
+    const Cut cut = cutAndVerify(input, m_dir.filePath(QStringLiteral("early-end-excerpt.ogg")), REFERENCE_TIME(from * S),
+                                 REFERENCE_TIME(to * S));
     QVERIFY2(cut.complete, qPrintable(cut.failure));
     QVERIFY(cut.verified.checked);
     QVERIFY2(cut.verified.ok(), qPrintable(cut.verified.mismatch));

@@ -728,18 +728,8 @@ void TestCutGraph::costWithAStreamEndingEarly()
 {
     QFETCH(double, at);
     const QString grouped = m_dir.filePath(QStringLiteral("early-end.ogg"));
-    if (!QFile::exists(grouped)) {
-        VorbisFixtureOptions longOpt, shortOpt;
-        longOpt.serialNumber = 1111;
-        longOpt.quality = 1.0f;
-        shortOpt.serialNumber = 2222;
-        shortOpt.seed = 5;
-        const QString a = m_dir.filePath(QStringLiteral("early-long.ogg"));
-        const QString b = m_dir.filePath(QStringLiteral("early-short.ogg"));
-        QVERIFY(writeVorbisFixture(a, 44100, 2, 240.0, longOpt));
-        QVERIFY(writeVorbisFixture(b, 22050, 1, 10.0, shortOpt));
-        QVERIFY(groupFiles(a, b, grouped));
-    }
+    if (!QFile::exists(grouped))
+        QVERIFY(writeStreamEndingEarly(grouped, 240.0, 22050));
     ScopedClassOverride counting(cutClasses(), CLSID_AsyncReader, [] { return std::make_shared<CountingSource>(); });
     SourceStats::bytesRead = 0;
     const QString output = m_dir.filePath(QStringLiteral("early-end-out.ogg"));
