@@ -22,7 +22,7 @@ constexpr REFERENCE_TIME PageSpan = 500 * MediaTime::Millisecond;
 constexpr REFERENCE_TIME TextLag = MediaTime::Second;
 // Packets go to the framing thread once this much has come: a short excerpt is written before a thread
 // would pay off.
-constexpr std::size_t FramingThreadAfterBytes = 4 * 1024 * 1024;
+constexpr std::size_t FramingThreadAfterBytes = 1024 * 1024;
 // A batch goes over once it holds this much; a few wait at most, so that they hold about a MB.
 constexpr std::size_t BatchBytes = 256 * 1024;
 constexpr std::size_t QueuedBatches = 3;
