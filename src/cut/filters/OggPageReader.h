@@ -9,18 +9,26 @@
 #include <memory>
 #include <stop_token>
 
+// How a long read goes: from `after` bytes read since a seek on, the reads are blocks of at least `blockBytes`
+// (the reader's own chunk size if that is larger); read-ahead reads the same blocks.
+struct OggLongReads {
+    std::int64_t after = 4 * 1024 * 1024;
+    std::int64_t blockBytes = 1024 * 1024;
+};
+
 // Reads the pages of an Ogg file from any offset through libogg's sync layer. Bytes that are not part of a
 // valid page (garbage, a page with a bad checksum) are skipped and counted.
 //
-// With read-ahead, a long read (beyond the first few MB after a seek) goes on on a thread of its own: the
-// next pages are read, framed and their checksums verified there, a few MB ahead of the caller, while the
-// caller works on the earlier ones. What the caller sees is the same, page for page; a stop of `stop` ends
-// the reading as the end of the file does.
+// With read-ahead, a long read (beyond the first few MB after a seek) goes on on two threads of its own: the
+// next blocks are read, framed and their checksums verified there, a few MB ahead of the caller, while the
+// caller works on the earlier ones. What the caller sees is the same, page for page, with the same counts;
+// a stop of `stop` ends the reading as the end of the file does.
 class OggPageReader {
 public:
     enum class Result { Page, End, Error };
 
-    OggPageReader(std::shared_ptr<IAsyncReader> reader, std::int64_t fileSize, std::int64_t chunkBytes);
+    OggPageReader(std::shared_ptr<IAsyncReader> reader, std::int64_t fileSize, std::int64_t chunkBytes,
+                  OggLongReads longReads = {});
     ~OggPageReader();
     OggPageReader(const OggPageReader &) = delete;
     OggPageReader &operator=(const OggPageReader &) = delete;
@@ -54,7 +62,8 @@ private:
     struct Block;
     class ReadAhead;
 
-    Result readPage(ogg_page *page, std::int64_t *pageOffset, std::int64_t limit);
+    // With `needsRead`, reads nothing: sets it (and gives End) where a page needs another read.
+    Result readPage(ogg_page *page, std::int64_t *pageOffset, std::int64_t limit, bool *needsRead = nullptr);
     Result nextAhead(ogg_page *page, std::int64_t *pageOffset, std::int64_t limit);
     Counts counts() const { return {m_fileSize, m_skipped, m_firstSkip, m_bytesRead}; }
     void stopReadAhead();
@@ -62,6 +71,7 @@ private:
     std::shared_ptr<IAsyncReader> m_reader;
     std::int64_t m_fileSize;
     std::int64_t m_chunk;
+    OggLongReads m_longReads;
     OggSync m_sync;
     // Owned by the reading thread while read-ahead runs.
     std::int64_t m_readOffset = 0; // next byte to hand to the sync layer
