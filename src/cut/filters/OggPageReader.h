@@ -25,7 +25,11 @@ struct OggLongReads {
 // a stop of `stop` ends the reading as the end of the file does.
 class OggPageReader {
 public:
-    enum class Result { Page, End, Error };
+    enum class Result {
+        Page,
+        End,
+        Error
+    };
 
     OggPageReader(std::shared_ptr<IAsyncReader> reader, std::int64_t fileSize, std::int64_t chunkBytes,
                   OggLongReads longReads = {});
