@@ -21,12 +21,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_CONTACT "The Quorvane developers <${QUORVANE_CONTACT_EMAIL}>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut exact excerpts out of Ogg files without re-encoding")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut exact, lossless excerpts out of Ogg files")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvane plays an Ogg Vorbis or Ogg Media file and saves a selected range of
-it as a new file, losslessly: the excerpt holds the input's own packets.
-Vorbis audio is cut to the sample at both ends; Ogg Media video starts at a
-key frame, with sound and subtitles kept in sync.
+    "Quorvane plays an Ogg file (Vorbis, Opus, FLAC, Theora or Ogg Media) and
+saves a selected range of it as a new file, losslessly: the excerpt holds the
+input's own packets, and only the two frames at the ends of a FLAC excerpt are
+encoded again. Vorbis, Opus and FLAC audio is cut to the sample at both ends;
+Theora and Ogg Media video starts at a key frame, with sound and subtitles kept
+in sync. Chained files are cut link by link.
 
 The package holds the desktop program quorvane and the command-line cutter
 quorvane-cut.")

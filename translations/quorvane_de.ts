@@ -20,8 +20,8 @@
     </message>
     <message>
         <location line="+18"/>
-        <source>Built on Qt, GStreamer, libogg and libvorbis</source>
-        <translation>Aufgebaut auf Qt, GStreamer, libogg und libvorbis</translation>
+        <source>Built on Qt, GStreamer, libogg, libvorbis, libopus and libFLAC</source>
+        <translation>Aufgebaut auf Qt, GStreamer, libogg, libvorbis, libopus und libFLAC</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -899,7 +899,7 @@
         <translation>Alle Dateien (*)</translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+90"/>
         <location line="+53"/>
         <location line="+46"/>
         <location line="+2"/>
@@ -1315,106 +1315,7 @@
         <translation>Die Auswahl ist leer</translation>
     </message>
     <message>
-        <location line="+12"/>
-        <source>Cuts the range from START to END of the Ogg Vorbis or Ogg Media file INPUT into the new file
-OUTPUT without re-encoding. Vorbis audio is cut to the sample; Ogg Media video starts at the last
-key frame at or before START, and every other stream starts with it.
-
-START and END are times from the start of INPUT, as the player shows them, either seconds with
-an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).
-Up to seven decimals are exact (100 ns); END must lie after START.
-
-OUTPUT must not be INPUT, under any name (letter case, a link, another path). The excerpt is
-written beside OUTPUT and replaces it only once it is complete; a failed or stopped cut leaves an
-existing OUTPUT as it was. A device or FIFO is written into, never replaced; OUTPUT - writes the
-excerpt to standard output (not a terminal). While the cut runs, a progress bar is shown when
-standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut. Each excerpt written to a file is
-read back and compared with INPUT before it is called complete.
-
-Many excerpts at once: several ranges of INPUT, its parts between split points, the tracks of a
-cue sheet, its chapters (CHAPTER001=HH:MM:SS.mmm, CHAPTER001NAME=), the sound between its
-silences (Vorbis), the lines of a segments file (START END [NAME]), or the same range of many
-files. Tracks of a cue sheet or of chapters get TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER and
-TRACKTOTAL; the other tags stay. Outputs are named by PATTERN: %n the number, %t the title,
-%b the input&apos;s base name, %e its extension, %% a percent sign (default &quot;%b %n.%e&quot;, with --range
-&quot;%b.%e&quot;). An existing file is never replaced without --force.
-
-Options:
-  -o PATTERN             name the outputs of a batch by PATTERN
-  -d DIR                 put the outputs of a batch in DIR (default: the current folder)
-  --split-at TIMES       cut INPUT into parts at TIMES, separated by commas
-  --cue FILE             cut INPUT into the tracks of the cue sheet FILE
-  --chapters             cut INPUT into its chapters
-  --silence [LEVEL]      cut INPUT into the sound between silences; LEVEL is DB[,SECONDS]:
-                         quieter than DB dBFS for at least SECONDS (default -48,0.5)
-  --segments FILE        cut the ranges of FILE, one START END [NAME] a line
-  --range START END      cut the same range of every FILE (with -d DIR)
-  --join                 write the ranges of INPUT, in their order, as one chained file
-                         (each range a link with its own headers); -o names that file
-  --remove START END     write everything of INPUT but START-END as one chained file
-  -j N                   run N cuts at a time (default 1)
-  --dry-run              print what would be written, and write nothing
-  --json                 print one JSON line per written file
-  --force                replace existing files of a batch
-  --no-verify            do not read the excerpts back
-  -h, --help             show this help and exit
-  --version              show the version and exit
-  --                     end of options (for file names that start with -)
-
-Exit status: 0 when every excerpt is complete, 1 when a cut or its check failed, 2 for wrong
-arguments, 130 when interrupted (128 + the signal&apos;s number).</source>
-        <extracomment>Help of the command-line cutter; keep the option names, the word INPUT etc. and the time examples.</extracomment>
-        <translation>Schneidet den Bereich von ANFANG bis ENDE der Ogg-Vorbis- oder Ogg-Media-Datei EINGABE ohne
-Neukodierung in die neue Datei AUSGABE. Vorbis-Audio wird samplegenau geschnitten; Ogg-Media-Video
-beginnt mit dem letzten Schlüsselbild bei oder vor ANFANG, und jeder andere Datenstrom beginnt mit ihm.
-
-ANFANG und ENDE sind Zeiten ab dem Beginn von EINGABE, wie der Player sie anzeigt: entweder Sekunden
-mit optionalem Bruchteil (12, 12.5, 0.0000001) oder [HH:]MM:SS[.Bruchteil] (01:30.250, 1:02:03.5).
-Bis zu sieben Nachkommastellen sind exakt (100 ns); ENDE muss nach ANFANG liegen.
-
-AUSGABE darf unter keinem Namen EINGABE sein (andere Groß-/Kleinschreibung, ein Link, ein anderer
-Pfad). Der Ausschnitt wird neben AUSGABE geschrieben und ersetzt sie erst, wenn er vollständig ist;
-ein fehlgeschlagener oder abgebrochener Schnitt lässt eine vorhandene AUSGABE, wie sie war. Ein Gerät
-oder FIFO wird beschrieben, nie ersetzt; AUSGABE - schreibt den Ausschnitt auf die Standardausgabe
-(kein Terminal). Während des Schnitts zeigt ein Balken den Fortschritt, wenn die Standardfehlerausgabe
-ein Terminal ist. Strg+C (oder SIGTERM) bricht den Schnitt ab. Jeder in eine Datei geschriebene
-Ausschnitt wird zurückgelesen und mit EINGABE verglichen, bevor er als vollständig gilt.
-
-Viele Ausschnitte auf einmal: mehrere Bereiche von EINGABE, ihre Teile zwischen Schnittpunkten, die
-Titel eines Cue-Sheets, ihre Kapitel (CHAPTER001=HH:MM:SS.mmm, CHAPTER001NAME=), der Klang zwischen
-ihren Pausen (Vorbis), die Zeilen einer Segmentdatei (ANFANG ENDE [NAME]) oder derselbe Bereich vieler
-Dateien. Titel aus einem Cue-Sheet oder aus Kapiteln erhalten TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER
-und TRACKTOTAL; die übrigen Tags bleiben. Die Ausgaben werden nach MUSTER benannt: %n die Nummer, %t der
-Titel, %b der Name der Eingabe ohne Endung, %e ihre Endung, %% ein Prozentzeichen (Vorgabe &quot;%b %n.%e&quot;,
-mit --range &quot;%b.%e&quot;). Eine vorhandene Datei wird nie ohne --force ersetzt.
-
-Optionen:
-  -o MUSTER              die Ausgaben einer Serie nach MUSTER benennen
-  -d ORDNER              die Ausgaben einer Serie in ORDNER ablegen (Vorgabe: der aktuelle Ordner)
-  --split-at ZEITEN      EINGABE an ZEITEN (durch Kommas getrennt) in Teile schneiden
-  --cue DATEI            EINGABE in die Titel des Cue-Sheets DATEI schneiden
-  --chapters             EINGABE in ihre Kapitel schneiden
-  --silence [PEGEL]      EINGABE in den Klang zwischen Pausen schneiden; PEGEL ist DB[,SEKUNDEN]:
-                         leiser als DB dBFS für mindestens SEKUNDEN (Vorgabe -48,0.5)
-  --segments DATEI       die Bereiche aus DATEI schneiden, einer je Zeile: ANFANG ENDE [NAME]
-  --range ANFANG ENDE    denselben Bereich aus jeder DATEI schneiden (mit -d ORDNER)
-  --join                 die Bereiche von EINGABE in ihrer Reihenfolge als eine verkettete Datei schreiben
-                         (jeder Bereich ein Glied mit eigenen Kopfdaten); -o benennt diese Datei
-  --remove ANFANG ENDE   alles von EINGABE außer ANFANG-ENDE als eine verkettete Datei schreiben
-  -j N                   N Schnitte gleichzeitig ausführen (Vorgabe 1)
-  --dry-run              zeigen, was geschrieben würde, und nichts schreiben
-  --json                 je geschriebene Datei eine JSON-Zeile ausgeben
-  --force                vorhandene Dateien einer Serie ersetzen
-  --no-verify            die Ausschnitte nicht zurücklesen
-  -h, --help             diese Hilfe zeigen und beenden
-  --version              die Version zeigen und beenden
-  --                     Ende der Optionen (für Dateinamen, die mit - beginnen)
-
-Rückgabewert: 0, wenn jeder Ausschnitt vollständig ist, 1, wenn ein Schnitt oder seine Prüfung
-fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
-    </message>
-    <message>
-        <location line="+56"/>
+        <location line="+72"/>
         <source>Interrupted: nothing was written</source>
         <translation>Unterbrochen: Es wurde nichts geschrieben</translation>
     </message>
@@ -1429,7 +1330,14 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <translation>Die Standardausgabe ist ein Terminal: Der Ausschnitt wird nur nach &quot;-&quot; geschrieben, wenn sie umgeleitet ist</translation>
     </message>
     <message>
-        <location line="+116"/>
+        <location line="+98"/>
+        <source>Plays an Ogg file (Vorbis, Opus, FLAC, Theora or Ogg Media) and saves a selected range of it as a
+new file, losslessly.</source>
+        <translation>Spielt eine Ogg-Datei (Vorbis, Opus, FLAC, Theora oder Ogg Media) ab und speichert einen ausgewählten
+Bereich verlustfrei als neue Datei.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
         <source>The excerpt lasts %1</source>
         <translation>Der Ausschnitt dauert %1</translation>
     </message>
@@ -1445,12 +1353,12 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <translation>Der Ausschnitt dauert %1 und beginnt beim Schlüsselbild %2, %3 s vor der Marke</translation>
     </message>
     <message>
-        <location line="-137"/>
+        <location line="-138"/>
         <source>Try &apos;quorvane-cut --help&apos; for more information.</source>
         <translation>„quorvane-cut --help“ liefert weitere Informationen.</translation>
     </message>
     <message>
-        <location line="-137"/>
+        <location line="-141"/>
         <source>&quot;%1&quot;: %2</source>
         <extracomment>A message about one file: the file&apos;s name, then what is wrong with it (a sentence of its own, or the system&apos;s reason such as &quot;No such file or directory&quot;). Quote the name as the other texts do.</extracomment>
         <translation>„%1“: %2</translation>
@@ -1489,7 +1397,115 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
        quorvane-cut [OPTIONEN] --range ANFANG ENDE -d ORDNER DATEI...</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+9"/>
+        <source>Cuts the range from START to END of the Ogg file INPUT into the new file OUTPUT, losslessly: the
+excerpt holds the input&apos;s own packets. Vorbis, Opus and FLAC audio is cut to the sample; an Opus
+excerpt keeps up to one second before START, hidden by a new pre-skip, for its decoder to settle,
+and a FLAC excerpt encodes only the two frames at its ends again (losslessly), with a new
+STREAMINFO. Theora and Ogg Media video starts at the last key frame at or before START, and every
+other stream starts with it. A chained file is cut link by link; a Skeleton stream is left out.
+Other codecs (Speex, Kate, ...) cannot be cut.
+
+START and END are times from the start of INPUT, as the player shows them, either seconds with
+an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).
+Up to seven decimals are exact (100 ns); END must lie after START.
+
+OUTPUT must not be INPUT, under any name (letter case, a link, another path). The excerpt is
+written beside OUTPUT and replaces it only once it is complete; a failed or stopped cut leaves an
+existing OUTPUT as it was. A device or FIFO is written into, never replaced; OUTPUT - writes the
+excerpt to standard output (not a terminal). While the cut runs, a progress bar is shown when
+standard error is a terminal. Ctrl+C (or SIGTERM) stops the cut. Each excerpt written to a file is
+read back and compared with INPUT before it is called complete.
+
+Many excerpts at once: several ranges of INPUT, its parts between split points, the tracks of a
+cue sheet, its chapters (CHAPTER001=HH:MM:SS.mmm, CHAPTER001NAME=), the sound between its
+silences (Vorbis), the lines of a segments file (START END [NAME]), or the same range of many
+files. Tracks of a cue sheet or of chapters get TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER and
+TRACKTOTAL (Vorbis); the other tags stay. Outputs are named by PATTERN: %n the number, %t the
+title, %b the input&apos;s base name, %e its extension, %% a percent sign (default &quot;%b %n.%e&quot;, with
+--range &quot;%b.%e&quot;). An existing file is never replaced without --force.
+
+Options:
+  -o PATTERN             name the outputs of a batch by PATTERN
+  -d DIR                 put the outputs of a batch in DIR (default: the current folder)
+  --split-at TIMES       cut INPUT into parts at TIMES, separated by commas
+  --cue FILE             cut INPUT into the tracks of the cue sheet FILE
+  --chapters             cut INPUT into its chapters
+  --silence [LEVEL]      cut INPUT into the sound between silences; LEVEL is DB[,SECONDS]:
+                         quieter than DB dBFS for at least SECONDS (default -48,0.5)
+  --segments FILE        cut the ranges of FILE, one START END [NAME] a line
+  --range START END      cut the same range of every FILE (with -d DIR)
+  --join                 write the ranges of INPUT, in their order, as one chained file
+                         (each range a link with its own headers); -o names that file
+  --remove START END     write everything of INPUT but START-END as one chained file
+  -j N                   run N cuts at a time (default 1)
+  --dry-run              print what would be written, and write nothing
+  --json                 print one JSON line per written file
+  --force                replace existing files of a batch
+  --no-verify            do not read the excerpts back
+  -h, --help             show this help and exit
+  --version              show the version and exit
+  --                     end of options (for file names that start with -)
+
+Exit status: 0 when every excerpt is complete, 1 when a cut or its check failed, 2 for wrong
+arguments, 130 when interrupted (128 + the signal&apos;s number).</source>
+        <extracomment>Help of the command-line cutter; keep the option names, the word INPUT etc. and the time examples.</extracomment>
+        <translation>Schneidet den Bereich von ANFANG bis ENDE der Ogg-Datei EINGABE verlustfrei in die neue Datei
+AUSGABE: Der Ausschnitt enthält die eigenen Pakete der Eingabe. Vorbis-, Opus- und FLAC-Audio wird
+samplegenau geschnitten; ein Opus-Ausschnitt behält bis zu eine Sekunde vor ANFANG, durch ein neues
+Pre-Skip verborgen, damit sich sein Decoder einschwingt, und ein FLAC-Ausschnitt kodiert nur die beiden
+Frames an seinen Enden neu (verlustfrei), mit einer neuen STREAMINFO. Theora- und Ogg-Media-Video beginnt
+mit dem letzten Schlüsselbild bei oder vor ANFANG, und jeder andere Datenstrom beginnt mit ihm. Eine
+verkettete Datei wird Glied für Glied geschnitten; ein Skeleton-Datenstrom wird weggelassen. Andere Codecs
+(Speex, Kate, ...) können nicht geschnitten werden.
+
+ANFANG und ENDE sind Zeiten ab dem Beginn von EINGABE, wie der Player sie anzeigt: entweder Sekunden
+mit optionalem Bruchteil (12, 12.5, 0.0000001) oder [HH:]MM:SS[.Bruchteil] (01:30.250, 1:02:03.5).
+Bis zu sieben Nachkommastellen sind exakt (100 ns); ENDE muss nach ANFANG liegen.
+
+AUSGABE darf unter keinem Namen EINGABE sein (andere Groß-/Kleinschreibung, ein Link, ein anderer
+Pfad). Der Ausschnitt wird neben AUSGABE geschrieben und ersetzt sie erst, wenn er vollständig ist;
+ein fehlgeschlagener oder abgebrochener Schnitt lässt eine vorhandene AUSGABE, wie sie war. Ein Gerät
+oder FIFO wird beschrieben, nie ersetzt; AUSGABE - schreibt den Ausschnitt auf die Standardausgabe
+(kein Terminal). Während des Schnitts zeigt ein Balken den Fortschritt, wenn die Standardfehlerausgabe
+ein Terminal ist. Strg+C (oder SIGTERM) bricht den Schnitt ab. Jeder in eine Datei geschriebene
+Ausschnitt wird zurückgelesen und mit EINGABE verglichen, bevor er als vollständig gilt.
+
+Viele Ausschnitte auf einmal: mehrere Bereiche von EINGABE, ihre Teile zwischen Schnittpunkten, die
+Titel eines Cue-Sheets, ihre Kapitel (CHAPTER001=HH:MM:SS.mmm, CHAPTER001NAME=), der Klang zwischen
+ihren Pausen (Vorbis), die Zeilen einer Segmentdatei (ANFANG ENDE [NAME]) oder derselbe Bereich vieler
+Dateien. Titel aus einem Cue-Sheet oder aus Kapiteln erhalten TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER
+und TRACKTOTAL (Vorbis); die übrigen Tags bleiben. Die Ausgaben werden nach MUSTER benannt: %n die Nummer, %t der
+Titel, %b der Name der Eingabe ohne Endung, %e ihre Endung, %% ein Prozentzeichen (Vorgabe &quot;%b %n.%e&quot;,
+mit --range &quot;%b.%e&quot;). Eine vorhandene Datei wird nie ohne --force ersetzt.
+
+Optionen:
+  -o MUSTER              die Ausgaben einer Serie nach MUSTER benennen
+  -d ORDNER              die Ausgaben einer Serie in ORDNER ablegen (Vorgabe: der aktuelle Ordner)
+  --split-at ZEITEN      EINGABE an ZEITEN (durch Kommas getrennt) in Teile schneiden
+  --cue DATEI            EINGABE in die Titel des Cue-Sheets DATEI schneiden
+  --chapters             EINGABE in ihre Kapitel schneiden
+  --silence [PEGEL]      EINGABE in den Klang zwischen Pausen schneiden; PEGEL ist DB[,SEKUNDEN]:
+                         leiser als DB dBFS für mindestens SEKUNDEN (Vorgabe -48,0.5)
+  --segments DATEI       die Bereiche aus DATEI schneiden, einer je Zeile: ANFANG ENDE [NAME]
+  --range ANFANG ENDE    denselben Bereich aus jeder DATEI schneiden (mit -d ORDNER)
+  --join                 die Bereiche von EINGABE in ihrer Reihenfolge als eine verkettete Datei schreiben
+                         (jeder Bereich ein Glied mit eigenen Kopfdaten); -o benennt diese Datei
+  --remove ANFANG ENDE   alles von EINGABE außer ANFANG-ENDE als eine verkettete Datei schreiben
+  -j N                   N Schnitte gleichzeitig ausführen (Vorgabe 1)
+  --dry-run              zeigen, was geschrieben würde, und nichts schreiben
+  --json                 je geschriebene Datei eine JSON-Zeile ausgeben
+  --force                vorhandene Dateien einer Serie ersetzen
+  --no-verify            die Ausschnitte nicht zurücklesen
+  -h, --help             diese Hilfe zeigen und beenden
+  --version              die Version zeigen und beenden
+  --                     Ende der Optionen (für Dateinamen, die mit - beginnen)
+
+Rückgabewert: 0, wenn jeder Ausschnitt vollständig ist, 1, wenn ein Schnitt oder seine Prüfung
+fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des Signals).</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>Unknown option %1</source>
         <translation>Unbekannte Option %1</translation>
     </message>
@@ -1784,12 +1800,7 @@ fehlschlug, 2 bei falschen Argumenten, 130 bei Unterbrechung (128 + Nummer des S
         <translation>Datenstrom %1 kann nicht dekodiert werden</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Plays an Ogg Vorbis or Ogg Media file and saves a selected range of it as a new file, losslessly.</source>
-        <translation>Spielt eine Ogg-Vorbis- oder Ogg-Media-Datei ab und speichert einen ausgewählten Bereich verlustfrei als neue Datei.</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+6"/>
         <source>The Ogg file to open at start</source>
         <translation>Die Ogg-Datei, die beim Start geöffnet wird</translation>
     </message>

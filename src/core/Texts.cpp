@@ -121,9 +121,13 @@ QString cutUsage()
 //: Help of the command-line cutter; keep the option names, the word INPUT etc. and the time examples.
 QString cutHelp()
 {
-    return tr("Cuts the range from START to END of the Ogg Vorbis or Ogg Media file INPUT into the new file\n"
-              "OUTPUT without re-encoding. Vorbis audio is cut to the sample; Ogg Media video starts at the last\n"
-              "key frame at or before START, and every other stream starts with it.\n"
+    return tr("Cuts the range from START to END of the Ogg file INPUT into the new file OUTPUT, losslessly: the\n"
+              "excerpt holds the input's own packets. Vorbis, Opus and FLAC audio is cut to the sample; an Opus\n"
+              "excerpt keeps up to one second before START, hidden by a new pre-skip, for its decoder to settle,\n"
+              "and a FLAC excerpt encodes only the two frames at its ends again (losslessly), with a new\n"
+              "STREAMINFO. Theora and Ogg Media video starts at the last key frame at or before START, and every\n"
+              "other stream starts with it. A chained file is cut link by link; a Skeleton stream is left out.\n"
+              "Other codecs (Speex, Kate, ...) cannot be cut.\n"
               "\n"
               "START and END are times from the start of INPUT, as the player shows them, either seconds with\n"
               "an optional fraction (12, 12.5, 0.0000001) or [HH:]MM:SS[.fraction] (01:30.250, 1:02:03.5).\n"
@@ -140,9 +144,9 @@ QString cutHelp()
               "cue sheet, its chapters (CHAPTER001=HH:MM:SS.mmm, CHAPTER001NAME=), the sound between its\n"
               "silences (Vorbis), the lines of a segments file (START END [NAME]), or the same range of many\n"
               "files. Tracks of a cue sheet or of chapters get TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER and\n"
-              "TRACKTOTAL; the other tags stay. Outputs are named by PATTERN: %n the number, %t the title,\n"
-              "%b the input's base name, %e its extension, %% a percent sign (default \"%b %n.%e\", with --range\n"
-              "\"%b.%e\"). An existing file is never replaced without --force.\n"
+              "TRACKTOTAL (Vorbis); the other tags stay. Outputs are named by PATTERN: %n the number, %t the\n"
+              "title, %b the input's base name, %e its extension, %% a percent sign (default \"%b %n.%e\", with\n"
+              "--range \"%b.%e\"). An existing file is never replaced without --force.\n"
               "\n"
               "Options:\n"
               "  -o PATTERN             name the outputs of a batch by PATTERN\n"
@@ -279,7 +283,8 @@ QString verifyInLink(int link, const QString &what) { return tr("link %1: %2").a
 QString verifyUndecodable(int serial) { return tr("stream %1 cannot be decoded").arg(serial); }
 QString programDescription()
 {
-    return tr("Plays an Ogg Vorbis or Ogg Media file and saves a selected range of it as a new file, losslessly.");
+    return tr("Plays an Ogg file (Vorbis, Opus, FLAC, Theora or Ogg Media) and saves a selected range of it as a\n"
+              "new file, losslessly.");
 }
 QString programFileArgument() { return tr("The Ogg file to open at start"); }
 QString programOneFileOnly() { return tr("Only one FILE can be opened"); }

@@ -75,7 +75,8 @@ void TAbout::buildControls()
     LabelURL->setCursor(Qt::PointingHandCursor);
     LabelURL->installEventFilter(this);
 
-    Label5 = centredLabel(tr("Built on Qt, GStreamer, libogg and libvorbis"), QStringLiteral("Label5"), this);
+    Label5 = centredLabel(tr("Built on Qt, GStreamer, libogg, libvorbis, libopus and libFLAC"),
+                          QStringLiteral("Label5"), this);
     Label2 = centredLabel(tr("Free software under the GNU GPL, version 3 or later, with no warranty."),
                           QStringLiteral("Label2"), this);
 
