@@ -2,7 +2,8 @@
 
 #include "core/Texts.h"
 #include "cut/ogg/Granule.h"
-#include "cut/ogg/OggHandles.h"
+#include "cut/filters/OggPageSealer.h"
+#include "cut/ogg/OggPageFramer.h"
 #include "cut/ogg/StreamKinds.h"
 
 #include <QtGlobal>
@@ -31,12 +32,12 @@ constexpr std::size_t QueuedBatches = 3;
 struct OggMuxer::Track {
     explicit Track(std::shared_ptr<const OggStreamFormat> f)
         : format(std::move(f))
-        , ogg(std::make_unique<OggStream>(format->serial))
+        , framer(std::uint32_t(format->serial))
         , headers(format->headers)
     {
     }
     std::shared_ptr<const OggStreamFormat> format;
-    std::unique_ptr<OggStream> ogg;
+    OggPageFramer framer;
     std::vector<QByteArray> headers; // the excerpt's: the input's, or the segment's replacement
     SegmentInfo segment;
     bool segmentSet = false;
@@ -53,8 +54,7 @@ struct OggMuxer::Track {
     std::int64_t storeState = 0; // the row's toStored carries it from packet to packet
     bool firstPageFlushed = false;
     int dataPackets = 0;
-    std::int64_t packetNo = 0;
-    Granule::Position lastGranule; // of the latest data packet handed to libogg
+    Granule::Position lastGranule; // of the latest data packet handed to the framer
     bool ended = false;
     // Ended with nothing in the range before the headers went out: its last header page carries the EOS.
     bool headersOnly = false;
@@ -65,14 +65,14 @@ struct OggMuxer::Track {
     REFERENCE_TIME zeroTime = 0;
     std::optional<REFERENCE_TIME> pageStartTime; // of the first packet waiting for the next page
     REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::min(); // output time of the latest packet received
-    // Output start times of the packets received but not yet on a page (held, or in libogg's unfinished page):
+    // Output start times of the packets received but not yet on a page (held, or in the framer's unfinished page):
     // a page of the stream still to come stands for no earlier time than the first of them.
     std::deque<REFERENCE_TIME> unpaged;
     REFERENCE_TIME nextPageTimeBound() const { return unpaged.empty() ? latestTime : unpaged.front(); }
     std::deque<Page> pages;
 };
 
-// A page just framed by libogg, still in its memory.
+// A page just framed, still in the framer's memory.
 struct OggMuxer::Pending {
     Track *track;
     REFERENCE_TIME time;
@@ -349,6 +349,7 @@ HResult OggMuxer::upstreamDuration(REFERENCE_TIME *duration)
 HResult OggMuxer::Pause()
 {
     m_framing.reset();
+    m_sealer.reset();
     m_batch.reset();
     m_receivedBytes = 0;
     m_endedPins.clear();
@@ -397,8 +398,9 @@ HResult OggMuxer::Write(const QString &name, const QVariant &value)
 
 HResult OggMuxer::Stop()
 {
-    // The framing thread writes into the tracks and the writer: it ends first.
+    // The framing thread writes into the tracks and the sealer, the sealer into the writer: they end first.
     m_framing.reset();
+    m_sealer.reset();
     m_batch.reset();
     m_early.clear();
     m_tracks.clear();
@@ -424,6 +426,18 @@ HResult OggMuxer::write(const unsigned char *data, std::size_t size)
     return m_sink->Receive(sample);
 }
 
+// A framed page is sealed and written at once, or, on the framing thread, goes to the sealer.
+HResult OggMuxer::writePage(const ogg_page &page)
+{
+    if (m_sealer)
+        return m_sealer->add(page.header, std::size_t(page.header_len), page.body, std::size_t(page.body_len));
+    ogg_page sealed = page;
+    ogg_page_checksum_set(&sealed);
+    if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
+        return hr;
+    return write(page.body, std::size_t(page.body_len));
+}
+
 // All BOS pages first, each with the stream's first header alone; then the remaining headers, flushed so
 // that no data packet shares a page with them (each on a page of its own for a kind that wants it). A stream
 // that has ended already with nothing in the range ends on its last header page (endOfStream).
@@ -443,15 +457,8 @@ HResult OggMuxer::writeHeaders()
             const std::size_t from = pass == 0 ? 0 : 1;
             const std::size_t to = pass == 0 ? std::min<std::size_t>(1, headers.size()) : headers.size();
             for (std::size_t i = from; i < to; ++i) {
-                ogg_packet op{};
-                op.packet = reinterpret_cast<unsigned char *>(const_cast<char *>(headers[i].constData()));
-                op.bytes = headers[i].size();
-                op.b_o_s = i == 0;
-                op.e_o_s = t->headersOnly && i + 1 == headers.size();
-                op.granulepos = 0;
-                op.packetno = t->packetNo++;
-                if (ogg_stream_packetin(t->ogg->get(), &op) != 0)
-                    return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
+                t->framer.packetIn(reinterpret_cast<const unsigned char *>(headers[i].constData()),
+                                   std::size_t(headers[i].size()), 0, t->headersOnly && i + 1 == headers.size());
                 if (t->format->row->headerPagePerPacket)
                     if (HResult hr = flushHeaderPages(*t); hr.failed())
                         return hr;
@@ -466,12 +473,9 @@ HResult OggMuxer::writeHeaders()
 HResult OggMuxer::flushHeaderPages(Track &t)
 {
     ogg_page page;
-    while (ogg_stream_flush(t.ogg->get(), &page) != 0) {
-        if (HResult hr = write(page.header, std::size_t(page.header_len)); hr.failed())
+    while (t.framer.flush(&page))
+        if (HResult hr = writePage(page); hr.failed())
             return hr;
-        if (HResult hr = write(page.body, std::size_t(page.body_len)); hr.failed())
-            return hr;
-    }
     return S_OK;
 }
 
@@ -550,19 +554,12 @@ HResult OggMuxer::packetIn(Track &t, const unsigned char *data, std::size_t size
         return failStreaming(VFW_E_INVALID_FILE_FORMAT, Texts::invalidGranules(t.format->displayName()));
     if (granule)
         t.lastGranule = granule;
-    ogg_packet op{};
-    op.packet = const_cast<unsigned char *>(data);
-    op.bytes = long(size);
-    op.e_o_s = eos;
     const StreamKindRow &row = *t.format->row;
     const bool keyAlone = row.pageFlush == PageFlush::KeyFrameAlone && keyFrame;
     if (keyAlone)
         if (HResult hr = queuePages(t, true); hr.failed())
             return hr;
-    op.granulepos = granule ? row.toStored(*t.format, *granule, keyFrame, &t.storeState) : -1;
-    op.packetno = t.packetNo++;
-    if (ogg_stream_packetin(t.ogg->get(), &op) != 0)
-        return failStreaming(E_OUTOFMEMORY, messageForHResult(E_OUTOFMEMORY));
+    t.framer.packetIn(data, size, granule ? row.toStored(*t.format, *granule, keyFrame, &t.storeState) : -1, eos);
     ++t.dataPackets;
     // Start trimming (Vorbis): the decoder drops the samples the first audio page's granule position does not
     // account for. The primer and the first packet that yields samples go alone on that page, whose granule
@@ -592,21 +589,21 @@ HResult OggMuxer::queuePages(Track &t, bool flush)
 {
     ogg_page page;
     for (;;) {
-        const int got = flush ? ogg_stream_flush(t.ogg->get(), &page) : ogg_stream_pageout(t.ogg->get(), &page);
-        if (got == 0)
+        if (!(flush ? t.framer.flush(&page) : t.framer.pageOut(&page)))
             break;
         if (const auto time = t.format->row->pageTime(*t.format, ogg_page_granulepos(&page)))
             t.lastPageTime = Granule::subSaturated(*time, t.zeroTime);
         t.pageStartTime.reset();
         for (int n = ogg_page_packets(&page); n > 0 && !t.unpaged.empty(); --n)
             t.unpaged.pop_front();
-        // Most pages are due at once: they go out from libogg's memory; only those that must wait are copied.
+        // Most pages are due at once: they go out from the framer's memory; only those that must wait are copied.
         Pending pending{&t, t.lastPageTime, &page};
         if (HResult hr = drain(false, &pending); hr.failed())
             return hr;
         if (pending.page) {
             Page queued;
             queued.time = t.lastPageTime;
+            queued.headerBytes = std::size_t(page.header_len);
             queued.bytes.reserve(std::size_t(page.header_len + page.body_len));
             queued.bytes.insert(queued.bytes.end(), page.header, page.header + page.header_len);
             queued.bytes.insert(queued.bytes.end(), page.body, page.body + page.body_len);
@@ -670,14 +667,15 @@ HResult OggMuxer::drain(bool everything, Pending *pending)
         if (earliest->pages.empty()) {
             const ogg_page *page = pending->page;
             pending->page = nullptr;
-            if (HResult hr = write(page->header, std::size_t(page->header_len)); hr.failed())
-                return hr;
-            return write(page->body, std::size_t(page->body_len));
+            return writePage(*page);
         }
         Page page = std::move(earliest->pages.front());
         earliest->pages.pop_front();
         m_queuedBytes -= page.bytes.size();
-        if (HResult hr = write(page.bytes.data(), page.bytes.size()); hr.failed())
+        unsigned char *bytes = page.bytes.data();
+        if (HResult hr = writePage({bytes, long(page.headerBytes), bytes + page.headerBytes,
+                                    long(page.bytes.size() - page.headerBytes)});
+            hr.failed())
             return hr;
     }
 }
@@ -686,6 +684,8 @@ HResult OggMuxer::receive(InputPin *pin, const MediaSample &sample)
 {
     // Once the headers are out and the excerpt proves long, framing and sealing go on on a thread of their own.
     if (!m_framing && m_headersWritten && m_receivedBytes >= m_framingAfter) {
+        m_sealer = std::make_unique<OggPageSealer>([this](const unsigned char *data, std::size_t size) { return write(data, size); },
+                                                   stopToken());
         m_framing = std::make_unique<FramingThread>(*this, stopToken());
         m_batch = std::make_unique<Batch>();
     }
@@ -882,6 +882,12 @@ HResult OggMuxer::complete()
 {
     if (HResult hr = drain(true); hr.failed())
         return hr;
+    if (m_sealer) {
+        const HResult hr = m_sealer->finish();
+        m_sealer.reset();
+        if (hr.failed())
+            return hr;
+    }
     m_finished = true;
     // Whoever takes EC_COMPLETE (queued by the writer once the file is closed) reads the end position.
     m_position = std::max<REFERENCE_TIME>(m_position, m_stop.load());

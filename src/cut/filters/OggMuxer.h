@@ -3,17 +3,21 @@
 // The Ogg multiplexer (CLSID_OggMuxer). It always offers a free input pin (a new one appears as soon as
 // one is connected) and one output pin that offers IMediaSeeking: SetPositions on it sets the range of the
 // whole graph (it is handed upstream to the splitter) and GetCurrentPosition reports the progress in the
-// input's time. It writes pages with libogg: every stream's first header page (BOS) first, then the other
-// header pages, then the data pages in time order; granule positions rebased to the excerpt's start, page
-// numbers afresh, the EOS flag on each stream's last page, serials, headers and comments unchanged.
+// input's time. It writes Ogg pages, framed as libogg frames them and sealed with libogg's checksum: every
+// stream's first header page (BOS) first, then the other header pages, then the data pages in time order;
+// granule positions rebased to the excerpt's start, page numbers afresh, the EOS flag on each stream's last
+// page, serials, headers and comments unchanged.
 //
-// A long excerpt's pages are framed, sealed and handed to the writer on a thread of the multiplexer's own
-// (once a few MB have come): the streaming thread copies each packet into a batch and goes on reading while
-// libogg frames the earlier ones. What goes out is the same, byte for byte; a failure there is met at the next
-// packet or at the end, and the last end of stream returns only once the excerpt is complete.
+// A long excerpt's pages are framed on a thread of the multiplexer's own (once a MB of packets has come), and
+// sealed and handed to the writer on another (OggPageSealer): the streaming thread copies each packet into a
+// batch and goes on reading while the earlier ones are framed. What goes out is the same, byte for byte; a
+// failure there is met at the next packet or at the end, and the last end of stream returns only once the
+// excerpt is complete.
 
 #include "cut/Comments.h"
 #include "cut/graph/BaseFilter.h"
+
+#include <ogg/ogg.h>
 
 #include <atomic>
 #include <deque>
@@ -22,7 +26,7 @@
 #include <vector>
 
 struct OggStreamFormat;
-class OggStream;
+class OggPageSealer;
 
 class OggMuxer final : public BaseFilter, public IPropertyBag {
 public:
@@ -58,7 +62,8 @@ private:
     struct Track;
     struct Page {
         REFERENCE_TIME time;
-        std::vector<unsigned char> bytes;
+        std::size_t headerBytes;
+        std::vector<unsigned char> bytes; // framed, not yet sealed
     };
     struct Pending;
     // A sample or an end of stream that arrived before the headers could be written.
@@ -99,6 +104,7 @@ private:
                      bool keyFrame, bool preroll, bool eos);
     HResult queuePages(Track &track, bool flush);
     HResult drain(bool everything, Pending *pending = nullptr);
+    HResult writePage(const ogg_page &page);
     HResult write(const unsigned char *data, std::size_t size);
 
     std::shared_ptr<OutputPin> m_output;
@@ -120,5 +126,7 @@ private:
     std::size_t m_receivedBytes = 0;
     std::vector<const InputPin *> m_endedPins;
     std::unique_ptr<Batch> m_batch;
+    // The sealer is the framing thread's (it ends before the sealer does).
+    std::unique_ptr<OggPageSealer> m_sealer;
     std::unique_ptr<FramingThread> m_framing;
 };
