@@ -54,6 +54,7 @@ HResult OggPageSealer::handOver()
     if (m_unsealedWaiting.load(std::memory_order_relaxed) > 0) {
         sealPages(m_block->bytes.data(), m_block->bytes.size());
         m_block->sealed = true;
+        ++m_sealedHere;
     }
     const bool sealed = m_block->sealed;
     if (!sealed)

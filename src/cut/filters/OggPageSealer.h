@@ -35,6 +35,9 @@ public:
     // Ends the sealing thread, dropping what waits.
     void abandon();
 
+    // How many blocks the framing thread sealed itself (for tests).
+    int blocksSealedHere() const { return m_sealedHere; }
+
     // Seals every page of `data` (whole pages, one after the other) in place.
     static void sealPages(unsigned char *data, std::size_t size);
 
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<Block> m_block; // the framing thread's, being filled
     // Blocks handed over unsealed that the sealing thread has not taken yet.
     std::atomic<int> m_unsealedWaiting{0};
+    int m_sealedHere = 0;
     std::mutex m_spareMutex;
     std::vector<std::unique_ptr<Block>> m_spare;
     HResult m_outcome = S_OK; // the sealing thread's, read once it has ended
