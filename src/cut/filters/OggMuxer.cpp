@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cut/graph/BoundedQueue.h"
+#include "cut/graph/SparePool.h"
 
 namespace {
 // Pages wait for the other streams so that they go out in time order; a queue this large goes out
@@ -162,30 +163,16 @@ private:
 
     std::unique_ptr<Batch> spare()
     {
-        std::unique_ptr<Batch> batch;
-        {
-            std::lock_guard lock(m_spareMutex);
-            if (!m_spare.empty()) {
-                batch = std::move(m_spare.back());
-                m_spare.pop_back();
-            }
-        }
-        if (!batch)
-            batch = std::make_unique<Batch>();
+        std::unique_ptr<Batch> batch = m_spare.take();
         batch->used = 0;
         batch->bytes.clear();
         return batch;
     }
 
-    void recycle(std::unique_ptr<Batch> batch)
-    {
-        std::lock_guard lock(m_spareMutex);
-        m_spare.push_back(std::move(batch));
-    }
+    void recycle(std::unique_ptr<Batch> batch) { m_spare.give(std::move(batch)); }
 
     BoundedQueue<std::unique_ptr<Batch>> m_queue;
-    std::mutex m_spareMutex;
-    std::vector<std::unique_ptr<Batch>> m_spare;
+    SparePool<Batch> m_spare;
     HResult m_outcome = S_OK; // the thread's, read once it has ended
     std::thread m_thread;     // last: it starts once the rest is there
 };

@@ -2,6 +2,7 @@
 
 #include "core/Texts.h"
 #include "cut/graph/BoundedQueue.h"
+#include "cut/graph/SparePool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -272,16 +273,7 @@ private:
 
     std::unique_ptr<Block> freeBlock()
     {
-        std::unique_ptr<Block> block;
-        {
-            std::lock_guard lock(m_freeMutex);
-            if (!m_free.empty()) {
-                block = std::move(m_free.back());
-                m_free.pop_back();
-            }
-        }
-        if (!block)
-            block = std::make_unique<Block>();
+        std::unique_ptr<Block> block = m_free.take();
         ogg_sync_reset(block->sync.get());
         block->readError = S_OK;
         block->readErrorMessage.clear();
@@ -291,11 +283,7 @@ private:
         return block;
     }
 
-    void recycle(std::unique_ptr<Block> block)
-    {
-        std::lock_guard lock(m_freeMutex);
-        m_free.push_back(std::move(block));
-    }
+    void recycle(std::unique_ptr<Block> block) { m_free.give(std::move(block)); }
 
     const std::shared_ptr<IAsyncReader> m_file;
     const std::int64_t m_start; // where the first block starts
@@ -317,8 +305,7 @@ private:
     bool m_over = false;
     const std::stop_token m_stop;
     BoundedQueue<std::unique_ptr<Block>> m_queue;
-    std::mutex m_freeMutex;
-    std::vector<std::unique_ptr<Block>> m_free;
+    SparePool<Block> m_free;
     std::thread m_threads[2]; // last: they start once the rest is there
 };
 

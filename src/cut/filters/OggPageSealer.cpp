@@ -99,7 +99,7 @@ void OggPageSealer::run()
             m_queue.cancel(hr);
             return;
         }
-        recycle(std::move(*block));
+        m_spare.give(std::move(*block));
     }
     m_outcome = m_queue.stopRequested() ? E_ABORT : m_queue.result();
 }
@@ -112,25 +112,9 @@ void OggPageSealer::join()
 
 std::unique_ptr<OggPageSealer::Block> OggPageSealer::spare()
 {
-    std::unique_ptr<Block> block;
-    {
-        std::lock_guard lock(m_spareMutex);
-        if (!m_spare.empty()) {
-            block = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
-    }
-    if (!block) {
-        block = std::make_unique<Block>();
-        block->bytes.reserve(m_blockBytes + MaxPageBytes);
-    }
+    std::unique_ptr<Block> block = m_spare.take();
     block->bytes.clear();
+    block->bytes.reserve(m_blockBytes + MaxPageBytes);
     block->sealed = false;
     return block;
-}
-
-void OggPageSealer::recycle(std::unique_ptr<Block> block)
-{
-    std::lock_guard lock(m_spareMutex);
-    m_spare.push_back(std::move(block));
 }

@@ -9,12 +9,12 @@
 
 #include "core/HResult.h"
 #include "cut/graph/BoundedQueue.h"
+#include "cut/graph/SparePool.h"
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -53,7 +53,6 @@ private:
     void run();
     void join();
     std::unique_ptr<Block> spare();
-    void recycle(std::unique_ptr<Block> block);
 
     const Send m_send;
     const std::size_t m_blockBytes;
@@ -62,8 +61,7 @@ private:
     // Blocks handed over unsealed that the sealing thread has not taken yet.
     std::atomic<int> m_unsealedWaiting{0};
     int m_sealedHere = 0;
-    std::mutex m_spareMutex;
-    std::vector<std::unique_ptr<Block>> m_spare;
+    SparePool<Block> m_spare;
     HResult m_outcome = S_OK; // the sealing thread's, read once it has ended
     std::thread m_thread;
 };
