@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -182,7 +183,10 @@ int main(int argc, char **argv)
     std::printf("  quorvane-cut --cue, -j 4             %9.1f ms\n", oneCallJ4);
     std::printf("  quorvane-cut --cue, -j 1, no verify  %9.1f ms\n", oneCallNoVerify);
     std::printf("  shell loop of 40 quorvane-cut calls  %9.1f ms  (one call is %.1fx faster)\n", shellLoop, shellLoop / oneCall);
-    std::printf("  mp3splt -c (same sheet, same input)  %9.1f ms  (%s, %d files)\n\n", mp3splt, mp3spltOk ? "exit 0" : "failed", mp3spltFiles);
+    if (QStandardPaths::findExecutable(QStringLiteral("mp3splt")).isEmpty())
+        std::printf("  mp3splt -c (same sheet, same input)  not installed (apt-get install mp3splt)\n\n");
+    else
+        std::printf("  mp3splt -c (same sheet, same input)  %9.1f ms  (%s, %d files)\n\n", mp3splt, mp3spltOk ? "exit 0" : "failed", mp3spltFiles);
 
     // --- the same 30 s range out of 200 small files --------------------------------------------------------
     const QString small = work.filePath(QStringLiteral("small"));
