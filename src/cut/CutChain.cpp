@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <set>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -114,19 +117,64 @@ std::vector<OggLink> oneLink(const QString &file)
     return {link};
 }
 
-} // namespace
+// A file as it is now: a change of its bytes changes its size, its modification or its change time.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
 
-std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *error)
-{
-    // Only a file that can be read at any offset is walked: opening a FIFO would wait for a writer, and the
-    // cut refuses it anyway, with the same words.
-    struct stat st {};
-    if (::stat(fileNameBytes(file).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
-            return oneLink(file);
-        *error = Texts::inputNotSeekable(file);
+    explicit FileIdentity(const struct stat &st)
+        : device(st.st_dev)
+        , inode(st.st_ino)
+        , size(st.st_size)
+        , modified(st.st_mtim)
+        , changed(st.st_ctim)
+    {
+    }
+    bool operator==(const FileIdentity &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The links of the last few files walked: a batch cuts one input many times over (the tracks of a cue sheet,
+// a split), and the walk reads the header of every page. Workers of a batch walk at the same time.
+class LinkMemo {
+public:
+    std::optional<std::vector<OggLink>> find(const FileIdentity &file)
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &[identity, links] : m_entries)
+            if (identity == file)
+                return links;
         return std::nullopt;
     }
+    void keep(const FileIdentity &file, const std::vector<OggLink> &links)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_entries.size() == Size)
+            m_entries.pop_front();
+        m_entries.emplace_back(file, links);
+    }
+
+private:
+    static constexpr std::size_t Size = 8;
+    std::mutex m_mutex;
+    std::deque<std::pair<FileIdentity, std::vector<OggLink>>> m_entries;
+};
+
+LinkMemo &linkMemo()
+{
+    static LinkMemo memo;
+    return memo;
+}
+
+std::optional<std::vector<OggLink>> walkOggLinks(const QString &file, QString *error)
+{
     PageWalk walk;
     if (!walk.open(file))
         return oneLink(file);
@@ -160,6 +208,38 @@ std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *e
     if (walk.failed() || links.size() < 2)
         return oneLink(file);
     links.back().end = std::max<qint64>(fileSizeBytes(file), 0);
+    return links;
+}
+
+} // namespace
+
+std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *error)
+{
+    // Only a file that can be read at any offset is walked: opening a FIFO would wait for a writer, and the
+    // cut refuses it anyway, with the same words.
+    struct stat st {};
+    const bool known = ::stat(fileNameBytes(file).constData(), &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
+            return oneLink(file);
+        *error = Texts::inputNotSeekable(file);
+        return std::nullopt;
+    }
+    if (!known)
+        return walkOggLinks(file, error);
+    const FileIdentity identity(st);
+    if (auto links = linkMemo().find(identity))
+        return links;
+    // A change made from now on gives the file a later change time than one made before the clock's current
+    // tick; a file changed within this tick is walked again next time.
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const bool settled = st.st_ctim.tv_sec < now.tv_sec
+        || (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec < now.tv_nsec);
+    std::optional<std::vector<OggLink>> links = walkOggLinks(file, error);
+    struct stat after {};
+    if (links && settled && ::stat(fileNameBytes(file).constData(), &after) == 0 && FileIdentity(after) == identity)
+        linkMemo().keep(identity, *links);
     return links;
 }
 

@@ -29,7 +29,9 @@ struct OggLink {
 // Finds the links from the pages' headers (each page's header is read, its body skipped): BOS pages after
 // data pages begin a new link. A file that is no chain, or whose pages cannot be walked, is one link
 // [0, size) (the cut then says what is wrong with it). A link that takes a serial number of an earlier link
-// is not valid Ogg: nothing, with *error naming the serial.
+// is not valid Ogg: nothing, with *error naming the serial. The links of the last few files walked are kept
+// while each file stays as it was (the same file, size, modification and change time), so that cutting one
+// input many times over walks it once.
 std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *error);
 
 // Reads each link's streams and duration (its headers and its last pages) and sets `start`, `duration` and

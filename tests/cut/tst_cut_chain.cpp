@@ -28,6 +28,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(ChainKind)
 
 namespace {
@@ -195,6 +197,8 @@ class TestCutChain : public QObject {
 private slots:
     void initTestCase();
     void linksFound();
+    void linksFollowTheFile_data();
+    void linksFollowTheFile();
     void cutChain_data();
     void cutChain();
     void reusedSerialRefused();
@@ -274,6 +278,52 @@ void TestCutChain::linksFound()
     QVERIFY2(input, qPrintable(error));
     QCOMPARE(input->links, 2);
     QCOMPARE(input->duration, 15'000'000 + 12'000'000);
+}
+
+// The links are walked again once the file changed, also when it is rewritten in place to the same size at once
+// after a walk (the same file, size and, within the clock's tick, times) or later (the walk kept).
+void TestCutChain::linksFollowTheFile_data()
+{
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("rewritten at once") << 0;
+    QTest::newRow("rewritten after the walk was kept") << 50;
+}
+
+void TestCutChain::linksFollowTheFile()
+{
+    QFETCH(int, waitMs);
+    std::vector<ChainLinkInfo> info;
+    chain(ChainKind::VorbisOpus, &info);
+    QByteArray first;
+    QByteArray second;
+    for (auto [path, bytes] : {std::pair{info[0].path, &first}, std::pair{info[1].path, &second}}) {
+        QFile part(path);
+        QVERIFY(part.open(QIODevice::ReadOnly));
+        *bytes = part.readAll();
+    }
+    QVERIFY(first.size() != second.size());
+    const QString path = m_dir.filePath(QStringLiteral("rewritten-%1.ogg").arg(waitMs));
+    const auto write = [&path](const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    const auto secondLinkAt = [&path]() -> qint64 {
+        QString error;
+        const auto links = findOggLinks(path, &error);
+        return links && links->size() == 2 ? (*links)[1].begin : -1;
+    };
+    QVERIFY(write(first + second));
+    QTest::qSleep(waitMs);
+    QCOMPARE(secondLinkAt(), qint64(first.size()));
+    QCOMPARE(secondLinkAt(), qint64(first.size()));
+    const auto inode = [&path] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
+    };
+    const qint64 before = inode();
+    QVERIFY(write(second + first));
+    QCOMPARE(inode(), before);
+    QCOMPARE(secondLinkAt(), qint64(second.size()));
 }
 
 void TestCutChain::cutChain_data()
