@@ -6,6 +6,8 @@
 #include "cut/OggFileScan.h"
 #include "cut/OpusRangeDecoder.h"
 #include "cut/VorbisRangeDecoder.h"
+#include "cut/filters/FileSource.h"
+#include "cut/filters/OggPageReader.h"
 #include "cut/ogg/Granule.h"
 
 #include <algorithm>
@@ -241,9 +243,25 @@ QString serialList(std::vector<int> serials)
 }
 
 // Every page of the excerpt, in one pass: framing and checksums, page numbers, end-of-stream pages. `firstPages`
-// gets each serial's first page offset.
-QString checkPages(OggFilePages &excerptPages, std::map<int, std::int64_t> &firstPages)
+// gets each serial's first page offset. A long excerpt's pages are read and their checksums verified ahead, on
+// the page reader's threads, as the cut reads its input.
+QString checkPages(const QString &excerptFile, std::map<int, std::int64_t> &firstPages)
 {
+    constexpr std::int64_t ChunkBytes = 64 * 1024;
+    const auto source = std::make_shared<FileSource>();
+    if (HResult hr = source->Load(excerptFile, nullptr); hr.failed())
+        return source->ErrorText().isEmpty() ? messageForHResult(hr) : source->ErrorText();
+    std::shared_ptr<IAsyncReader> reader;
+    std::int64_t size = 0;
+    std::int64_t available = 0;
+    const auto pins = source->pins();
+    if (pins.empty() || QueryInterface(pins.front(), &reader).failed() || !reader)
+        return messageForHResult(E_NOINTERFACE);
+    if (HResult hr = reader->Length(&size, &available); hr.failed())
+        return messageForHResult(hr);
+    OggPageReader pages(reader, size, ChunkBytes);
+    pages.enableReadAhead({});
+    pages.seek(0);
     struct Seen {
         long pageNo = -1;
         bool ended = false;
@@ -251,15 +269,14 @@ QString checkPages(OggFilePages &excerptPages, std::map<int, std::int64_t> &firs
     std::map<int, Seen> seen;
     ogg_page page;
     std::int64_t offset = 0;
-    excerptPages.seek(0);
     for (;;) {
-        const OggFilePages::Result r = excerptPages.next(&page, &offset);
-        if (r == OggFilePages::Result::End)
+        const OggPageReader::Result r = pages.next(&page, &offset, -1);
+        if (pages.skippedBytes() > 0)
+            return Texts::verifyBadPage(pages.firstSkipOffset());
+        if (r == OggPageReader::Result::End)
             break;
-        if (r == OggFilePages::Result::Error)
-            return excerptPages.error();
-        if (r == OggFilePages::Result::Skipped)
-            return Texts::verifyBadPage(offset);
+        if (r == OggPageReader::Result::Error)
+            return pages.errorMessage().isEmpty() ? messageForHResult(pages.error()) : pages.errorMessage();
         const int serial = ogg_page_serialno(&page);
         const auto [it, added] = seen.try_emplace(serial);
         if (added)
@@ -330,7 +347,7 @@ QString openAndCheckPages(const QString &input, const QString &excerptFile, OggF
     QString error;
     if (!sourcePages.open(input, &error) || !excerptPages.open(excerptFile, &error))
         return error;
-    return checkPages(excerptPages, firstPages);
+    return checkPages(excerptFile, firstPages);
 }
 
 QString verify(const QString &input, const QString &excerptFile, REFERENCE_TIME cutStart, REFERENCE_TIME cutEnd)

@@ -252,6 +252,8 @@ private slots:
     void theoraExcerpts();
     void damageIsNamed_data();
     void damageIsNamed();
+    void damageFarIntoALongExcerpt_data();
+    void damageFarIntoALongExcerpt();
     void commentOverride();
     void levels();
     void unusualInputs_data();
@@ -587,6 +589,59 @@ void TestCutVerify::damageIsNamed()
     const QString expected = mismatch.isEmpty() ? Texts::verifyBadPage(damagedAt) : mismatch;
     QCOMPARE(cut.verified.mismatch, Texts::aboutFile(output, Texts::verifyFailed(expected)));
     QVERIFY(QFile::exists(output)); // the file is kept
+}
+
+// A long excerpt's pages are read ahead in blocks after its first MB: damage far into it is found as early on.
+void TestCutVerify::damageFarIntoALongExcerpt_data()
+{
+    QTest::addColumn<qint64>("at"); // the damaged page is the first that starts at or after this offset
+    QTest::addColumn<bool>("drop"); // the page removed; else a byte of its body flipped
+    QTest::newRow("a flipped byte 6 MB in") << qint64(6) * 1024 * 1024 << false;
+    QTest::newRow("a flipped byte in the last page") << qint64(-1) << false;
+    QTest::newRow("a page missing 7 MB in") << qint64(7) * 1024 * 1024 << true;
+}
+
+void TestCutVerify::damageFarIntoALongExcerpt()
+{
+    QFETCH(qint64, at);
+    QFETCH(bool, drop);
+    // Noise does not compress: about 10 MB of FLAC.
+    const QString input = m_dir.filePath(QStringLiteral("long-noise.oga"));
+    if (!QFile::exists(input)) {
+        FlacFixtureOptions options;
+        options.signal = FixtureSignal::Noise;
+        QString error;
+        QVERIFY2(writeOggFlacFixture(input, 44100, 2, 60.0, options, nullptr, &error), qPrintable(error));
+    }
+    const QString output = m_dir.filePath(QStringLiteral("long-damaged.oga"));
+    qint64 damagedAt = -1;
+    const auto damage = [&](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 8 * 1024 * 1024);
+        const auto pages = pagesOf(bytes);
+        qsizetype index = pages.size() - 1;
+        for (qsizetype i = 0; at >= 0 && i < pages.size(); ++i)
+            if (pages[i].first >= at) {
+                index = i;
+                break;
+            }
+        const auto [offset, length] = pages[index];
+        damagedAt = offset;
+        if (drop)
+            bytes.remove(offset, length);
+        else
+            bytes[offset + length - 5] = char(bytes[offset + length - 5] ^ 0x5a);
+        file.resize(0);
+        file.seek(0);
+        file.write(bytes);
+    };
+    const Cut cut = cutAndVerify(input, output, 2 * S, 58 * S, damage);
+    QVERIFY2(cut.complete, qPrintable(cut.failure));
+    QVERIFY(!cut.verified.ok());
+    const QString expected = drop ? Texts::verifyPageGap(0x664C6163) : Texts::verifyBadPage(damagedAt);
+    QCOMPARE(cut.verified.mismatch, Texts::aboutFile(output, Texts::verifyFailed(expected)));
 }
 
 void TestCutVerify::commentOverride()
