@@ -77,8 +77,8 @@ private:
     // A page's header at `offset`; a BOS page, which decides where links begin, only when its checksum holds.
     std::optional<Page> headerAt(std::int64_t offset)
     {
-        unsigned char header[MaxHeaderBytes];
-        const ssize_t got = ::pread(m_file.handle(), header, sizeof header, off_t(offset));
+        std::int64_t got = 0;
+        const unsigned char *header = headerBytes(offset, &got);
         if (got < HeaderBytes || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0)
             return std::nullopt;
         const int segments = header[26];
@@ -90,9 +90,34 @@ private:
         Page page{offset, HeaderBytes + segments + body, int(readLe32(header + 14)), (header[5] & 0x02) != 0};
         if (offset + page.length > m_size)
             return std::nullopt;
+        m_meanLength += (page.length - m_meanLength) / 8;
         if (page.bos && !checksumHolds(page))
             return std::nullopt;
         return page;
+    }
+
+    // The bytes of a header at `offset` (up to the largest a header can be, fewer at the file's end): from the
+    // window read last when they lie in it, else read. Where pages are small (sound) the window takes the next
+    // several pages in one read; where they are large (pictures) only the next header is read.
+    const unsigned char *headerBytes(std::int64_t offset, std::int64_t *got)
+    {
+        const std::int64_t windowEnd = m_windowAt + std::int64_t(m_windowBytes);
+        const std::int64_t wanted = std::min<std::int64_t>(MaxHeaderBytes, m_size - offset);
+        if (m_windowAt < 0 || offset < m_windowAt || offset + wanted > windowEnd) {
+            const std::int64_t read = std::min<std::int64_t>(m_meanLength < SmallPageBytes ? WindowBytes : MaxHeaderBytes,
+                                                             m_size - offset);
+            m_window.resize(std::size_t(std::max<std::int64_t>(read, 0)));
+            const ssize_t n = ::pread(m_file.handle(), m_window.data(), m_window.size(), off_t(offset));
+            m_windowAt = offset;
+            m_windowBytes = n > 0 ? std::size_t(n) : 0;
+            if (n < 0) {
+                m_windowAt = -1;
+                *got = -1;
+                return nullptr;
+            }
+        }
+        *got = std::min<std::int64_t>(MaxHeaderBytes, m_windowAt + std::int64_t(m_windowBytes) - offset);
+        return m_window.data() + (offset - m_windowAt);
     }
 
     bool checksumHolds(const Page &page)
@@ -103,9 +128,16 @@ private:
         return m_sync.next(&whole, &offset) == OggFilePages::Result::Page && offset == page.offset;
     }
 
+    static constexpr std::int64_t SmallPageBytes = 8 * 1024;
+    static constexpr std::int64_t WindowBytes = 64 * 1024;
+
     QFile m_file;
     OggFilePages m_sync;
     std::int64_t m_size = 0;
+    std::vector<unsigned char> m_window;
+    std::int64_t m_windowAt = -1;
+    std::size_t m_windowBytes = 0;
+    std::int64_t m_meanLength = 0; // of the pages walked lately
     std::int64_t m_position = 0;
     bool m_failed = false;
 };
