@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -19,6 +21,9 @@
 namespace {
 
 constexpr int HeaderBytes = 27;
+// A large file's pages are walked in up to four equal parts at once, each at least this large.
+constexpr std::int64_t WalkPartBytes = 32 * 1024 * 1024;
+constexpr std::int64_t MaxWalkParts = 4;
 constexpr int MaxHeaderBytes = HeaderBytes + 255;
 
 std::uint32_t readLe32(const unsigned char *p)
@@ -72,6 +77,26 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    std::int64_t size() const { return m_size; }
+
+    // Walks on from `offset`, which must be where a page begins.
+    void startAt(std::int64_t offset) { m_position = offset; }
+    // Where the first page the sync accepts at or after `offset` begins: NoPage when there is none; -1 when the
+    // file cannot be read (failed()).
+    std::int64_t firstPageAt(std::int64_t offset)
+    {
+        m_sync.seek(offset);
+        ogg_page page;
+        std::int64_t at = 0;
+        OggFilePages::Result r;
+        while ((r = m_sync.next(&page, &at)) == OggFilePages::Result::Skipped) {
+        }
+        if (r == OggFilePages::Result::Page)
+            return at;
+        m_failed = r == OggFilePages::Result::Error;
+        return m_failed ? -1 : NoPage;
+    }
+    static constexpr std::int64_t NoPage = std::numeric_limits<std::int64_t>::max();
 
 private:
     // A page's header at `offset`; a BOS page, which decides where links begin, only when its checksum holds.
@@ -205,15 +230,85 @@ LinkMemo &linkMemo()
     return memo;
 }
 
-std::optional<std::vector<OggLink>> walkOggLinks(const QString &file, QString *error)
+// The pages a walk from `from` (where a page begins, or where to look for the first page) finds before the first
+// page that starts at or after `to`; `stop` is where that page begins (NoPage when the walk ended first).
+struct WalkedPart {
+    std::vector<PageWalk::Page> pages;
+    std::int64_t start = 0;
+    std::int64_t stop = PageWalk::NoPage;
+    bool failed = false; // not opened, or a read failed
+};
+
+WalkedPart walkPart(const QString &file, std::int64_t from, bool findStart, std::int64_t to)
 {
+    WalkedPart part;
     PageWalk walk;
-    if (!walk.open(file))
-        return oneLink(file);
+    if (!walk.open(file)) {
+        part.failed = true;
+        return part;
+    }
+    part.start = findStart ? walk.firstPageAt(from) : from;
+    if (part.start < 0) {
+        part.failed = true;
+        return part;
+    }
+    if (part.start == PageWalk::NoPage)
+        return part;
+    walk.startAt(part.start);
+    while (const std::optional<PageWalk::Page> page = walk.next()) {
+        if (page->offset >= to) {
+            part.stop = page->offset;
+            return part;
+        }
+        part.pages.push_back(*page);
+    }
+    part.failed = walk.failed();
+    return part;
+}
+
+// Every page of the walk, in order, the file's parts walked at the same time: each part after the first starts
+// at the first page the sync finds in it, and is taken where the walk through the part before stops right
+// there (the walk from a page on depends on nothing before it); where it does not (the sync found a page stored
+// inside a packet, say), the walk goes on through that part from where it stopped. `failed`: a read failed, and
+// the pages end before it.
+std::vector<PageWalk::Page> walkPages(const QString &file, std::int64_t partBytes, bool *failed)
+{
+    const std::int64_t size = std::max<qint64>(fileSizeBytes(file), 0);
+    const std::int64_t count = std::clamp<std::int64_t>(size / std::max<std::int64_t>(partBytes, 1), 1, MaxWalkParts);
+    std::vector<std::int64_t> bounds;
+    for (std::int64_t k = 0; k <= count; ++k)
+        bounds.push_back(k == count ? PageWalk::NoPage : k * (size / count));
+    std::vector<WalkedPart> parts(static_cast<std::size_t>(count));
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < parts.size(); ++k)
+            threads.emplace_back([&, k] { parts[k] = walkPart(file, bounds[k], true, bounds[k + 1]); });
+        parts[0] = walkPart(file, 0, false, bounds[1]);
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    std::vector<PageWalk::Page> pages;
+    std::int64_t at = 0; // where the walk stands
+    for (std::size_t k = 0; k < parts.size() && at != PageWalk::NoPage; ++k) {
+        WalkedPart part = k == 0 || parts[k].start == at ? std::move(parts[k]) : walkPart(file, at, false, bounds[k + 1]);
+        pages.insert(pages.end(), part.pages.begin(), part.pages.end());
+        if (part.failed) {
+            *failed = true;
+            break;
+        }
+        at = part.stop;
+    }
+    return pages;
+}
+
+// The links the pages tell; one link [0, size) when a read failed before their end.
+std::optional<std::vector<OggLink>> linksOfPages(const QString &file, const std::vector<PageWalk::Page> &pages,
+                                                 bool failed, QString *error)
+{
     std::vector<OggLink> links;
     std::set<int> earlier; // the serials of the links before the current one
     bool inData = false;
-    while (const std::optional<PageWalk::Page> page = walk.next()) {
+    for (const PageWalk::Page *page = pages.data(); page != pages.data() + pages.size(); ++page) {
         if (page->bos) {
             if (links.empty() || inData) {
                 if (!links.empty()) {
@@ -237,13 +332,20 @@ std::optional<std::vector<OggLink>> walkOggLinks(const QString &file, QString *e
             return oneLink(file); // no BOS page first: no Ogg file the walk can tell links of
         inData = true;
     }
-    if (walk.failed() || links.size() < 2)
+    if (failed || links.size() < 2)
         return oneLink(file);
     links.back().end = std::max<qint64>(fileSizeBytes(file), 0);
     return links;
 }
 
 } // namespace
+
+std::optional<std::vector<OggLink>> walkOggLinks(const QString &file, QString *error, std::int64_t partBytes)
+{
+    bool failed = false;
+    const std::vector<PageWalk::Page> pages = walkPages(file, partBytes, &failed);
+    return linksOfPages(file, pages, failed, error);
+}
 
 std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *error)
 {
@@ -258,7 +360,7 @@ std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *e
         return std::nullopt;
     }
     if (!known)
-        return walkOggLinks(file, error);
+        return walkOggLinks(file, error, WalkPartBytes);
     const FileIdentity identity(st);
     if (auto links = linkMemo().find(identity))
         return links;
@@ -268,7 +370,7 @@ std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *e
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const bool settled = st.st_ctim.tv_sec < now.tv_sec
         || (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec < now.tv_nsec);
-    std::optional<std::vector<OggLink>> links = walkOggLinks(file, error);
+    std::optional<std::vector<OggLink>> links = walkOggLinks(file, error, WalkPartBytes);
     struct stat after {};
     if (links && settled && ::stat(fileNameBytes(file).constData(), &after) == 0 && FileIdentity(after) == identity)
         linkMemo().keep(identity, *links);

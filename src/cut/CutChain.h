@@ -33,6 +33,8 @@ struct OggLink {
 // while each file stays as it was (the same file, size, modification and change time), so that cutting one
 // input many times over walks it once.
 std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *error);
+// The walk itself, never remembered: a large file in parts of `partBytes` walked at the same time (up to four).
+std::optional<std::vector<OggLink>> walkOggLinks(const QString &file, QString *error, std::int64_t partBytes);
 
 // Reads each link's streams and duration (its headers and its last pages) and sets `start`, `duration` and
 // `picture`. False with *error when a link cannot be read.

@@ -26,6 +26,7 @@
 
 #include <ogg/ogg.h>
 
+#include <limits>
 #include <set>
 
 #include <sys/stat.h>
@@ -199,6 +200,8 @@ private slots:
     void linksFound();
     void linksFollowTheFile_data();
     void linksFollowTheFile();
+    void walkInPartsIsTheWalk_data();
+    void walkInPartsIsTheWalk();
     void cutChain_data();
     void cutChain();
     void reusedSerialRefused();
@@ -324,6 +327,89 @@ void TestCutChain::linksFollowTheFile()
     QVERIFY(write(second + first));
     QCOMPARE(inode(), before);
     QCOMPARE(secondLinkAt(), qint64(second.size()));
+}
+
+// The walk in parts finds what the walk in one part finds: the same links, or the same refusal, also where a
+// part starts inside a packet that holds a page of its own (valid, a BOS page even: the sync finds it, the walk
+// steps over it), in garbage, or near a file cut short.
+void TestCutChain::walkInPartsIsTheWalk_data()
+{
+    QTest::addColumn<QString>("damage");
+    for (const char *damage : {"none", "a false page after a part's start", "garbage across a part's start",
+                               "a serial used again", "cut short"})
+        QTest::newRow(damage) << QString::fromLatin1(damage);
+}
+
+void TestCutChain::walkInPartsIsTheWalk()
+{
+    QFETCH(QString, damage);
+    std::vector<ChainLinkInfo> info;
+    const QString chained = chain(ChainKind::VorbisOpus, &info);
+    QFile source(damage == QLatin1String("a serial used again") ? info[0].path : chained);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    if (damage == QLatin1String("a serial used again"))
+        bytes += bytes;
+    std::vector<OggPageInfo> pages;
+    QVERIFY(readOggPages(source.fileName(), &pages));
+    // The walk's four parts start at k * (size / 4); the page running across the second part's start holds
+    // the damage.
+    const qint64 partStart = bytes.size() / 4;
+    const auto holder = std::find_if(pages.begin(), pages.end(), [&](const OggPageInfo &p) {
+        return p.offsetBytes < partStart && p.offsetBytes + p.sizeBytes > partStart + 200;
+    });
+    QVERIFY(holder != pages.end());
+    const qint64 holderHeader = 27 + quint8(bytes[int(holder->offsetBytes) + 26]);
+    QVERIFY(holder->offsetBytes + holderHeader < partStart);
+    if (damage == QLatin1String("a false page after a part's start")) {
+        QByteArray planted("OggS", 4);
+        planted += char(0);
+        planted += char(0x02); // BOS: were the walk to take it, a link would begin here
+        planted += QByteArray(8, '\0');
+        planted += QByteArray("\xED\x5E\xED\x5E", 4);
+        planted += QByteArray(8, '\0');
+        planted += char(1);
+        planted += char(60);
+        planted += QByteArray(60, 'q');
+        ogg_page page{reinterpret_cast<unsigned char *>(planted.data()), 28,
+                      reinterpret_cast<unsigned char *>(planted.data()) + 28, 60};
+        ogg_page_checksum_set(&page);
+        bytes.replace(int(partStart + 20), int(planted.size()), planted);
+        auto *data = reinterpret_cast<unsigned char *>(bytes.data());
+        ogg_page outer{data + holder->offsetBytes, long(holderHeader), data + holder->offsetBytes + holderHeader,
+                       long(holder->sizeBytes - holderHeader)};
+        ogg_page_checksum_set(&outer);
+    } else if (damage == QLatin1String("garbage across a part's start")) {
+        bytes.replace(int(partStart - 100), 300, QByteArray(300, 'x'));
+    } else if (damage == QLatin1String("cut short")) {
+        bytes.truncate(int(bytes.size() - 1000));
+    }
+    const QString path = m_dir.filePath(QStringLiteral("walked.ogg"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(bytes), bytes.size());
+    out.close();
+
+    QString wholeError;
+    QString partsError;
+    const auto whole = walkOggLinks(path, &wholeError, std::numeric_limits<std::int64_t>::max());
+    const auto parts = walkOggLinks(path, &partsError, 1);
+    QCOMPARE(bool(parts), bool(whole));
+    QCOMPARE(partsError, wholeError);
+    if (damage == QLatin1String("a serial used again")) {
+        QVERIFY(!whole);
+        QCOMPARE(wholeError, Texts::chainReusesSerial(info[0].serialNumber, 2));
+        return;
+    }
+    QVERIFY(whole);
+    QCOMPARE(parts->size(), whole->size());
+    for (std::size_t i = 0; i < whole->size(); ++i) {
+        QCOMPARE((*parts)[i].begin, (*whole)[i].begin);
+        QCOMPARE((*parts)[i].end, (*whole)[i].end);
+        QCOMPARE((*parts)[i].serials, (*whole)[i].serials);
+    }
+    if (damage != QLatin1String("garbage across a part's start"))
+        QCOMPARE(whole->size(), std::size_t(2));
 }
 
 void TestCutChain::cutChain_data()
