@@ -77,7 +77,6 @@ public:
     }
 
     bool failed() const { return m_failed; }
-    std::int64_t size() const { return m_size; }
 
     // Walks on from `offset`, which must be where a page begins.
     void startAt(std::int64_t offset) { m_position = offset; }
@@ -167,11 +166,16 @@ private:
     bool m_failed = false;
 };
 
-std::vector<OggLink> oneLink(const QString &file)
+std::vector<OggLink> oneLink(std::int64_t size)
 {
     OggLink link;
-    link.end = std::max<qint64>(fileSizeBytes(file), 0);
+    link.end = size;
     return {link};
+}
+
+std::int64_t sizeOf(const QString &file)
+{
+    return std::max<qint64>(fileSizeBytes(file), 0);
 }
 
 // A file as it is now: a change of its bytes changes its size, its modification or its change time.
@@ -271,9 +275,8 @@ WalkedPart walkPart(const QString &file, std::int64_t from, bool findStart, std:
 // there (the walk from a page on depends on nothing before it); where it does not (the sync found a page stored
 // inside a packet, say), the walk goes on through that part from where it stopped. `failed`: a read failed, and
 // the pages end before it.
-std::vector<PageWalk::Page> walkPages(const QString &file, std::int64_t partBytes, bool *failed)
+std::vector<PageWalk::Page> walkPages(const QString &file, std::int64_t size, std::int64_t partBytes, bool *failed)
 {
-    const std::int64_t size = std::max<qint64>(fileSizeBytes(file), 0);
     const std::int64_t count = std::clamp<std::int64_t>(size / std::max<std::int64_t>(partBytes, 1), 1, MaxWalkParts);
     std::vector<std::int64_t> bounds;
     for (std::int64_t k = 0; k <= count; ++k)
@@ -302,7 +305,7 @@ std::vector<PageWalk::Page> walkPages(const QString &file, std::int64_t partByte
 }
 
 // The links the pages tell; one link [0, size) when a read failed before their end.
-std::optional<std::vector<OggLink>> linksOfPages(const QString &file, const std::vector<PageWalk::Page> &pages,
+std::optional<std::vector<OggLink>> linksOfPages(const std::vector<PageWalk::Page> &pages, std::int64_t size,
                                                  bool failed, QString *error)
 {
     std::vector<OggLink> links;
@@ -329,12 +332,12 @@ std::optional<std::vector<OggLink>> linksOfPages(const QString &file, const std:
             continue;
         }
         if (links.empty())
-            return oneLink(file); // no BOS page first: no Ogg file the walk can tell links of
+            return oneLink(size); // no BOS page first: no Ogg file the walk can tell links of
         inData = true;
     }
     if (failed || links.size() < 2)
-        return oneLink(file);
-    links.back().end = std::max<qint64>(fileSizeBytes(file), 0);
+        return oneLink(size);
+    links.back().end = size;
     return links;
 }
 
@@ -342,9 +345,10 @@ std::optional<std::vector<OggLink>> linksOfPages(const QString &file, const std:
 
 std::optional<std::vector<OggLink>> walkOggLinks(const QString &file, QString *error, std::int64_t partBytes)
 {
+    const std::int64_t size = sizeOf(file);
     bool failed = false;
-    const std::vector<PageWalk::Page> pages = walkPages(file, partBytes, &failed);
-    return linksOfPages(file, pages, failed, error);
+    const std::vector<PageWalk::Page> pages = walkPages(file, size, partBytes, &failed);
+    return linksOfPages(pages, size, failed, error);
 }
 
 std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *error)
@@ -355,7 +359,7 @@ std::optional<std::vector<OggLink>> findOggLinks(const QString &file, QString *e
     const bool known = ::stat(fileNameBytes(file).constData(), &st) == 0;
     if (known && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
-            return oneLink(file);
+            return oneLink(sizeOf(file));
         *error = Texts::inputNotSeekable(file);
         return std::nullopt;
     }

@@ -2,7 +2,8 @@
 
 #include "core/FileNames.h"
 #include "core/Texts.h"
-#include "cut/graph/BoundedQueue.h"
+#include "cut/graph/QueueThread.h"
+#include "cut/graph/SparePool.h"
 
 #include <ogg/ogg.h>
 
@@ -17,8 +18,6 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -90,88 +89,55 @@ class FileWriter::WriteThread {
 public:
     WriteThread(int fd, std::stop_token stop)
         : m_fd(fd)
-        , m_queue(QueuedBuffers, std::move(stop))
-        , m_thread([this] { run(); })
+        , m_writer(QueuedBuffers, std::move(stop), [this](std::vector<unsigned char> &buffer) { return writeOut(buffer); })
     {
-    }
-    ~WriteThread()
-    {
-        m_queue.cancel(E_ABORT);
-        if (m_thread.joinable())
-            m_thread.join();
     }
 
     // Hands `buffer` over; it comes back empty. E_ABORT on a stop, or the failure of an earlier write.
     HResult write(std::vector<unsigned char> &buffer)
     {
-        std::vector<unsigned char> empty = spare();
-        const bool queued = m_queue.push(std::move(buffer));
+        std::vector<unsigned char> empty = m_spare.take();
+        empty.reserve(BufferBytes);
+        const bool queued = m_writer.push(std::move(buffer));
         buffer = std::move(empty);
         if (queued)
             return S_OK;
-        return m_queue.stopRequested() ? E_ABORT : m_queue.result();
+        return m_writer.abandon();
     }
 
     // Waits until everything handed over is written: S_OK, E_ABORT on a stop, or the failure of a write.
-    HResult finish()
-    {
-        m_queue.close();
-        m_thread.join();
-        return m_outcome;
-    }
+    HResult finish() { return m_writer.finish(); }
 
 private:
-    void run()
+    // On the writing thread; the buffer goes back to the spares.
+    HResult writeOut(std::vector<unsigned char> &buffer)
     {
-        off_t written = 0;
-        off_t writtenBack = 0;
-        while (auto buffer = m_queue.pop()) {
-            std::size_t done = 0;
-            while (done < buffer->size()) {
-                const ssize_t n = ::write(m_fd, buffer->data() + done, buffer->size() - done);
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    m_outcome = systemError(errno);
-                    m_queue.cancel(m_outcome);
-                    return;
-                }
-                done += std::size_t(n);
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            const ssize_t n = ::write(m_fd, buffer.data() + done, buffer.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return systemError(errno);
             }
-            written += off_t(done);
-            if (written - writtenBack >= WriteBackBytes) {
-                // Only a start: the sync at the end still waits for all of it.
-                ::sync_file_range(m_fd, writtenBack, written - writtenBack, SYNC_FILE_RANGE_WRITE);
-                writtenBack = written;
-            }
-            buffer->clear();
-            std::lock_guard lock(m_spareMutex);
-            m_spare.push_back(std::move(*buffer));
+            done += std::size_t(n);
         }
-        m_outcome = m_queue.stopRequested() ? E_ABORT : S_OK;
-    }
-
-    std::vector<unsigned char> spare()
-    {
-        {
-            std::lock_guard lock(m_spareMutex);
-            if (!m_spare.empty()) {
-                std::vector<unsigned char> buffer = std::move(m_spare.back());
-                m_spare.pop_back();
-                return buffer;
-            }
+        m_written += off_t(done);
+        if (m_written - m_writtenBack >= WriteBackBytes) {
+            // Only a start: the sync at the end still waits for all of it.
+            ::sync_file_range(m_fd, m_writtenBack, m_written - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+            m_writtenBack = m_written;
         }
-        std::vector<unsigned char> buffer;
-        buffer.reserve(BufferBytes);
-        return buffer;
+        buffer.clear();
+        m_spare.give(std::move(buffer));
+        return S_OK;
     }
 
     const int m_fd;
-    BoundedQueue<std::vector<unsigned char>> m_queue;
-    std::mutex m_spareMutex;
-    std::vector<std::vector<unsigned char>> m_spare;
-    HResult m_outcome = S_OK; // the thread's, read once it has ended
-    std::thread m_thread;     // last: it starts once the rest is there
+    off_t m_written = 0;
+    off_t m_writtenBack = 0;
+    SparePool<std::vector<unsigned char>> m_spare;
+    QueueThread<std::vector<unsigned char>> m_writer; // last: it starts once the rest is there
 };
 
 class FileWriter::InputPin final : public BasePin, public IMemInputPin {

@@ -1,8 +1,10 @@
 #include "cut/filters/OggMuxer.h"
 
 #include "core/Texts.h"
-#include "cut/ogg/Granule.h"
 #include "cut/filters/OggPageSealer.h"
+#include "cut/graph/QueueThread.h"
+#include "cut/graph/SparePool.h"
+#include "cut/ogg/Granule.h"
 #include "cut/ogg/OggPageFramer.h"
 #include "cut/ogg/StreamKinds.h"
 
@@ -11,10 +13,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <thread>
-
-#include "cut/graph/BoundedQueue.h"
-#include "cut/graph/SparePool.h"
 
 namespace {
 // Pages wait for the other streams so that they go out in time order; a queue this large goes out
@@ -100,81 +98,52 @@ struct OggMuxer::Batch {
 class OggMuxer::FramingThread {
 public:
     FramingThread(OggMuxer &muxer, std::stop_token stop)
-        : m_queue(QueuedBatches, std::move(stop))
-        , m_thread([this, &muxer] { run(muxer); })
+        : m_muxer(muxer)
+        , m_framer(QueuedBatches, std::move(stop), [this](std::unique_ptr<Batch> &batch) { return frame(batch); })
     {
     }
-    ~FramingThread() { abandon(); }
 
     // Hands `batch` over and gives an empty one back; false once the thread has ended (a failure or a stop).
     bool hand(std::unique_ptr<Batch> &batch)
     {
-        std::unique_ptr<Batch> next = spare();
-        const bool taken = m_queue.push(std::move(batch));
+        std::unique_ptr<Batch> next = m_spare.take();
+        if (!next)
+            next = std::make_unique<Batch>();
+        next->used = 0;
+        next->bytes.clear();
+        const bool taken = m_framer.push(std::move(batch));
         batch = std::move(next);
         return taken;
     }
     // Waits until everything handed over is done: S_OK, the failure, or E_ABORT on a stop.
-    HResult finish()
-    {
-        m_queue.close();
-        join();
-        return m_outcome;
-    }
+    HResult finish() { return m_framer.finish(); }
     // Ends the thread, dropping what waits.
-    HResult abandon()
-    {
-        m_queue.cancel(E_ABORT);
-        join();
-        return m_outcome;
-    }
+    HResult abandon() { return m_framer.abandon(); }
 
 private:
-    void run(OggMuxer &muxer)
+    // On the framing thread.
+    HResult frame(std::unique_ptr<Batch> &batch)
     {
-        // Batches that a stream's held-back packet still lies in.
-        std::vector<std::unique_ptr<Batch>> pinned;
-        while (auto batch = m_queue.pop()) {
-            for (std::size_t i = 0; i < (*batch)->used; ++i) {
-                if (HResult hr = muxer.process(**batch, (*batch)->items[i]); hr.failed()) {
-                    m_outcome = hr;
-                    m_queue.cancel(hr);
-                    return;
-                }
+        for (std::size_t i = 0; i < batch->used; ++i)
+            if (HResult hr = m_muxer.process(*batch, batch->items[i]); hr.failed())
+                return hr;
+        m_pinned.push_back(std::move(batch));
+        for (auto it = m_pinned.begin(); it != m_pinned.end();) {
+            if (m_muxer.holdsInto(it->get())) {
+                ++it;
+                continue;
             }
-            pinned.push_back(std::move(*batch));
-            for (auto it = pinned.begin(); it != pinned.end();) {
-                if (muxer.holdsInto(it->get())) {
-                    ++it;
-                    continue;
-                }
-                recycle(std::move(*it));
-                it = pinned.erase(it);
-            }
+            m_spare.give(std::move(*it));
+            it = m_pinned.erase(it);
         }
-        m_outcome = m_queue.stopRequested() ? E_ABORT : m_queue.result();
+        return S_OK;
     }
 
-    void join()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    std::unique_ptr<Batch> spare()
-    {
-        std::unique_ptr<Batch> batch = m_spare.take();
-        batch->used = 0;
-        batch->bytes.clear();
-        return batch;
-    }
-
-    void recycle(std::unique_ptr<Batch> batch) { m_spare.give(std::move(batch)); }
-
-    BoundedQueue<std::unique_ptr<Batch>> m_queue;
-    SparePool<Batch> m_spare;
-    HResult m_outcome = S_OK; // the thread's, read once it has ended
-    std::thread m_thread;     // last: it starts once the rest is there
+    OggMuxer &m_muxer;
+    // The framing thread's: batches that a stream's held-back packet still lies in.
+    std::vector<std::unique_ptr<Batch>> m_pinned;
+    SparePool<std::unique_ptr<Batch>> m_spare;
+    QueueThread<std::unique_ptr<Batch>> m_framer; // last: it starts once the rest is there
 };
 
 class OggMuxer::InputPin final : public BasePin, public IMemInputPin {

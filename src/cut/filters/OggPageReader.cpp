@@ -274,6 +274,8 @@ private:
     std::unique_ptr<Block> freeBlock()
     {
         std::unique_ptr<Block> block = m_free.take();
+        if (!block)
+            block = std::make_unique<Block>();
         ogg_sync_reset(block->sync.get());
         block->readError = S_OK;
         block->readErrorMessage.clear();
@@ -305,7 +307,7 @@ private:
     bool m_over = false;
     const std::stop_token m_stop;
     BoundedQueue<std::unique_ptr<Block>> m_queue;
-    SparePool<Block> m_free;
+    SparePool<std::unique_ptr<Block>> m_free;
     std::thread m_threads[2]; // last: they start once the rest is there
 };
 

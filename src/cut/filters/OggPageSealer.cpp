@@ -13,16 +13,12 @@ constexpr std::size_t MaxPageBytes = 27 + 255 + 255 * 255;
 OggPageSealer::OggPageSealer(Send send, std::stop_token stop, std::size_t blockBytes)
     : m_send(std::move(send))
     , m_blockBytes(blockBytes)
-    , m_queue(QueuedBlocks, std::move(stop))
+    , m_block(spare())
+    , m_sealer(QueuedBlocks, std::move(stop), [this](std::unique_ptr<Block> &block) { return sealAndSend(block); })
 {
-    m_block = spare();
-    m_thread = std::thread([this] { run(); });
 }
 
-OggPageSealer::~OggPageSealer()
-{
-    abandon();
-}
+OggPageSealer::~OggPageSealer() = default;
 
 void OggPageSealer::sealPages(unsigned char *data, std::size_t size)
 {
@@ -60,14 +56,14 @@ HResult OggPageSealer::handOver()
     if (!sealed)
         ++m_unsealedWaiting;
     std::unique_ptr<Block> next = spare();
-    const bool taken = m_queue.push(std::move(m_block));
+    const bool taken = m_sealer.push(std::move(m_block));
     m_block = std::move(next);
     if (taken)
         return S_OK;
     if (!sealed)
         --m_unsealedWaiting;
-    join();
-    return m_outcome.failed() ? m_outcome : E_ABORT;
+    const HResult hr = m_sealer.abandon();
+    return hr.failed() ? hr : E_ABORT;
 }
 
 HResult OggPageSealer::finish()
@@ -75,44 +71,27 @@ HResult OggPageSealer::finish()
     if (m_block && !m_block->bytes.empty())
         if (HResult hr = handOver(); hr.failed())
             return hr;
-    m_queue.close();
-    join();
-    return m_outcome;
+    return m_sealer.finish();
 }
 
-void OggPageSealer::abandon()
+// On the sealing thread.
+HResult OggPageSealer::sealAndSend(std::unique_ptr<Block> &block)
 {
-    m_queue.cancel(E_ABORT);
-    join();
-}
-
-void OggPageSealer::run()
-{
-    while (auto block = m_queue.pop()) {
-        Block &b = **block;
-        if (!b.sealed) {
-            --m_unsealedWaiting;
-            sealPages(b.bytes.data(), b.bytes.size());
-        }
-        if (HResult hr = m_send(b.bytes.data(), b.bytes.size()); hr.failed()) {
-            m_outcome = hr;
-            m_queue.cancel(hr);
-            return;
-        }
-        m_spare.give(std::move(*block));
+    if (!block->sealed) {
+        --m_unsealedWaiting;
+        sealPages(block->bytes.data(), block->bytes.size());
     }
-    m_outcome = m_queue.stopRequested() ? E_ABORT : m_queue.result();
-}
-
-void OggPageSealer::join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
+    if (HResult hr = m_send(block->bytes.data(), block->bytes.size()); hr.failed())
+        return hr;
+    m_spare.give(std::move(block));
+    return S_OK;
 }
 
 std::unique_ptr<OggPageSealer::Block> OggPageSealer::spare()
 {
     std::unique_ptr<Block> block = m_spare.take();
+    if (!block)
+        block = std::make_unique<Block>();
     block->bytes.clear();
     block->bytes.reserve(m_blockBytes + MaxPageBytes);
     block->sealed = false;

@@ -8,7 +8,7 @@
 // A failure of `send` ends the sealing thread: the next add() returns it, and so does finish().
 
 #include "core/HResult.h"
-#include "cut/graph/BoundedQueue.h"
+#include "cut/graph/QueueThread.h"
 #include "cut/graph/SparePool.h"
 
 #include <atomic>
@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 class OggPageSealer {
@@ -32,8 +31,6 @@ public:
     HResult add(const unsigned char *header, std::size_t headerBytes, const unsigned char *body, std::size_t bodyBytes);
     // Sends what is left and waits until everything is sent: S_OK, the failure, or E_ABORT on a stop.
     HResult finish();
-    // Ends the sealing thread, dropping what waits.
-    void abandon();
 
     // How many blocks the framing thread sealed itself (for tests).
     int blocksSealedHere() const { return m_sealedHere; }
@@ -50,18 +47,15 @@ private:
     };
 
     HResult handOver();
-    void run();
-    void join();
+    HResult sealAndSend(std::unique_ptr<Block> &block);
     std::unique_ptr<Block> spare();
 
     const Send m_send;
     const std::size_t m_blockBytes;
-    BoundedQueue<std::unique_ptr<Block>> m_queue;
+    SparePool<std::unique_ptr<Block>> m_spare;
     std::unique_ptr<Block> m_block; // the framing thread's, being filled
     // Blocks handed over unsealed that the sealing thread has not taken yet.
     std::atomic<int> m_unsealedWaiting{0};
     int m_sealedHere = 0;
-    SparePool<Block> m_spare;
-    HResult m_outcome = S_OK; // the sealing thread's, read once it has ended
-    std::thread m_thread;
+    QueueThread<std::unique_ptr<Block>> m_sealer; // last: it starts once the rest is there
 };
